@@ -1,0 +1,32 @@
+// The callers log scanner: counts callers per hour of day and finds the first and last date.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/fixed_text.h"
+#include "platform/text_input.h"
+#include "run/settings.h"
+
+namespace korven::analysis {
+
+struct HourTally {
+  std::array<std::uint32_t, 24> counts{};  // callers per hour 00 to 23
+  std::uint32_t total = 0;                 // records counted
+};
+
+struct DateRange {
+  FixedText<8> from_date;
+  FixedText<8> to_date;
+  bool from_date_known = false;
+};
+
+// Consumes the log's first line; takes the from-date from it when it is the log's header.
+void read_log_header(platform::InputStream& log, DateRange& range);
+
+// Reads the rest of the log, showing each caller number on console row 13.
+void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+                      HourTally& tally, DateRange& range, platform::Console& console);
+
+}  // namespace korven::analysis

@@ -1,0 +1,24 @@
+// Everything the bulletin writers draw from, finished before the first bulletin is written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/chart.h"
+#include "analysis/log_scanner.h"
+#include "colour/colour_file.h"
+
+namespace korven::bulletin {
+
+struct BulletinInputs {
+  const colour::ColourTable* colours = nullptr;  // SGR numbers; RIP numbers for the RIP writer
+  const colour::BulletinTexts* texts = nullptr;
+  const analysis::DateRange* dates = nullptr;
+  const analysis::HourTally* tally = nullptr;
+  std::string_view board_name;
+  const analysis::TotalLinePadding* padding = nullptr;
+  std::uint16_t scale_top = 10;
+  const analysis::ChartGrid* grid = nullptr;
+};
+
+}  // namespace korven::bulletin

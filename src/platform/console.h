@@ -1,0 +1,69 @@
+// The 80 x 25 text console. Every operation updates a screen model, so what the console shows
+// can be tested. On a terminal the model is painted with ANSI/VT sequences; otherwise nothing is
+// shown until console_finish writes the final screen as plain text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace korven::platform {
+
+inline constexpr int kConsoleColumns = 80;
+inline constexpr int kConsoleRows = 25;
+
+struct ConsoleCell {
+  char character = ' ';
+  std::uint8_t colour = 7;  // PC text colour 0 to 15
+};
+
+enum class ConsoleMode {
+  kPlain,     // not a terminal (cron, a pipe): no escape sequences, final screen as plain text
+  kTerminal,  // a terminal: driven with ANSI/VT sequences
+};
+
+struct Console {
+  std::array<std::array<ConsoleCell, kConsoleColumns>, kConsoleRows> cells{};
+  int column = 1;  // cursor, from 1
+  int row = 1;
+  std::uint8_t colour = 7;
+  ConsoleMode mode = ConsoleMode::kPlain;
+  int fd = -1;     // where the console is shown; -1 shows nothing
+  // Painting state of the terminal mode.
+  std::array<bool, kConsoleRows> dirty{};
+  int pending_bells = 0;
+  int bells_rung = 0;              // every bell written, for tests
+  unsigned writes_since_check = 0;
+  long long last_paint_ns = 0;
+  bool started = false;
+};
+
+// Chooses the mode for fd: a terminal whose TERM is set and not "dumb" gets kTerminal.
+void console_start(Console& console, int fd);
+void console_start_in_mode(Console& console, int fd, ConsoleMode mode);
+
+void console_clear(Console& console);                         // blanks, cursor to 1,1
+void console_move(Console& console, int column, int row);     // off-screen positions ignored
+void console_clear_to_end_of_row(Console& console);           // the cursor stays
+void console_set_colour(Console& console, int colour);        // 0 to 15
+// Writes text at the cursor: '\a' rings the bell and shows nothing, text reaching the right edge
+// goes on at column 1 of the next row, the screen scrolls at the bottom. Any other control byte
+// shows as '?'.
+void console_write(Console& console, std::string_view text);
+// Paints what changed now, whatever the refresh rate.
+void console_flush(Console& console);
+// Ends the console's use: the terminal gets its final paint, reset attributes and the cursor on
+// the row below the last row written; a plain console writes its final screen as text.
+void console_finish(Console& console);
+
+// Copies text into out with every byte 0x00-0x1F and 0x7F as '?', so that data shown on the
+// console cannot drive the terminal. Returns the part of out that was filled.
+std::string_view sanitize_for_console(std::string_view text, std::span<char> out);
+
+// The screen as plain text: rows 1 to the last non-blank row, trailing blanks removed, one "\n"
+// per row. Returns the part of out that was filled (out of 25 * 81 bytes holds any screen).
+std::string_view console_screen_text(const Console& console, std::span<char> out);
+
+}  // namespace korven::platform

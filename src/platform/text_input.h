@@ -1,0 +1,38 @@
+// Reading DOS text files: every CR byte is dropped wherever it stands, a Ctrl-Z byte ends the
+// file, and a line read delivers at most limit - 1 characters, its line end included; the rest of
+// a longer line arrives with the next read. A NUL byte is an ordinary character.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace korven::platform {
+
+// Characters one line read delivers at most, the line end included.
+inline constexpr std::size_t kLineLimit = 256;
+
+// An input opened from a file descriptor or, for tests and fuzzing, from bytes in memory. The
+// opener supplies the buffer; its size changes nothing but speed.
+struct InputStream {
+  int fd = -1;                          // the file; -1 when reading from memory or when closed
+  std::span<const char> memory;         // the source when fd is -1
+  std::size_t memory_position = 0;
+  std::span<char> buffer;               // raw bytes as read, not yet translated
+  std::size_t start = 0;                // unread bytes are buffer[start, end)
+  std::size_t end = 0;
+  bool exhausted = false;               // end of file, Ctrl-Z or a read error seen
+  bool open = false;
+};
+
+// Opens path read-only, never creating it and never locking it (another program may be writing
+// it). A directory, or a path that cannot be opened for reading, gives false.
+bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
+void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer);
+void close_input(InputStream& in);
+
+// Reads the next line into `line` (at most limit - 1 characters, limit <= line.size() + 1) and
+// returns its length. At the end of the input returns nothing and leaves `line` as it was.
+std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit);
+
+}  // namespace korven::platform

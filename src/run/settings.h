@@ -1,0 +1,33 @@
+// The six-line settings file: board name, callers log, the three bulletin paths and whether
+// local logons count.
+#pragma once
+
+#include <string_view>
+
+#include "platform/fixed_text.h"
+#include "platform/text_input.h"
+
+namespace korven::run {
+
+inline constexpr std::string_view kNoFile = "NONE";
+inline constexpr const char* kDefaultSettingsPath = "KORVEN.CFG";
+
+struct RunSettings {
+  FixedText<30> board_name;
+  FixedText<255> callers_log_path;
+  FixedText<255> ansi_bulletin_path;
+  FixedText<255> text_bulletin_path;
+  FixedText<255> rip_bulletin_path;
+  FixedText<1> local_logon_choice;  // empty when line 6 is missing
+};
+
+// "NONE", exactly and case-sensitively.
+bool names_no_file(std::string_view path);
+
+// Fills settings from an opened settings file.
+void read_settings(platform::InputStream& file, RunSettings& settings);
+
+// The settings path: the first argument if there is one, else "KORVEN.CFG".
+const char* settings_path(int argc, char** argv);
+
+}  // namespace korven::run
