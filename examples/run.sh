@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds korven and runs it on the bundled example in a folder of its own (build/example), then
+# shows where the three bulletins went and what the ANSI one looks like.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/release"
+work="$root/build/example"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target korven >/dev/null
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$root/examples/KORVEN.CFG" "$root/examples/KORVEN.COL" "$root/examples/CALLERS.LOG" "$work/"
+status=0
+(cd "$work" && "$build/korven" KORVEN.CFG) || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "korven ended with exit code $status" >&2
+  exit "$status"
+fi
+echo "The three bulletins of the example:"
+for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP; do
+  printf '  %s (%s bytes)\n' "$work/$bulletin" "$(wc -c <"$work/$bulletin")"
+done
+echo
+echo "TIMES.ANS as a terminal shows it (code page 437 turned into UTF-8 for this terminal):"
+iconv -f CP437 -t UTF-8 "$work/TIMES.ANS" | tr -d '\r'

@@ -1,0 +1,57 @@
+// A bulletin file that is replaced only when the run ends well. A regular file is written as a
+// new temporary file beside it and renamed over it at the end, so a failed run leaves the old
+// bulletin byte for byte as it was and a caller never reads half a bulletin. A character device
+// or a named pipe is written directly.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <span>
+#include <sys/types.h>
+
+#include "platform/file_identity.h"
+
+namespace korven::platform {
+
+enum class BulletinKind {
+  kNone,     // not open
+  kFile,     // a regular file, written to `temporary_path` until committed
+  kDevice,   // a character device or a named pipe, written directly
+};
+
+struct BulletinFile {
+  BulletinKind kind = BulletinKind::kNone;
+  int fd = -1;
+  std::array<char, PATH_MAX> target_path{};      // the file that is replaced, links followed
+  std::array<char, PATH_MAX + 32> temporary_path{};
+  FileIdentity target;                           // the existing target (unknown when new)
+};
+
+// Why a bulletin cannot be opened; kOpened when it can.
+enum class BulletinRefusal {
+  kOpened,
+  kCannotCreate,   // missing folder, no permission, a directory, an unusable path
+  kReadOnly,       // an existing file without any write permission bit
+  kHeld,           // the file is already held by this run (the callers log, another bulletin)
+};
+
+// Opens the bulletin at path: a temporary file beside its target, or the device. `held` are
+// files this run holds (the callers log); `earlier` are the bulletins opened before this one.
+BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
+                                     std::span<const FileIdentity> held,
+                                     std::span<const BulletinFile* const> earlier);
+
+// Closes the file; a regular file's temporary is kept for commit_bulletin_file. False when
+// closing reports an error (data that did not reach the disk).
+bool finish_bulletin_file(BulletinFile& file);
+
+// Renames the finished temporary over the target. False when the rename fails.
+bool commit_bulletin_file(BulletinFile& file);
+
+// Closes the file and removes its temporary; the target stays as it was.
+void discard_bulletin_file(BulletinFile& file);
+
+// Removes a temporary from a signal handler (async-signal-safe).
+void remove_temporary_in_signal_handler(const BulletinFile& file);
+
+}  // namespace korven::platform

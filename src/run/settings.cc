@@ -1,0 +1,44 @@
+#include "run/settings.h"
+
+#include <array>
+
+namespace korven::run {
+
+namespace {
+
+// Line 1 to 5: room for 256 characters, the line end included.
+constexpr std::size_t kValueLimit = platform::kLineLimit + 1;
+// Line 6: room for 2 characters, of which the first is kept.
+constexpr std::size_t kChoiceLimit = 3;
+
+// The next line as a value: without its line end, and without its 256th character when the
+// line was longer than that. A last line without a line end keeps every character.
+std::string_view read_value(platform::InputStream& file, std::span<char> line) {
+  std::optional<std::size_t> length = read_line(file, line, kValueLimit);
+  if (!length) return {};
+  std::size_t kept = *length;
+  if (kept > 0 && (line[kept - 1] == '\n' || kept == kValueLimit - 1)) --kept;
+  return {line.data(), kept};
+}
+
+}  // namespace
+
+bool names_no_file(std::string_view path) { return path == kNoFile; }
+
+void read_settings(platform::InputStream& file, RunSettings& settings) {
+  std::array<char, platform::kLineLimit> line{};
+  settings.board_name.assign(read_value(file, line));
+  settings.callers_log_path.assign(read_value(file, line));
+  settings.ansi_bulletin_path.assign(read_value(file, line));
+  settings.text_bulletin_path.assign(read_value(file, line));
+  settings.rip_bulletin_path.assign(read_value(file, line));
+  std::optional<std::size_t> length = read_line(file, line, kChoiceLimit);
+  settings.local_logon_choice.assign(length ? std::string_view(line.data(), *length).substr(0, 1)
+                                            : std::string_view());
+}
+
+const char* settings_path(int argc, char** argv) {
+  return argc >= 2 ? argv[1] : kDefaultSettingsPath;
+}
+
+}  // namespace korven::run
