@@ -1,0 +1,334 @@
+// The program as a sysop runs it: exit codes, the console, and what is left on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/terminal_screen.h"
+
+namespace korven::testing {
+namespace {
+
+const std::string kBanner =
+    "                            Qyx Software Presents!\n"
+    "                 KORVEN, Bulletin Creator for Spitfire BBS's\n"
+    "                 --------------------------------------------\n"
+    "                                 Version 2.00\n";
+
+// The screen after an open or write failure: the banner, then row 7 with the centred message.
+std::string failure_screen(const std::string& verb, const std::string& path,
+                           const std::string& kind) {
+  std::string text = "Error " + verb + " " + path + " file for " + kind + " ...... Aborting!";
+  long column = 40 - static_cast<long>(text.size()) / 2;
+  std::string row7 = std::string(static_cast<std::size_t>(column >= 1 ? column - 1 : 0), ' ');
+  std::string screen = kBanner + "\n\n" + row7;
+  // Text reaching column 80 goes on at column 1 of the next row.
+  std::string rest = text;
+  std::size_t room = 80 - row7.size();
+  while (rest.size() > room) {
+    screen += rest.substr(0, room) + "\n";
+    rest = rest.substr(room);
+    room = 80;
+  }
+  return screen + rest + "\n";
+}
+
+std::string progress_screen(const std::string& shown_number) {
+  return kBanner + "\n\n\n\n\n\n\n\n    Processing Caller " + shown_number + "\n";
+}
+
+std::string settings(const std::string& log, const std::string& ansi, const std::string& text,
+                     const std::string& rip, const std::string& choice = "N") {
+  return dos("Example Board\n" + log + "\n" + ansi + "\n" + text + "\n" + rip + "\n" + choice +
+             "\n");
+}
+
+const std::string kExampleLog = dos(
+    ">>> This callers log was started at 09:00:00 on 03/01/94\n"
+    "CALLER # 1041\n"
+    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n"
+    "Any other line is skipped\n"
+    "CALLER # 1042\n"
+    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\n"
+    "CALLER #1043\n"
+    "John Doe called at 08:59:59 on 03/15/94 using Node 2\n");
+
+// Every file in folder, for checking that a failed run leaves nothing behind.
+std::vector<std::string> files_in(const ScratchFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Run, NormalRunWritesAllThreeBulletinsAndShowsTheLastCaller) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, progress_screen("#1043"));
+  EXPECT_EQ(result.output.find('\x1B'), std::string::npos);
+  EXPECT_EQ(result.output.find('\a'), std::string::npos);
+  for (const char* name : {"T.ANS", "T.TXT", "T.RIP"}) {
+    std::string bulletin = folder.read(name);
+    EXPECT_FALSE(bulletin.empty()) << name;
+    // Every line end is CR LF, and no bare LF is left.
+    for (std::size_t at = bulletin.find('\n'); at != std::string::npos;
+         at = bulletin.find('\n', at + 1)) {
+      ASSERT_GT(at, 0u);
+      ASSERT_EQ(bulletin[at - 1], '\r') << name << " at " << at;
+    }
+  }
+  EXPECT_NE(folder.read("T.TXT").find("2 Total Callers To Example Board"), std::string::npos);
+  EXPECT_EQ(files_in(folder),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
+}
+
+TEST(Run, AllBulletinsNoneStillScansAndEndsWell) {
+  ScratchFolder folder;
+  folder.write("my.cfg", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  ProgramResult result = run_korven(folder.path(), {"my.cfg", "ignored"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, progress_screen("#1043"));
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "my.cfg"}));
+}
+
+TEST(Run, CallersLogNoneEndsSilentlyWithoutTouchingBulletins) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("NONE", "T.ANS", "T.TXT", "T.RIP"));
+  folder.write("T.ANS", "old");
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner);
+  EXPECT_EQ(folder.read("T.ANS"), "old");
+  EXPECT_FALSE(folder.exists("T.TXT"));
+  EXPECT_FALSE(folder.exists("T.RIP"));
+}
+
+struct OpenFailure {
+  const char* name;
+  std::string settings_file;  // "" for none
+  std::vector<std::string> arguments;
+  std::string shown_path;
+  const char* kind;
+};
+
+class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(OpenFailures, ShowTheCentredErrorLineAndExitOne) {
+  const OpenFailure& failure = GetParam();
+  ScratchFolder folder;
+  folder.write("CALLERS.LOG", kExampleLog);
+  std::filesystem::create_directory(folder.file("folder"));
+  if (!failure.settings_file.empty()) folder.write("KORVEN.CFG", failure.settings_file);
+  ProgramResult result = run_korven(folder.path(), failure.arguments);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, failure_screen("Opening", failure.shown_path, failure.kind));
+  std::vector<std::string> left = files_in(folder);
+  for (const std::string& name : left) EXPECT_EQ(name.find(".korven-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, OpenFailures,
+    ::testing::Values(
+        OpenFailure{"NoSettingsFile", "", {}, "KORVEN.CFG", "Input"},
+        OpenFailure{"ArgumentNamesAMissingFile", "x", {"other.cfg"}, "other.cfg", "Input"},
+        OpenFailure{"SettingsPathIsAFolder", "", {"folder"}, "folder", "Input"},
+        OpenFailure{"EmptySettingsFile", "\r\n", {}, "", "Input"},
+        OpenFailure{"MissingCallersLog", settings("NOLOG", "NONE", "NONE", "NONE"), {}, "NOLOG",
+                    "Input"},
+        OpenFailure{"LowerCaseNoneIsAPath", settings("none", "NONE", "NONE", "NONE"), {}, "none",
+                    "Input"},
+        OpenFailure{"CallersLogIsAFolder", settings("folder", "NONE", "NONE", "NONE"), {},
+                    "folder", "Input"},
+        OpenFailure{"TwoLinesOnly", dos("Board\nCALLERS.LOG\n"), {}, "", "Output"},
+        OpenFailure{"BulletinIsAFolder", settings("CALLERS.LOG", "folder", "NONE", "NONE"), {},
+                    "folder", "Output"},
+        OpenFailure{"BulletinInAMissingFolder",
+                    settings("CALLERS.LOG", "NONE", "missing/T.TXT", "NONE"), {}, "missing/T.TXT",
+                    "Output"},
+        OpenFailure{"BulletinIsTheCallersLog",
+                    settings("CALLERS.LOG", "NONE", "NONE", "./CALLERS.LOG"), {},
+                    "./CALLERS.LOG", "Output"},
+        OpenFailure{"SameBulletinTwice", settings("CALLERS.LOG", "T.ANS", "NONE", "folder/../T.ANS"),
+                    {}, "folder/../T.ANS", "Output"},
+        OpenFailure{"TwentyCharacterPath",
+                    settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"), {},
+                    "missing/abcdefghijkl", "Output"}),
+    [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
+
+TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
+  // 20 + 6 + 41 = 67 visible characters: column 40 - 33 = 7.
+  std::string screen = failure_screen("Opening", "missing/abcdefghijkl", "Output");
+  EXPECT_NE(screen.find("\n      Error Opening missing/abcdefghijkl"), std::string::npos);
+}
+
+TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
+  ScratchFolder folder;
+  std::string path = "missing/" + std::string(60, 'p');
+  folder.write("KORVEN.CFG", settings(path, "NONE", "NONE", "NONE"));
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  std::string text = "Error Opening " + path + " file for Input ...... Aborting!";
+  EXPECT_EQ(result.output, kBanner + "\n\n" + text.substr(0, 80) + "\n" + text.substr(80) + "\n");
+}
+
+TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "missing/T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.RIP", "old rip");
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+  EXPECT_EQ(files_in(folder),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP"}));
+}
+
+TEST(Run, ReadOnlyBulletinIsRefusedEvenForRoot) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  folder.write("T.ANS", "read only");
+  chmod(folder.file("T.ANS").c_str(), 0444);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, failure_screen("Opening", "T.ANS", "Output"));
+  EXPECT_EQ(folder.read("T.ANS"), "read only");
+}
+
+TEST(Run, WriteFailureIsReportedAndReplacesNoBulletin) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "/dev/full", "NONE"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  folder.write("T.ANS", "old ansi");
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  std::string screen = failure_screen("Writing", "/dev/full", "Output");
+  // The progress line stays below the error line.
+  screen += "\n\n\n\n\n    Processing Caller #1043\n";
+  EXPECT_EQ(result.output, screen);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
+}
+
+TEST(Run, DevicesAreWrittenDirectlyAndMayRepeat) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "/dev/null", "/dev/null", "/dev/null"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+}
+
+TEST(Run, ReplacedBulletinKeepsItsLinkAndPermissions) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("board"));
+  folder.write("board/TIMES.TXT", "old");
+  chmod(folder.file("board/TIMES.TXT").c_str(), 0640);
+  symlink("board/TIMES.TXT", folder.file("link.txt").c_str());
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "link.txt", "NONE"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+  struct stat status {};
+  ASSERT_EQ(lstat(folder.file("link.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  ASSERT_EQ(stat(folder.file("board/TIMES.TXT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_NE(folder.read("board/TIMES.TXT").find("Total Callers"), std::string::npos);
+  EXPECT_EQ(std::filesystem::directory_iterator(folder.file("board"))->path().filename(),
+            "TIMES.TXT");
+}
+
+TEST(Run, ControlBytesFromDataNeverReachTheConsole) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", dos("header\nCALLER # 1\x1B[2J\a9\nx called at 10:00:00 on "
+                                  "01/01/94 using Node 1\n"));
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, progress_screen("#1?[2J?9"));
+
+  folder.write("KORVEN.CFG", settings("LOG\x1B]0;owned\a", "NONE", "NONE", "NONE"));
+  result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, failure_screen("Opening", "LOG?]0;owned?", "Input"));
+}
+
+TEST(Run, LastSettingsLineWithoutLineEndKeepsItsLastCharacter) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", "Board\r\nCALLERS.LOG\r\nNONE\r\nNONE\r\nNONE");
+  folder.write("CALLERS.LOG", kExampleLog);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_FALSE(folder.exists("NON"));
+  EXPECT_FALSE(folder.exists("NONE"));
+}
+
+TEST(Run, CtrlZEndsTheCallersLog) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "T.TXT", "NONE", "Y"));
+  folder.write("CALLERS.LOG", kExampleLog.substr(0, kExampleLog.find("CALLER #1043")) + "\x1A" +
+                                  kExampleLog.substr(kExampleLog.find("CALLER #1043")));
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, progress_screen("#1042"));
+  EXPECT_NE(folder.read("T.TXT").find("2 Total Callers To Example Board"), std::string::npos);
+}
+
+TEST(Run, MoreThan65535CallersAreCountedInFull) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "T.TXT", "NONE"));
+  std::string log = "header\n";
+  for (int i = 0; i < 70000; ++i) {
+    log += "CALLER # 1\nx called at 21:00:00 on 01/01/94 using Node 1\n";
+  }
+  folder.write("CALLERS.LOG", log);
+  EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+  EXPECT_NE(folder.read("T.TXT").find("70000 Total Callers To Example Board"), std::string::npos);
+}
+
+TEST(Run, OnATerminalTheBannerIsLightRedAndTheRunLightBlue) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  ProgramResult result = run_korven_on_terminal(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  TerminalScreen screen(25, 80, false);
+  screen.feed(result.output);
+  EXPECT_EQ(screen.row_text(1), "                            Qyx Software Presents!");
+  EXPECT_EQ(screen.row_text(4), "                                 Version 2.00");
+  EXPECT_EQ(screen.row_text(13), "    Processing Caller #1043");
+  EXPECT_EQ(screen.cell(1, 29).foreground, 9);   // light red
+  EXPECT_EQ(screen.cell(2, 18).foreground, 9);
+  EXPECT_EQ(screen.cell(13, 5).foreground, 12);  // light blue
+  EXPECT_EQ(screen.cell(13, 23).foreground, 12);
+  EXPECT_EQ(screen.cursor_row(), 14);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.bells(), 0);
+}
+
+TEST(Run, OnATerminalTheErrorLineRingsTwiceOnRowSeven) {
+  ScratchFolder folder;
+  ProgramResult result = run_korven_on_terminal(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  TerminalScreen screen(25, 80, false);
+  screen.feed(result.output);
+  EXPECT_EQ(screen.row_text(7),
+            "           Error Opening KORVEN.CFG file for Input ...... Aborting!");
+  EXPECT_EQ(screen.cell(7, 12).character, static_cast<std::uint32_t>('E'));
+  EXPECT_EQ(screen.cell(7, 12).foreground, 12);
+  EXPECT_EQ(screen.bells(), 2);
+  EXPECT_EQ(screen.cursor_row(), 8);
+}
+
+}  // namespace
+}  // namespace korven::testing
