@@ -24,7 +24,8 @@ struct ColourTable {
   std::array<std::int16_t, kColourCount> entries{};
 };
 
-// One colour-file line each, line end included when the line had one; "NONE\n" means none.
+// One colour-file line each, line end included when the line had one, up to its first NUL
+// byte; "NONE\n" means none. A last line "NONE" without a line end is stored as "NONE\n".
 struct BulletinTexts {
   FixedText<256> header;
   FixedText<256> footer;
@@ -36,13 +37,14 @@ void load_colour_file(const char* file_name, std::size_t count,
                       std::span<const platform::FileIdentity> held, ColourTable& table,
                       BulletinTexts& texts);
 
-// Reads an opened colour file: count values, then the header and footer lines.
+// Reads an opened colour file: count values, then the header and footer lines. Entries and
+// texts that the file does not reach are 0 and empty.
 void read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
                       BulletinTexts& texts);
 
 void install_default_colours(ColourTable& table, BulletinTexts& texts);
 
-// True when text is a header or footer to be written (not the "NONE" marker).
+// True when text is a header or footer to be written: neither empty nor the "NONE\n" marker.
 bool is_shown_text(std::string_view text);
 
 }  // namespace korven::colour

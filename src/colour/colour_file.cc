@@ -1,0 +1,138 @@
+#include "colour/colour_file.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace korven::colour {
+
+namespace {
+
+constexpr ColourTable kDefaultColours = [] {
+  ColourTable table;
+  table.entries[0] = 40;  // black background
+  table.entries[1] = 1;   // box and axis: bold white
+  table.entries[2] = 37;
+  table.entries[3] = 1;   // title: bold yellow
+  table.entries[4] = 33;
+  for (std::size_t hour = 0; hour < 24; ++hour) {  // bold red, green, ... white, repeating
+    table.entries[5 + 2 * hour] = 1;
+    table.entries[6 + 2 * hour] = static_cast<std::int16_t>(31 + hour % 7);
+  }
+  return table;
+}();
+
+// One read delivers at most kLineLimit characters; the buffer needs no room for a terminator.
+using LineBuffer = std::array<char, platform::kLineLimit>;
+
+std::optional<std::span<const char>> next_line(platform::InputStream& file, LineBuffer& buffer) {
+  const std::optional<std::size_t> length =
+      platform::read_line(file, buffer, platform::kLineLimit + 1);
+  if (!length) return std::nullopt;
+  return std::span<const char>(buffer.data(), *length);
+}
+
+// What counts of a line as read: everything before its first NUL byte.
+std::string_view text_of(std::span<const char> line) {
+  const auto nul = std::find(line.begin(), line.end(), '\0');
+  return {line.data(), static_cast<std::size_t>(nul - line.begin())};
+}
+
+bool is_comment(std::string_view text) { return !text.empty() && text.front() == ';'; }
+
+// A value line loses its line end, or its last character when the read stopped at the line
+// limit (the rest of the line comes as the next line); a last line without a line end keeps
+// every character.
+std::string_view without_line_end(std::span<const char> line) {
+  std::string_view text = text_of(line);
+  if (text.empty()) return text;
+  const bool cut_at_limit = line.size() == platform::kLineLimit && line.back() != '\n';
+  if (text.back() == '\n' || cut_at_limit) text.remove_suffix(1);
+  return text;
+}
+
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading white space, an optional sign, digits up to the first other character. The value
+// wraps modulo 2^32 and keeps its low 16 bits as a two's-complement number.
+std::int16_t parse_colour_number(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && is_white_space(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::uint32_t value = 0;
+  for (; at < text.size() && is_digit(text[at]); ++at) {
+    value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+// A header or footer line as it is kept. "NONE" without a line end can only be the file's last
+// line; it is stored as the marker "NONE\n", so that writers meet one form of "no text".
+std::string_view stored_text(std::span<const char> line) {
+  const std::string_view text = text_of(line);
+  if (text.size() == line.size() && text == kNoText.substr(0, kNoText.size() - 1)) return kNoText;
+  return text;
+}
+
+}  // namespace
+
+void install_default_colours(ColourTable& table, BulletinTexts& texts) {
+  table = kDefaultColours;
+  texts.header.assign(kNoText);
+  texts.footer.assign(kNoText);
+}
+
+void read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
+                      BulletinTexts& texts) {
+  table = ColourTable{};
+  texts = BulletinTexts{};
+  count = std::min(count, table.entries.size());
+  LineBuffer buffer;
+
+  std::size_t stored = 0;
+  while (stored < count) {
+    const std::optional<std::span<const char>> line = next_line(file, buffer);
+    if (!line) return;  // nothing is left for the texts either
+    if (is_comment(text_of(*line))) continue;
+    table.entries[stored++] = parse_colour_number(without_line_end(*line));
+  }
+
+  FixedText<256>* const targets[] = {&texts.header, &texts.footer};
+  for (FixedText<256>* target : targets) {
+    std::optional<std::span<const char>> line = next_line(file, buffer);
+    while (line && is_comment(text_of(*line))) line = next_line(file, buffer);
+    if (!line) return;
+    target->assign(stored_text(*line));
+  }
+}
+
+void load_colour_file(const char* file_name, std::size_t count,
+                      std::span<const platform::FileIdentity> held, ColourTable& table,
+                      BulletinTexts& texts) {
+  static std::array<char, 1024> file_buffer;
+  platform::InputStream file;
+  if (!platform::open_input_file(file, file_name, file_buffer)) {
+    install_default_colours(table, texts);
+    return;
+  }
+  // A bulletin of this run holds its file without sharing, so opening it is refused.
+  if (platform::is_among(platform::identity_of_fd(file.fd), held)) {
+    platform::close_input(file);
+    install_default_colours(table, texts);
+    return;
+  }
+  read_colour_file(file, count, table, texts);
+  platform::close_input(file);
+}
+
+bool is_shown_text(std::string_view text) { return !text.empty() && text != kNoText; }
+
+}  // namespace korven::colour
