@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Times korven on a large generated callers log against grep and wc, and measures its peak
+# memory on that log and on a 1 KB one.
+#
+#   bench/run_bench.sh [--runs N] [--records N] [--seed N] [--pty]
+#
+#   --runs N      timed runs of each command, interleaved (default 5, at least 5 for the targets)
+#   --records N   records in the generated log (default 6000000, about 1 GB)
+#   --seed N      generator seed (default 1)
+#   --pty         also time korven on an 80 x 25 pseudo-terminal
+#
+# The Release build goes to $KORVEN_BENCH_BUILD (default build-bench/ in the repository, which
+# git ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
+# reused while the generator is unchanged. Exits 1 when a target is missed:
+#   korven's median time <= 0.75 x grep's, and its peak memory on the large log within 1 MiB of
+#   that on the 1 KB log.
+set -euo pipefail
+
+runs=5
+records=6000000
+seed=1
+pty=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --records) records=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --pty) pty=1; shift ;;
+    *) echo "usage: $0 [--runs N] [--records N] [--seed N] [--pty]" >&2; exit 2 ;;
+  esac
+done
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${KORVEN_BENCH_BUILD:-$repo/build-bench}
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench
+export LC_ALL=C  # grep's fastest locale: the strictest comparison
+
+echo "== building Release binary in $build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
+cmake --build "$build" --target korven generate_log on_terminal -j"$(nproc)" >/dev/null
+korven=$build/korven
+
+mkdir -p "$cache"
+stamp=$(sha1sum "$repo/bench/generate_log.cc" | cut -c1-12)
+log=$cache/callers-$records-$seed-$stamp.log
+if [ ! -f "$log" ]; then
+  echo "== generating $log"
+  "$build/bench/generate_log" --seed "$seed" --records "$records" --output "$log.part"
+  mv "$log.part" "$log"
+fi
+small=$cache/callers-small-$stamp.log
+"$build/bench/generate_log" --seed "$seed" --records 6 --output "$small"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korven-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# A settings file with all three bulletins, in a folder of its own; local logons left out.
+settings() {  # settings FILE LOG OUTPUT_FOLDER
+  mkdir -p "$3"
+  printf '%s\r\n' "Benchmark Board" "$2" "$3/TIMES.ANS" "$3/TIMES.TXT" "$3/TIMES.RIP" "N" >"$1"
+}
+settings "$work/large.cfg" "$log" "$work/large"
+settings "$work/small.cfg" "$small" "$work/small"
+if [ -f "$repo/examples/KORVEN.COL" ]; then cp "$repo/examples/KORVEN.COL" "$work/"; fi
+
+run_korven() { (cd "$work" && "$korven" "$1" >/dev/null 2>&1); }
+run_korven_on_terminal() { (cd "$work" && "$build/bench/on_terminal" "$korven" "$1" 2>"$work/shown" >/dev/null); }
+run_grep() { grep -c 'CALLER #' "$log" >/dev/null; }
+run_wc() { wc -l "$log" >/dev/null; }
+
+# Seconds taken by a command, to the nanosecond.
+timed() {
+  local start end
+  start=$(date +%s%N)
+  "$@" || { echo "failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo $(( end - start ))
+}
+median_s() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.3f", m/1e9}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
+
+echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "== log: $log ($(stat -c %s "$log") bytes, $records records)"
+cat "$log" >/dev/null  # warm the page cache
+run_korven "$work/large.cfg" || { echo "korven failed on the large log" >&2; exit 1; }
+run_grep
+run_wc
+
+# The run must be a real one: every non-local record counted, three bulletins written.
+locals=$(grep -c 'LOCAL LOG ON' "$log" || true)
+expected=$(( records - locals ))
+for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP; do
+  [ -s "$work/large/$bulletin" ] || { echo "korven wrote no $bulletin" >&2; exit 1; }
+done
+grep -q "$expected Total Callers To Benchmark Board" "$work/large/TIMES.TXT" ||
+  { echo "korven's total is not $expected" >&2; exit 1; }
+
+korven_ns=() grep_ns=() wc_ns=() pty_ns=()
+for ((i = 1; i <= runs; i++)); do
+  korven_ns+=("$(timed run_korven "$work/large.cfg")")
+  grep_ns+=("$(timed run_grep)")
+  wc_ns+=("$(timed run_wc)")
+  if [ "$pty" = 1 ]; then pty_ns+=("$(timed run_korven_on_terminal "$work/large.cfg")"); fi
+  echo "   run $i: korven $(median_s "${korven_ns[-1]}") s, grep $(median_s "${grep_ns[-1]}") s, wc $(median_s "${wc_ns[-1]}") s"
+done
+
+korven_median=$(median_s "${korven_ns[@]}")
+grep_median=$(median_s "${grep_ns[@]}")
+wc_median=$(median_s "${wc_ns[@]}")
+peak_kib() { (cd "$work" && /usr/bin/time -f %M "$korven" "$1" 2>&1 >/dev/null | tail -n 1); }
+rss_large=$(peak_kib "$work/large.cfg")
+rss_small=$(peak_kib "$work/small.cfg")
+
+echo
+echo "medians of $runs runs (stdout not a terminal, three bulletins):"
+echo "  korven                $korven_median s"
+echo "  grep -c 'CALLER #'    $grep_median s"
+echo "  wc -l                 $wc_median s"
+echo "  korven / grep         $(ratio "$korven_median" "$grep_median")   (target <= 0.75)"
+echo "  korven / wc           $(ratio "$korven_median" "$wc_median")"
+if [ "$pty" = 1 ]; then
+  echo "  korven on a terminal  $(median_s "${pty_ns[@]}") s ($(cat "$work/shown") bytes shown)"
+fi
+echo "korven peak resident memory:"
+echo "  large log             $rss_large KiB"
+echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes)"
+echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
+
+status=0
+awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
+  { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
+if [ $(( rss_large - rss_small )) -gt 1024 ]; then
+  echo "MISSED: peak memory grows with the log"; status=1
+fi
+[ "$status" = 0 ] && echo "targets met"
+exit "$status"
