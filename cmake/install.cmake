@@ -1,1 +1,27 @@
-# Install rules and packaging.
+# Install rules and packaging: `cmake --install BUILD` puts the program in bin/, its manual page
+# in share/man/man1/ and the examples in share/doc/korven/examples/; `cpack -G DEB` (run in the
+# build folder) makes a Debian package of the same files.
+include(GNUInstallDirs)
+
+install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/doc/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
+              ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
+
+set(CPACK_PACKAGE_NAME korven)
+set(CPACK_PACKAGE_VENDOR "korven maintainers")
+set(CPACK_PACKAGE_CONTACT "Seed b9f715d2 maintainers <maintainers@users.noreply.c-seed-b9f715d2.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "time-usage bulletins from a BBS callers log")
+set(CPACK_PACKAGE_DESCRIPTION
+    "korven reads the callers log of a bulletin-board system, counts the callers of each hour of
+the day and writes the result as a bar chart in up to three bulletins: an ANSI file, a plain
+text file and a RIPscrip scene. It is a batch program for the board's operator, run by hand or
+from cron.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6 and libstdc++6 as the binary needs
+set(CPACK_STRIP_FILES ON)
+include(CPack)
