@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a Release build, unpacks it into a scratch root and runs the
+# unpacked korven on the unpacked example; checks the package's fields and its manual page.
+#   tests/package_test.sh [BUILD_FOLDER]     (default build/package)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/package}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "package test FAILED: $*" >&2; exit 1; }
+
+echo "== Release build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
+cmake --build "$build" --target korven -j"$(nproc)" >/dev/null
+rm -f "$build"/korven_*.deb
+(cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB"
+debs=("$build"/korven_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no korven_*.deb"
+deb=${debs[0]}
+echo "== $deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = korven ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=$(field Depends)
+for library in libc6 libstdc++6; do
+  [[ "$depends" == *"$library"* ]] || fail "Depends '$depends' lacks $library"
+done
+
+dpkg -x "$deb" "$scratch/root"
+prefix=$scratch/root/usr
+korven=$prefix/bin/korven
+examples=$prefix/share/doc/korven/examples
+page=$prefix/share/man/man1/korven.1
+[ -x "$korven" ] || fail "no executable bin/korven in the package"
+for file in KORVEN.CFG KORVEN.COL CALLERS.LOG; do
+  [ -s "$examples/$file" ] || fail "no examples/$file in the package"
+done
+[ -s "$page" ] || fail "no share/man/man1/korven.1 in the package"
+
+# The example as a sysop would try it: copied into a folder of its own.
+mkdir "$scratch/board"
+cp "$examples"/* "$scratch/board/"
+status=0
+(cd "$scratch/board" && "$korven" KORVEN.CFG >"$scratch/screen.txt" 2>&1) || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/screen.txt" >&2; fail "korven exited with $status on the example"; }
+# Lines 3 to 5 of the settings file name the three bulletins.
+mapfile -t bulletins < <(sed -n '3,5p' "$scratch/board/KORVEN.CFG" | tr -d '\r')
+[ "${#bulletins[@]}" -eq 3 ] || fail "the example settings file names no three bulletins"
+for bulletin in "${bulletins[@]}"; do
+  [ "$bulletin" != NONE ] || fail "the example disables a bulletin"
+  [ -s "$scratch/board/$bulletin" ] || fail "the example run left no bulletin $bulletin"
+done
+grep -q "Total Callers To" "$scratch/board/${bulletins[1]}" ||
+  fail "the text bulletin ${bulletins[1]} has no total line"
+
+if command -v man >/dev/null && command -v groff >/dev/null; then
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err") ||
+    fail "man -l cannot render the page"
+  [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man -l warns"; }
+  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES EXAMPLES; do
+    grep -q "^$heading" <<<"$rendered" || fail "the manual page has no $heading section"
+  done
+  echo "manual page renders without warnings"
+else
+  echo "man or groff is missing: checked only that the manual page is installed"
+fi
+echo "package test passed: $(basename "$deb"), Depends: $depends"

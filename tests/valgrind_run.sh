@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Memory errors, checked with valgrind memcheck: the end-to-end tests with every korven they
+# start traced, then korven itself on a table of inputs of its own.
+#   tests/valgrind_run.sh [BUILD_FOLDER | END_TO_END_TESTS]     (default build/test)
+# Any error reported by memcheck fails the script.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+target=${1:-$root/build/test}
+if [ -d "$target" ]; then
+  build=$target
+  end_to_end=$build/tests/end_to_end_tests
+else
+  end_to_end=$target
+  build=$(cd "$(dirname "$end_to_end")/.." && pwd)
+fi
+korven=$build/korven
+[ -x "$end_to_end" ] || { echo "no end-to-end tests at $end_to_end (build them first)" >&2; exit 1; }
+[ -x "$korven" ] || { echo "no korven binary at $korven (build it first)" >&2; exit 1; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-valgrind-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+          --track-origins=yes)
+# A report's error count; a process that goes on as a program valgrind does not trace leaves a
+# report without one.
+has_errors() { grep -q 'ERROR SUMMARY: [1-9]' "$1"; }
+failed=0
+
+# Every process of the tests writes its own report; an error in any of them is a failure, also
+# when the test that started it noticed nothing.
+echo "== end-to-end tests under valgrind (korven traced)"
+mkdir "$scratch/reports"
+status=0
+timeout 600 "${memcheck[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
+  --log-file="$scratch/reports/%p.log" "$end_to_end" --gtest_brief=1 >"$scratch/e2e.out" 2>&1 ||
+  status=$?
+reports_with_errors=""
+processes=0
+for report in "$scratch/reports"/*.log; do
+  [ -e "$report" ] || continue
+  processes=$((processes + 1))
+  if has_errors "$report"; then reports_with_errors+=" $report"; fi
+done
+if [ "$status" -ne 0 ] || [ -n "$reports_with_errors" ]; then
+  tail -n 40 "$scratch/e2e.out"
+  for report in $reports_with_errors; do echo "--- $report"; head -n 60 "$report"; done
+  echo "FAILED: end-to-end tests under valgrind (exit $status)"
+  failed=1
+else
+  echo "passed: $processes processes, no memcheck error"
+fi
+
+# korven directly, one case per line: name, expected exit code.
+echo "== korven under valgrind"
+case_folder() {  # a folder with the example's settings and colour file and the given log
+  local folder=$scratch/case-$1
+  mkdir -p "$folder"
+  cp "$root/examples/KORVEN.CFG" "$root/examples/KORVEN.COL" "$folder/"
+  echo "$folder"
+}
+run_case() {  # name, expected exit code, folder, arguments...
+  local name=$1 expected=$2 folder=$3
+  shift 3
+  local code=0
+  (cd "$folder" && "${memcheck[@]}" --log-file="$scratch/$name.valgrind" "$korven" "$@" \
+     >"$scratch/$name.out" 2>&1) || code=$?
+  if [ "$code" -eq "$expected" ] && grep -q 'ERROR SUMMARY: 0 errors' "$scratch/$name.valgrind"; then
+    printf '  %-28s exit %d, no memcheck error\n' "$name" "$code"
+  else
+    printf '  %-28s FAILED: exit %d (expected %d)\n' "$name" "$code" "$expected"
+    cat "$scratch/$name.valgrind"
+    failed=1
+  fi
+}
+
+folder=$(case_folder example)
+cp "$root/examples/CALLERS.LOG" "$folder/"
+run_case example 0 "$folder" KORVEN.CFG
+
+folder=$(case_folder empty-log)
+: >"$folder/CALLERS.LOG"
+run_case empty-log 0 "$folder" KORVEN.CFG
+
+folder=$(case_folder garbage-log)
+head -c 200000 /dev/urandom >"$folder/CALLERS.LOG"
+printf 'CALLER #\0 1\r\n\0 called at \0\0 using Node \r\n' >>"$folder/CALLERS.LOG"
+run_case garbage-log 0 "$folder" KORVEN.CFG
+
+folder=$(case_folder no-colour-file)
+cp "$root/examples/CALLERS.LOG" "$folder/"
+rm "$folder/KORVEN.COL"
+run_case no-colour-file 0 "$folder" KORVEN.CFG
+
+folder=$(case_folder missing-settings)
+run_case missing-settings 1 "$folder" NO-SUCH.CFG
+
+folder=$(case_folder missing-log)
+run_case missing-log 1 "$folder" KORVEN.CFG
+
+folder=$(case_folder full-disk)
+cp "$root/examples/CALLERS.LOG" "$folder/"
+printf 'Full Disk\r\nCALLERS.LOG\r\n/dev/full\r\nNONE\r\nNONE\r\nN\r\n' >"$folder/FULL.CFG"
+run_case full-disk 1 "$folder" FULL.CFG
+
+if [ "$failed" -ne 0 ]; then
+  echo "valgrind run FAILED"
+  exit 1
+fi
+echo "valgrind run passed"
