@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"TwentyCharacterPath",
                     settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"), {},
                     "missing/abcdefghijkl", "Output"}),
-    [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OpenFailure>& case_info) { return case_info.param.name; });
 
 TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
   // 20 + 6 + 41 = 67 visible characters: column 40 - 33 = 7.

@@ -1,0 +1,100 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace korven::run {
+namespace {
+
+RunSettings read(const std::string& file) {
+  platform::InputStream in;
+  std::array<char, 64> buffer{};
+  open_input_memory(in, file, buffer);
+  RunSettings settings;
+  read_settings(in, settings);
+  return settings;
+}
+
+TEST(Settings, SixLinesGiveTheSixValues) {
+  for (const char* file : {"Example Board\r\nC:\\CALLERS.LOG\r\nA.ANS\r\nNONE\r\nR.RIP\r\nN\r\n",
+                           "Example Board\nC:\\CALLERS.LOG\nA.ANS\nNONE\nR.RIP\nN\n"}) {
+    RunSettings settings = read(file);
+    EXPECT_EQ(settings.board_name.view(), "Example Board");
+    EXPECT_EQ(settings.callers_log_path.view(), "C:\\CALLERS.LOG");
+    EXPECT_EQ(settings.ansi_bulletin_path.view(), "A.ANS");
+    EXPECT_EQ(settings.text_bulletin_path.view(), "NONE");
+    EXPECT_EQ(settings.rip_bulletin_path.view(), "R.RIP");
+    EXPECT_EQ(settings.local_logon_choice.view(), "N");
+  }
+}
+
+TEST(Settings, ShortFilesGiveEmptyValues) {
+  RunSettings empty = read("");
+  EXPECT_TRUE(empty.board_name.empty());
+  EXPECT_TRUE(empty.callers_log_path.empty());
+  EXPECT_TRUE(empty.local_logon_choice.empty());
+
+  RunSettings two = read("Board\r\nLOG\r\n");
+  EXPECT_EQ(two.callers_log_path.view(), "LOG");
+  EXPECT_TRUE(two.ansi_bulletin_path.empty());
+  EXPECT_TRUE(two.local_logon_choice.empty());
+}
+
+TEST(Settings, LineSixKeepsItsFirstCharacter) {
+  struct Case {
+    const char* line6;
+    const char* choice;
+  };
+  for (const Case& c : {Case{"No\n", "N"}, Case{"NONE\n", "N"}, Case{"n\n", "n"},
+                        Case{" N\n", " "}, Case{"\n", "\n"}, Case{"Y", "Y"}}) {
+    RunSettings settings = read(std::string("B\nL\nA\nT\nR\n") + c.line6);
+    EXPECT_EQ(settings.local_logon_choice.view(), c.choice) << c.line6;
+  }
+}
+
+TEST(Settings, BoardNameIsCutToThirtyCharacters) {
+  EXPECT_EQ(read(std::string(30, 'b') + "\n").board_name.view(), std::string(30, 'b'));
+  EXPECT_EQ(read(std::string(31, 'b') + "\n").board_name.view(), std::string(30, 'b'));
+}
+
+TEST(Settings, LastLineWithoutLineEndKeepsItsLastCharacter) {
+  RunSettings settings = read("B\nL\nA\nT\nNONE");
+  EXPECT_EQ(settings.rip_bulletin_path.view(), "NONE");
+  EXPECT_TRUE(names_no_file(settings.rip_bulletin_path.view()));
+}
+
+TEST(Settings, LongLineGivesItsFirst255CharactersAndShiftsTheRest) {
+  // 300 characters: the first read takes 256 and loses the 256th; the other 44 are line 3.
+  std::string path(300, 'p');
+  path[254] = 'x';
+  path[255] = 'y';
+  RunSettings settings = read("B\n" + path + "\nA\nT\nR\nN\n");
+  EXPECT_EQ(settings.callers_log_path.view(), path.substr(0, 255));
+  EXPECT_EQ(settings.ansi_bulletin_path.view(), path.substr(256));
+  EXPECT_EQ(settings.text_bulletin_path.view(), "A");
+  EXPECT_EQ(settings.local_logon_choice.view(), "R");
+
+  // 255 characters and the line end fit in one read.
+  RunSettings exact = read("B\n" + std::string(255, 'q') + "\nA\n");
+  EXPECT_EQ(exact.callers_log_path.view(), std::string(255, 'q'));
+  EXPECT_EQ(exact.ansi_bulletin_path.view(), "A");
+}
+
+TEST(Settings, NoneIsExactAndCaseSensitive) {
+  EXPECT_TRUE(names_no_file("NONE"));
+  for (const char* path : {"none", "None", "NONE ", " NONE", "NON", ""}) {
+    EXPECT_FALSE(names_no_file(path)) << path;
+  }
+}
+
+TEST(Settings, PathComesFromTheFirstArgument) {
+  std::array<char*, 3> argv{const_cast<char*>("korven"), const_cast<char*>("my.cfg"),
+                            const_cast<char*>("more")};
+  EXPECT_STREQ(settings_path(1, argv.data()), "KORVEN.CFG");
+  EXPECT_STREQ(settings_path(3, argv.data()), "my.cfg");
+}
+
+}  // namespace
+}  // namespace korven::run
