@@ -1,0 +1,159 @@
+#include "bulletin/boxed_bulletin.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "colour/colour_file.h"
+#include "run/settings.h"
+
+namespace korven::bulletin {
+
+namespace {
+
+using platform::OutStream;
+using platform::print;
+
+inline constexpr int kInnerColumns = 71;
+inline constexpr int kHours = 24;
+
+// n copies of a CP437 box character, terminated, for "%s".
+template <std::size_t N>
+constexpr std::array<char, N + 1> repeat(char c) {
+  std::array<char, N + 1> text{};
+  for (std::size_t i = 0; i < N; ++i) text[i] = c;
+  return text;
+}
+
+// The 71 inner columns of the top border and the separator.
+inline constexpr auto kRule = repeat<kInnerColumns>('\xC4');
+
+// The 71 inner columns of the axis line: 23 x (\xC2 \xC4 \xC4), then \xC2 \xC4.
+inline constexpr auto kAxis = [] {
+  std::array<char, kInnerColumns + 1> text{};
+  for (std::size_t i = 0; i < kInnerColumns; ++i) text[i] = i % 3 == 0 ? '\xC2' : '\xC4';
+  return text;
+}();
+
+// Intensity, foreground and background of one "\x1B[0;%d;%d;%dm".
+struct Triple {
+  int intensity;
+  int foreground;
+  int background;
+};
+
+Triple triple(const colour::ColourTable& table, std::size_t intensity_entry) {
+  return {table.entries[intensity_entry], table.entries[intensity_entry + 1], table.entries[0]};
+}
+
+Triple hour_triple(const colour::ColourTable& table, int hour) {
+  return triple(table, 5 + 2 * static_cast<std::size_t>(hour));
+}
+
+// The board name as a terminated text for "%s"; board names hold at most 30 characters.
+using BoardName = FixedText<decltype(run::RunSettings::board_name)::capacity()>;
+
+BoardName terminated(std::string_view board_name) {
+  BoardName name;
+  name.assign(board_name);
+  return name;
+}
+
+void write_text_if_shown(OutStream& out, const FixedText<256>& text) {
+  if (colour::is_shown_text(text.view())) print(out, "%s", text.c_str());
+}
+
+char cell(const BulletinInputs& in, int hour, int row) {
+  return in.grid->columns[static_cast<std::size_t>(hour)][static_cast<std::size_t>(row)];
+}
+
+// ScaleTop / 10 chart rows, 1 to 15; never more rows than a column has cells.
+int chart_rows(const BulletinInputs& in) { return std::min(in.scale_top / 10, 16); }
+
+}  // namespace
+
+void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
+  const Triple box = triple(*in.colours, 1);
+  const Triple title = triple(*in.colours, 3);
+  const BoardName board = terminated(in.board_name);
+
+  write_text_if_shown(out, in.texts->header);
+
+  print(out, "\x1B[0;%d;%d;%dm     \xDA%s\xBF \x1B[0m\n", box.intensity, box.foreground,
+        box.background, kRule.data());
+
+  print(out,
+        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %s to %s"
+        "                  \x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
+        box.intensity, box.foreground, box.background, title.intensity, title.foreground,
+        title.background, in.dates->from_date.c_str(), in.dates->to_date.c_str(),
+        box.intensity, box.foreground, box.background);
+
+  print(out,
+        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm%s%u Total Callers To %s%s"
+        "\x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
+        box.intensity, box.foreground, box.background, title.intensity, title.foreground,
+        title.background, in.padding->left_run.c_str(), in.tally->total, board.c_str(),
+        in.padding->right_run.c_str(), box.intensity, box.foreground, box.background);
+
+  print(out, "\x1B[0;%d;%d;%dm     \xC3%s\xB4 \x1B[0m\n", box.intensity, box.foreground,
+        box.background, kRule.data());
+
+  for (int row = chart_rows(in) - 1; row >= 0; --row) {
+    print(out, "\x1B[0;%d;%d;%dm %3d \xB4", box.intensity, box.foreground, box.background,
+          10 * (row + 1));
+    for (int hour = 0; hour < kHours - 1; ++hour) {
+      const Triple colour = hour_triple(*in.colours, hour);
+      const char c = cell(in, hour, row);
+      print(out, "\x1B[0;%d;%d;%dm%c%c ", colour.intensity, colour.foreground,
+            colour.background, c, c);
+    }
+    const Triple last = hour_triple(*in.colours, kHours - 1);
+    const char c = cell(in, kHours - 1, row);
+    print(out, "\x1B[0;%d;%d;%dm%c%c\x1B[0;%d;%d;%dm\xB3 \x1B[0m\n", last.intensity,
+          last.foreground, last.background, c, c, box.intensity, box.foreground,
+          box.background);
+  }
+
+  print(out, "\x1B[0;%d;%d;%dm  00 \xC1%s\xD9 \x1B[0m\n", box.intensity, box.foreground,
+        box.background, kAxis.data());
+
+  print(out,
+        "\x1B[0;%d;%d;%dm     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 "
+        "21 22 23   \x1B[0m\n",
+        box.intensity, box.foreground, box.background);
+
+  write_text_if_shown(out, in.texts->footer);
+}
+
+void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
+  const BoardName board = terminated(in.board_name);
+
+  write_text_if_shown(out, in.texts->header);
+
+  print(out, "     \xDA%s\xBF\n", kRule.data());
+  print(out, "     \xB3                 Time Usage From %s to %s                  \xB3\n",
+        in.dates->from_date.c_str(), in.dates->to_date.c_str());
+  print(out, "     \xB3%s%u Total Callers To %s%s\xB3\n", in.padding->left_run.c_str(),
+        in.tally->total, board.c_str(), in.padding->right_run.c_str());
+  print(out, "     \xC3%s\xB4\n", kRule.data());
+
+  for (int row = chart_rows(in) - 1; row >= 0; --row) {
+    print(out, " %3d \xB4", 10 * (row + 1));
+    for (int hour = 0; hour < kHours - 1; ++hour) {
+      const char c = cell(in, hour, row);
+      print(out, "%c%c ", c, c);
+    }
+    const char c = cell(in, kHours - 1, row);
+    print(out, "%c%c\xB3\n", c, c);
+  }
+
+  print(out, "  00 \xC1%s\xD9\n", kAxis.data());
+  print(out,
+        "     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n");
+
+  write_text_if_shown(out, in.texts->footer);
+}
+
+}  // namespace korven::bulletin

@@ -1,0 +1,147 @@
+// Test-side inputs of the bulletin writers: the fixtures of tests/data/bulletin/NAME.inputs, and
+// the chart cells, scale and total-line spaces derived from them by the chart rules, worked out
+// here on their own so that the writer tests do not rest on the analysis code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin_inputs.h"
+#include "platform/out_stream.h"
+#include "tests/support/program_run.h"
+
+namespace korven::bulletin::test_inputs {
+
+inline std::string data_path(const std::string& name) {
+  return std::string(KORVEN_SOURCE_DIR) + "/tests/data/bulletin/" + name;
+}
+
+struct Fixture {
+  colour::ColourTable colours;
+  colour::BulletinTexts texts;
+  analysis::DateRange dates;
+  analysis::HourTally tally;
+  std::string board;
+  analysis::TotalLinePadding padding;
+  std::uint16_t scale_top = 10;
+  analysis::ChartGrid grid;
+
+  // Sets the counts and everything that follows from them and from the board name.
+  void set_counts(const std::array<std::uint32_t, 24>& counts) {
+    tally.counts = counts;
+    tally.total = 0;
+    std::uint32_t largest = 0;
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+      const std::uint32_t n = counts[hour];
+      tally.total += n;
+      largest = std::max(largest, n);
+      auto& column = grid.columns[hour];
+      column.fill(' ');
+      const std::uint32_t filled = n / 10;
+      if (filled <= 15) {
+        for (std::uint32_t r = 0; r < filled; ++r) column[r] = '\xDB';
+      } else {
+        for (std::size_t r = 0; r < 14; ++r) column[r] = '\xDB';
+        column[14] = '+';
+      }
+    }
+    scale_top = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(largest, 10, 150));
+    const std::size_t digits = std::to_string(tally.total).size();
+    const std::size_t spaces = 71 - (digits + 18 + board.size());
+    padding.left_run.assign(std::string(spaces / 2, ' '));
+    padding.right_run.assign(std::string(spaces - spaces / 2, ' '));
+  }
+
+  BulletinInputs inputs() const {
+    BulletinInputs in;
+    in.colours = &colours;
+    in.texts = &texts;
+    in.dates = &dates;
+    in.tally = &tally;
+    in.board_name = board;
+    in.padding = &padding;
+    in.scale_top = scale_top;
+    in.grid = &grid;
+    return in;
+  }
+};
+
+// "\n" and "\\" in a value of an inputs file.
+inline std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      out.push_back(text[i + 1] == 'n' ? '\n' : text[i + 1]);
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments.
+inline Fixture load_fixture(const std::string& name) {
+  Fixture fixture;
+  std::istringstream file(korven::testing::read_file(data_path(name + ".inputs")));
+  EXPECT_FALSE(file.str().empty()) << "missing fixture " << name;
+  std::array<std::uint32_t, 24> counts{};
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals);
+    const std::string value = unescape(line.substr(equals + 1));
+    std::istringstream numbers(value);
+    if (key == "board") fixture.board = value;
+    if (key == "from") fixture.dates.from_date.assign(value);
+    if (key == "to") fixture.dates.to_date.assign(value);
+    if (key == "header") fixture.texts.header.assign(value);
+    if (key == "footer") fixture.texts.footer.assign(value);
+    if (key == "counts") {
+      for (auto& count : counts) numbers >> count;
+    }
+    if (key == "colours") {
+      for (auto& entry : fixture.colours.entries) numbers >> entry;
+    }
+    EXPECT_FALSE(numbers.fail()) << name << ": " << key;
+  }
+  fixture.set_counts(counts);
+  return fixture;
+}
+
+// The default colours as the colour file loads them (SGR numbers).
+inline colour::ColourTable default_sgr_colours() {
+  colour::ColourTable table;
+  table.entries[0] = 40;
+  table.entries[1] = 1;
+  table.entries[2] = 37;
+  table.entries[3] = 1;
+  table.entries[4] = 33;
+  for (std::size_t hour = 0; hour < 24; ++hour) {
+    table.entries[5 + 2 * hour] = 1;
+    table.entries[6 + 2 * hour] = static_cast<std::int16_t>(31 + hour % 7);
+  }
+  return table;
+}
+
+using Writer = void (*)(platform::OutStream&, const BulletinInputs&);
+
+// What a writer writes for fixture, through a memory stream (line ends CR LF).
+inline std::string render(Writer writer, const Fixture& fixture) {
+  std::vector<char> memory(1 << 20);
+  auto out = std::make_unique<platform::OutStream>();
+  platform::attach_memory_out_stream(*out, memory);
+  writer(*out, fixture.inputs());
+  EXPECT_TRUE(platform::flush_out_stream(*out));
+  return std::string(platform::memory_contents(*out));
+}
+
+}  // namespace korven::bulletin::test_inputs

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Composes the expected bulletins of this folder from the *.inputs files.
+
+Written from the bulletin layouts alone, not from the writers; every file it makes was read
+through by hand before it was committed. Run it from anywhere:
+
+    python3 tests/data/bulletin/compose_expected.py
+
+For each NAME.inputs it writes NAME.ans and NAME.txt, or NAME.rip for the rip_* inputs, as DOS
+text (every line end CR LF).
+"""
+
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+FULL = b"\xdb"
+PLUS = b"+"
+SPACE = b" "
+
+
+def unescape(text):
+    out, i = "", 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out += {"n": "\n", "\\": "\\"}[text[i + 1]]
+            i += 2
+        else:
+            out += text[i]
+            i += 1
+    return out
+
+
+def read_inputs(path):
+    values = {}
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.startswith("#") or not line:
+            continue
+        key, _, value = line.partition("=")
+        values[key] = value
+    counts = [int(v) for v in values["counts"].split()]
+    colours = [int(v) for v in values["colours"].split()]
+    assert len(counts) == 24 and len(colours) == 53
+    enc = lambda s: unescape(s).encode("latin-1")
+    return {
+        "board": enc(values["board"]),
+        "from": enc(values["from"]),
+        "to": enc(values["to"]),
+        "counts": counts,
+        "colours": colours,
+        "header": enc(values["header"]),
+        "footer": enc(values["footer"]),
+    }
+
+
+def column(count):
+    """Cells 0 (bottom) to 15 of an hour's column."""
+    c = count // 10
+    cells = [SPACE] * 16
+    if c <= 15:
+        for r in range(c):
+            cells[r] = FULL
+    else:
+        for r in range(14):
+            cells[r] = FULL
+        cells[14] = PLUS
+    return cells
+
+
+def shown(text):
+    return text != b"NONE\n" and text != b""
+
+
+def dos(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+def sgr(i, f, b):
+    return b"\x1b[0;%d;%d;%dm" % (i, f, b)
+
+
+def boxed(inp, ansi):
+    col = inp["colours"]
+    box = sgr(col[1], col[2], col[0]) if ansi else b""
+    title = sgr(col[3], col[4], col[0]) if ansi else b""
+    hour = [sgr(col[5 + 2 * j], col[6 + 2 * j], col[0]) if ansi else b"" for j in range(24)]
+    reset = b"\x1b[0m" if ansi else b""
+    edge_tail = b" " + reset if ansi else b""  # column 79 and the reset, ANSI only
+
+    total = sum(inp["counts"])
+    digits = len(str(total))
+    h = 71 - (digits + 18 + len(inp["board"]))
+    left, right = b" " * (h // 2), b" " * (h - h // 2)
+    largest = max(inp["counts"])
+    scale_top = 10 if largest < 10 else 150 if largest > 150 else largest
+    rows = scale_top // 10
+    grid = [column(n) for n in inp["counts"]]
+
+    out = b""
+    if shown(inp["header"]):
+        out += inp["header"]
+    out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
+    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From " + inp["from"]
+            + b" to " + inp["to"] + b" " * 18 + box + b"\xb3" + edge_tail + b"\n")
+    out += (box + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
+            + inp["board"] + right + box + b"\xb3" + edge_tail + b"\n")
+    out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
+    for r in range(rows - 1, -1, -1):
+        line = box + b" " + b"%3d" % (10 * (r + 1)) + b" " + b"\xb4"
+        for j in range(24):
+            line += hour[j] + grid[j][r] * 2 + (b" " if j < 23 else b"")
+        line += box + b"\xb3" + edge_tail + b"\n"
+        out += line
+    out += box + b"  00 " + b"\xc1" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9" + edge_tail + b"\n"
+    numbers = b" ".join(b"%02d" % j for j in range(24))
+    out += box + b" " * 5 + numbers + (b"   " + reset if ansi else b"") + b"\n"
+    if shown(inp["footer"]):
+        out += inp["footer"]
+    return dos(out)
+
+
+def meganum(value):
+    digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    assert 0 <= value < 36 * 36
+    return (digits[value // 36] + digits[value % 36]).encode()
+
+
+def hex2(value):
+    return b"%02X" % (value & 0xFF)
+
+
+def rip_escape(text):
+    out = b""
+    for c in text:
+        ch = bytes([c])
+        out += (b"\\" + ch) if ch in (b"\\", b"|", b"!") else ch
+    return out
+
+
+def rip(inp):
+    col = inp["colours"]
+    e0, e2, e4 = hex2(col[0]), hex2(col[2]), hex2(col[4])
+    e0_8 = hex2((col[0] + 8) & 0xFFFF)
+    grid = [column(n) for n in inp["counts"]]
+    out = b""
+    if shown(inp["header"]):
+        out += inp["header"]
+    out += b"!|1K|*|Y00000100|w000Q271610|W00|=00000001|S01" + e0 + b"|B0A08HI5K|c" + e2 + b"\n"
+    out += (b"!|1B00000200ZQ03" + e4 + b"000F08" + e0 + b"0002" + e0_8 + b"07000000"
+            b"|1UFA0GH8141X20<><E>nter<>^M|1UFA2GH8342B00<><S>top<>S|1UFA4GH8542600<><N>onstop<>N\n")
+    out += (b"!|L1O4WF04W|L1O4W1O0G|L1O0GF00G|LF00GF04W|L1O1CF01C|L1O4O1E4O|L1O4G1E4G|L1O481E48"
+            b"|L1O401E40|L1O3S1E3S\n")
+    out += (b"!|L1O3K1E3K|L1O3C1E3C|L1O341E34|L1O2W1E2W|L1O2O1E2O|L1O2G1E2G|L1O281E28|L1O201E20"
+            b"|L1O1S1E1S|L1O1K1E1K\n")
+    out += (b"!|L284W2854|L2S4W2S54|L3C4W3C54|L3W4W3W54|L4G4W4G54|L504W5054|L5K4W5K54|L644W6454"
+            b"|L6O4W6O54\n")
+    out += (b"!|L784W7854|L7S4W7S54|L8C4W8C54|L8W4W8W54|L9G4W9G54|LA04WA054|LAK4WAK54|LB44WB454"
+            b"|LBO4WBO54|LC84WC854|LCS4WCS54|LDC4WDC54|LDW4WDW54|LEG4WEG54\n")
+    out += (b"!|LF04WF054|L1O4W1O54|LFA0GFA14|LFA14H814|LH814H80G|LH80GFA0G|LFA2GFA34|LFA34H834"
+            b"|LH834H82G|LH82GFA2G|LFA4GFA54|LFA54H854|LH854H84G|LH84GFA4G\n")
+    out += (b"!|@0K1K150|@0K1S140|@0K20130|@0K28120|@0K2G110|@0K2O100|@0K2W 90|@0K34 80|@0K3C 70"
+            b"|@0K3K 60|@0K3S 50|@0K40 40|@0K48 30|@0K4G 20|@0K4O 10\n")
+    out += (b"!|@1O5400   02   04   06   08   10   12   14   16   18   20   22"
+            b"|@285401   03   05   07   09   11   13   15   17   19   21   23\n")
+    out += (b"!|1B000002007403" + e4 + b"000F08" + e0 + b"00000F07000000|1U1Y0OEQ0W0000<>Time Usage From "
+            + rip_escape(inp["from"]) + b" to " + rip_escape(inp["to"]) + b"<>|1U1Y0WEQ140000<>"
+            + str(sum(inp["counts"])).encode() + b" Total Callers To " + rip_escape(inp["board"])
+            + b"<>\n")
+    for j in range(24):
+        line = b"!|c" + hex2(col[6 + 2 * j])
+        for k in range(15):
+            cell = grid[j][14 - k]
+            line += b"|@" + meganum(60 + 20 * j) + meganum(56 + 8 * k) + cell * 2
+        out += line + b"\n"
+    if shown(inp["footer"]):
+        out += inp["footer"]
+    return dos(out)
+
+
+def main():
+    for path in sorted(HERE.glob("*.inputs")):
+        inp = read_inputs(path)
+        if path.stem.startswith("rip_"):
+            (HERE / (path.stem + ".rip")).write_bytes(rip(inp))
+        else:
+            (HERE / (path.stem + ".ans")).write_bytes(boxed(inp, True))
+            (HERE / (path.stem + ".txt")).write_bytes(boxed(inp, False))
+
+
+if __name__ == "__main__":
+    main()
