@@ -25,6 +25,10 @@ void attach_memory_out_stream(OutStream& out, std::span<char> memory);
 // Writes the bytes of text, each "\n" as CR LF.
 void write_text(OutStream& out, std::string_view text);
 
+// The most characters one print call composes. A longer result is written cut and the stream
+// is marked failed.
+inline constexpr std::size_t kPrintLimit = 4095;
+
 // printf-style formatted write, then as write_text.
 void print(OutStream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
