@@ -38,6 +38,9 @@ struct Console {
   unsigned writes_since_check = 0;
   long long last_paint_ns = 0;
   bool started = false;
+  bool clear_pending = false;      // the terminal is to be cleared before the next paint
+  int painted_colour = -1;         // the foreground the terminal has now; -1 not known
+  bool painted = false;            // anything sent to the terminal yet
 };
 
 // Chooses the mode for fd: a terminal whose TERM is set and not "dumb" gets kTerminal.

@@ -1,0 +1,333 @@
+#include "platform/console.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace korven::platform {
+
+namespace {
+
+// The scanner writes once per caller record, millions of times, so the terminal is repainted at
+// most every kPaintIntervalNs and the clock is read only every kWritesPerClockCheck writes.
+constexpr long long kPaintIntervalNs = 50'000'000;
+constexpr unsigned kWritesPerClockCheck = 64;
+
+// SGR foreground number of each PC text colour.
+constexpr std::array<int, 16> kSgrForeground = {30, 34, 32, 36, 31, 35, 33, 37,
+                                                90, 94, 92, 96, 91, 95, 93, 97};
+
+// What a PC text screen shows for the bytes 0x80 to 0xFF (code page 437). The terminal gets these
+// as UTF-8, so a byte from data never reaches it raw and one byte always fills one cell.
+constexpr std::array<char32_t, 128> kCodePage437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+long long monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// Writes all of bytes to fd, giving up on the first error: a console that cannot be shown is no
+// reason to stop the run.
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Collects the bytes of one paint, so that a paint costs a few write calls.
+struct TerminalOutput {
+  int fd;
+  std::array<char, 4096> bytes{};
+  std::size_t used = 0;
+
+  void send() {
+    if (fd >= 0) write_all(fd, bytes.data(), used);
+    used = 0;
+  }
+  void put(std::string_view text) {
+    if (bytes.size() - used < text.size()) send();
+    std::memcpy(bytes.data() + used, text.data(), text.size());
+    used += text.size();
+  }
+  void put_number(int value) {
+    std::array<char, 12> digits{};
+    std::size_t start = digits.size();
+    auto rest = static_cast<unsigned>(value < 0 ? 0 : value);
+    do {
+      digits[--start] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest > 0);
+    put(std::string_view(digits.data() + start, digits.size() - start));
+  }
+  void move_to(int column, int row) {
+    put("\x1B[");
+    put_number(row);
+    put(";");
+    put_number(column);
+    put("H");
+  }
+  void put_glyph(unsigned char byte) {
+    if (byte < 0x80) {
+      const char plain = static_cast<char>(byte);
+      put(std::string_view(&plain, 1));
+      return;
+    }
+    const char32_t code = kCodePage437High[byte - 0x80u];
+    std::array<char, 3> utf8{};
+    if (code < 0x800) {
+      utf8[0] = static_cast<char>(0xC0 | (code >> 6));
+      utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
+      put(std::string_view(utf8.data(), 2));
+    } else {
+      utf8[0] = static_cast<char>(0xE0 | (code >> 12));
+      utf8[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8[2] = static_cast<char>(0x80 | (code & 0x3F));
+      put(std::string_view(utf8.data(), 3));
+    }
+  }
+};
+
+using ConsoleRow = std::array<ConsoleCell, kConsoleColumns>;
+
+// Columns of the row up to its last non-blank cell.
+int used_columns(const ConsoleRow& row) {
+  int used = kConsoleColumns;
+  while (used > 0 && row[static_cast<std::size_t>(used - 1)].character == ' ') --used;
+  return used;
+}
+
+int used_rows(const Console& console) {
+  int used = kConsoleRows;
+  while (used > 0 && used_columns(console.cells[static_cast<std::size_t>(used - 1)]) == 0) --used;
+  return used;
+}
+
+void blank(ConsoleRow& row, std::size_t from, std::uint8_t colour) {
+  for (std::size_t column = from; column < row.size(); ++column) row[column] = {' ', colour};
+}
+
+void scroll_up(Console& console) {
+  for (std::size_t row = 1; row < console.cells.size(); ++row) {
+    console.cells[row - 1] = console.cells[row];
+  }
+  blank(console.cells.back(), 0, console.colour);
+  console.dirty.fill(true);
+}
+
+// Blanks take no colour: the foreground of a blank does not show and the background never changes.
+void paint_row(Console& console, TerminalOutput& out, int row_number) {
+  const ConsoleRow& row = console.cells[static_cast<std::size_t>(row_number - 1)];
+  const int used = used_columns(row);
+  out.move_to(1, row_number);
+  for (int column = 0; column < used; ++column) {
+    const ConsoleCell& cell = row[static_cast<std::size_t>(column)];
+    if (cell.character != ' ' && cell.colour != console.painted_colour) {
+      out.put("\x1B[");
+      out.put_number(kSgrForeground[cell.colour & 15u]);
+      out.put("m");
+      console.painted_colour = cell.colour;
+    }
+    out.put_glyph(static_cast<unsigned char>(cell.character));
+  }
+  if (used < kConsoleColumns) out.put("\x1B[K");
+}
+
+void paint(Console& console, TerminalOutput& out) {
+  bool changed = false;
+  const bool cleared = console.clear_pending;
+  if (cleared) {
+    out.put("\x1B[H\x1B[2J");
+    console.clear_pending = false;
+    changed = true;
+  }
+  for (int row = 1; row <= kConsoleRows; ++row) {
+    auto& dirty = console.dirty[static_cast<std::size_t>(row - 1)];
+    if (!dirty) continue;
+    dirty = false;
+    if (cleared && used_columns(console.cells[static_cast<std::size_t>(row - 1)]) == 0) continue;
+    paint_row(console, out, row);
+    changed = true;
+  }
+  for (; console.pending_bells > 0; --console.pending_bells) {
+    out.put("\a");
+    ++console.bells_rung;
+  }
+  if (changed) console.painted = true;
+  if (console.painted) out.move_to(console.column, console.row);
+  console.last_paint_ns = monotonic_ns();
+}
+
+void paint_now(Console& console) {
+  TerminalOutput out{console.fd};
+  paint(console, out);
+  out.send();
+}
+
+}  // namespace
+
+void console_start(Console& console, int fd) {
+  ConsoleMode mode = ConsoleMode::kPlain;
+  if (fd >= 0 && isatty(fd) == 1) {
+    const char* term = getenv("TERM");
+    if (term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0) {
+      mode = ConsoleMode::kTerminal;
+    }
+  }
+  console_start_in_mode(console, fd, mode);
+}
+
+void console_start_in_mode(Console& console, int fd, ConsoleMode mode) {
+  console = Console{};
+  console.fd = fd;
+  console.mode = mode;
+  console.started = true;
+}
+
+void console_clear(Console& console) {
+  for (auto& row : console.cells) blank(row, 0, console.colour);
+  console.column = 1;
+  console.row = 1;
+  console.dirty.fill(true);
+  console.clear_pending = true;
+}
+
+void console_move(Console& console, int column, int row) {
+  if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return;
+  console.column = column;
+  console.row = row;
+}
+
+void console_clear_to_end_of_row(Console& console) {
+  const auto row = static_cast<std::size_t>(console.row - 1);
+  blank(console.cells[row], static_cast<std::size_t>(console.column - 1), console.colour);
+  console.dirty[row] = true;
+}
+
+void console_set_colour(Console& console, int colour) {
+  if (colour < 0 || colour > 15) return;
+  console.colour = static_cast<std::uint8_t>(colour);
+}
+
+void console_write(Console& console, std::string_view text) {
+  auto row = static_cast<std::size_t>(console.row - 1);
+  auto column = static_cast<std::size_t>(console.column - 1);
+  console.dirty[row] = true;
+  // The common case, printable text that stays inside the row, kept to a tight loop.
+  const std::uint8_t colour = console.colour;
+  ConsoleCell* const cells = console.cells[row].data();
+  const std::size_t room = kConsoleColumns - 1 - column;
+  const std::size_t easy = text.size() < room ? text.size() : room;
+  std::size_t done = 0;
+  for (; done < easy; ++done) {
+    const char character = text[done];
+    if (is_control(static_cast<unsigned char>(character))) break;
+    cells[column + done] = {character, colour};
+  }
+  column += done;
+  for (char character : text.substr(done)) {
+    if (is_control(static_cast<unsigned char>(character))) {
+      if (character == '\a') {
+        if (console.pending_bells < 1'000'000) ++console.pending_bells;
+        continue;
+      }
+      character = '?';
+    }
+    console.cells[row][column] = {character, colour};
+    if (++column < kConsoleColumns) continue;
+    column = 0;
+    if (row + 1 < kConsoleRows) {
+      ++row;
+    } else {
+      scroll_up(console);
+    }
+    console.dirty[row] = true;
+  }
+  console.row = static_cast<int>(row) + 1;
+  console.column = static_cast<int>(column) + 1;
+
+  if (console.mode != ConsoleMode::kTerminal) return;
+  if (++console.writes_since_check < kWritesPerClockCheck) return;
+  console.writes_since_check = 0;
+  if (monotonic_ns() - console.last_paint_ns >= kPaintIntervalNs) paint_now(console);
+}
+
+void console_flush(Console& console) {
+  if (console.mode == ConsoleMode::kTerminal) paint_now(console);
+}
+
+void console_finish(Console& console) {
+  if (!console.started) return;
+  console.started = false;
+  if (console.mode == ConsoleMode::kPlain) {
+    std::array<char, kConsoleRows * (kConsoleColumns + 1)> text{};
+    const std::string_view screen = console_screen_text(console, text);
+    if (console.fd >= 0) write_all(console.fd, screen.data(), screen.size());
+    return;
+  }
+  TerminalOutput out{console.fd};
+  paint(console, out);
+  if (console.painted) {
+    out.put("\x1B[0m");
+    console.painted_colour = -1;
+    const int below = used_rows(console) + 1;
+    if (below <= kConsoleRows) {
+      out.move_to(1, below);
+    } else {
+      out.move_to(1, kConsoleRows);
+      out.put("\n");
+    }
+  }
+  out.send();
+}
+
+std::string_view sanitize_for_console(std::string_view text, std::span<char> out) {
+  const std::size_t size = text.size() < out.size() ? text.size() : out.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] = is_control(static_cast<unsigned char>(text[i])) ? '?' : text[i];
+  }
+  return {out.data(), size};
+}
+
+std::string_view console_screen_text(const Console& console, std::span<char> out) {
+  std::size_t used = 0;
+  const int rows = used_rows(console);
+  for (int row = 0; row < rows; ++row) {
+    const ConsoleRow& cells = console.cells[static_cast<std::size_t>(row)];
+    const auto columns = static_cast<std::size_t>(used_columns(cells));
+    if (out.size() - used < columns + 1) break;
+    for (std::size_t column = 0; column < columns; ++column) {
+      out[used++] = cells[column].character;
+    }
+    out[used++] = '\n';
+  }
+  return {out.data(), used};
+}
+
+}  // namespace korven::platform

@@ -1,0 +1,455 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/terminal_screen.h"
+
+namespace korven::platform {
+namespace {
+
+using korven::testing::TerminalScreen;
+
+std::string row_text(const Console& console, int row) {
+  std::string text;
+  for (const ConsoleCell& cell : console.cells[static_cast<std::size_t>(row - 1)]) {
+    text.push_back(cell.character);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+const ConsoleCell& cell_at(const Console& console, int column, int row) {
+  return console.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+}
+
+void write_at(Console& console, int column, int row, std::string_view text) {
+  console_move(console, column, row);
+  console_write(console, text);
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  lseek(fd, 0, SEEK_SET);
+  std::array<char, 4096> chunk{};
+  ssize_t got = 0;
+  while ((got = read(fd, chunk.data(), chunk.size())) > 0) {
+    bytes.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+// A console whose output is kept in a memory file, for reading back.
+struct CapturedConsole {
+  Console console;
+  int fd = memfd_create("console_test", 0);
+
+  explicit CapturedConsole(ConsoleMode mode) { console_start_in_mode(console, fd, mode); }
+  ~CapturedConsole() { close(fd); }
+  std::string output() const { return read_all(fd); }
+};
+
+// The palette index a terminal shows for a PC text colour: SGR 30-37 index the ANSI order
+// black, red, green, yellow, blue, magenta, cyan, white; 90-97 the bright ones from 8.
+int terminal_index(int pc_colour) {
+  static constexpr std::array<int, 16> kIndex = {0, 4, 2, 6, 1, 5, 3, 7,
+                                                 8, 12, 10, 14, 9, 13, 11, 15};
+  return kIndex[static_cast<std::size_t>(pc_colour)];
+}
+
+// Checks that the terminal shows the model: every character, and the colour of every non-blank
+// cell (the foreground of a blank does not show).
+void expect_terminal_shows_model(const TerminalScreen& screen, const Console& console) {
+  for (int row = 1; row <= kConsoleRows; ++row) {
+    for (int column = 1; column <= kConsoleColumns; ++column) {
+      const ConsoleCell& model = cell_at(console, column, row);
+      const auto shown = screen.cell(row, column);
+      const auto byte = static_cast<unsigned char>(model.character);
+      if (byte < 0x80) {
+        ASSERT_EQ(shown.character, byte) << "column " << column << " row " << row;
+      }
+      if (model.character != ' ') {
+        ASSERT_EQ(shown.foreground, terminal_index(model.colour))
+            << "column " << column << " row " << row;
+      }
+    }
+  }
+}
+
+TEST(ConsoleModel, ClearBlanksInTheCurrentColourAndHomesTheCursor) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 10, 10, "text");
+  console_set_colour(console, 9);
+  console_clear(console);
+  EXPECT_EQ(console.column, 1);
+  EXPECT_EQ(console.row, 1);
+  for (const auto& row : console.cells) {
+    for (const ConsoleCell& cell : row) {
+      ASSERT_EQ(cell.character, ' ');
+      ASSERT_EQ(cell.colour, 9);
+    }
+  }
+}
+
+TEST(ConsoleModel, TextReachingTheRightEdgeGoesOnAtColumnOneOfTheNextRow) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 75, 3, "0123456789");
+  EXPECT_EQ(row_text(console, 3), std::string(74, ' ') + "012345");
+  EXPECT_EQ(row_text(console, 4), "6789");
+  EXPECT_EQ(console.column, 5);
+  EXPECT_EQ(console.row, 4);
+
+  write_at(console, 79, 10, "ab");  // ends exactly at the edge
+  EXPECT_EQ(console.column, 1);
+  EXPECT_EQ(console.row, 11);
+  EXPECT_EQ(row_text(console, 11), "");
+}
+
+TEST(ConsoleModel, TheScreenScrollsAtTheBottom) {
+  Console console;
+  console_start(console, -1);
+  for (int row = 1; row <= kConsoleRows; ++row) write_at(console, 1, row, "row " + std::to_string(row));
+  console_set_colour(console, 12);
+  write_at(console, 78, 25, "abcde");
+  EXPECT_EQ(row_text(console, 1), "row 2");
+  EXPECT_EQ(row_text(console, 23), "row 24");
+  EXPECT_EQ(row_text(console, 24), "row 25" + std::string(71, ' ') + "abc");
+  EXPECT_EQ(row_text(console, 25), "de");
+  EXPECT_EQ(cell_at(console, 3, 25).colour, 12);  // the new row is blank in the current colour
+  EXPECT_EQ(console.column, 3);
+  EXPECT_EQ(console.row, 25);
+
+  write_at(console, 80, 25, "z");  // the last cell scrolls at once
+  EXPECT_EQ(row_text(console, 24), "de" + std::string(77, ' ') + "z");
+  EXPECT_EQ(row_text(console, 25), "");
+  EXPECT_EQ(console.column, 1);
+  EXPECT_EQ(console.row, 25);
+}
+
+TEST(ConsoleModel, BellShowsNothingAndLeavesTheCursor) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 5, 7, "\aError\a");
+  EXPECT_EQ(row_text(console, 7), "    Error");
+  EXPECT_EQ(console.column, 10);
+  EXPECT_EQ(console.pending_bells, 2);
+}
+
+TEST(ConsoleModel, AMoveOffTheScreenIsIgnored) {
+  struct Move {
+    int column;
+    int row;
+  };
+  for (const Move move : {Move{0, 5}, Move{81, 5}, Move{5, 0}, Move{5, 26}, Move{-3, -3},
+                          Move{-19, 7}}) {
+    SCOPED_TRACE(std::to_string(move.column) + "," + std::to_string(move.row));
+    Console console;
+    console_start(console, -1);
+    console_move(console, 12, 7);
+    console_move(console, move.column, move.row);
+    EXPECT_EQ(console.column, 12);
+    EXPECT_EQ(console.row, 7);
+  }
+  Console console;
+  console_start(console, -1);
+  console_move(console, 80, 25);
+  EXPECT_EQ(console.column, 80);
+  EXPECT_EQ(console.row, 25);
+}
+
+TEST(ConsoleModel, ClearToEndOfRowKeepsTheCursorAndWhatIsLeftOfIt) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 1, 7, std::string(80, 'x'));
+  write_at(console, 1, 8, "next row");
+  console_set_colour(console, 9);
+  console_move(console, 10, 7);
+  console_clear_to_end_of_row(console);
+  EXPECT_EQ(row_text(console, 7), "xxxxxxxxx");
+  EXPECT_EQ(row_text(console, 8), "next row");
+  EXPECT_EQ(cell_at(console, 80, 7).colour, 9);
+  EXPECT_EQ(cell_at(console, 9, 7).colour, 7);
+  EXPECT_EQ(console.column, 10);
+  EXPECT_EQ(console.row, 7);
+}
+
+TEST(ConsoleModel, EachCellKeepsTheColourItWasWrittenIn) {
+  Console console;
+  console_start(console, -1);
+  console_set_colour(console, 12);
+  write_at(console, 1, 1, "AB");
+  console_set_colour(console, 9);
+  console_write(console, "C");
+  console_set_colour(console, 16);  // not a PC text colour: ignored
+  console_write(console, "D");
+  EXPECT_EQ(cell_at(console, 1, 1).colour, 12);
+  EXPECT_EQ(cell_at(console, 2, 1).colour, 12);
+  EXPECT_EQ(cell_at(console, 3, 1).colour, 9);
+  EXPECT_EQ(cell_at(console, 4, 1).colour, 9);
+  EXPECT_EQ(cell_at(console, 5, 1).colour, 7);  // untouched
+}
+
+TEST(ConsoleModel, AShorterNumberLeavesTheTailOfTheLongerOneVisible) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 5, 13, "Processing Caller ");
+  write_at(console, 23, 13, "#12345");
+  write_at(console, 23, 13, "#99");
+  EXPECT_EQ(row_text(console, 13), "    Processing Caller #99345");
+}
+
+TEST(ConsoleModel, ControlBytesShowAsQuestionMarks) {
+  Console console;
+  console_start(console, -1);
+  write_at(console, 1, 1, std::string("a\0\x01\t\n\r\x1B[2J\x1F\x7F\x80\xFF z", 16));
+  EXPECT_EQ(row_text(console, 1), "a??????[2J??\x80\xFF z");
+  EXPECT_EQ(console.row, 1);
+  EXPECT_EQ(console.column, 17);
+}
+
+TEST(ConsoleSanitize, ControlBytesBecomeQuestionMarksAndOtherBytesStay) {
+  std::array<char, 16> out{};
+  EXPECT_EQ(sanitize_for_console(std::string_view("1\x1B[31m\a2\x7F\xDB", 10), out),
+            "1?[31m?2?\xDB");
+  EXPECT_EQ(sanitize_for_console(std::string_view("\0\n", 2), out), "??");
+  EXPECT_EQ(sanitize_for_console("", out), "");
+  std::array<char, 3> small{};
+  EXPECT_EQ(sanitize_for_console("abc\ndef", small), "abc");
+}
+
+TEST(ConsoleScreenText, RowsUpToTheLastNonBlankWithTrailingBlanksRemoved) {
+  Console console;
+  console_start(console, -1);
+  std::array<char, kConsoleRows * (kConsoleColumns + 1)> text{};
+  EXPECT_EQ(console_screen_text(console, text), "");
+
+  write_at(console, 29, 1, "Presents!   ");
+  write_at(console, 1, 3, "---");
+  write_at(console, 5, 13, "Processing Caller #7");
+  write_at(console, 1, 14, "   ");
+  std::string expected = std::string(28, ' ') + "Presents!\n\n---\n";
+  for (int row = 4; row <= 12; ++row) expected += "\n";
+  expected += "    Processing Caller #7\n";
+  EXPECT_EQ(console_screen_text(console, text), expected);
+
+  // The fullest screen: a write into the last cell would scroll.
+  std::string full;
+  for (int row = 1; row <= kConsoleRows; ++row) {
+    const std::string line(row < kConsoleRows ? 80 : 79, 'x');
+    write_at(console, 1, row, line);
+    full += line + "\n";
+  }
+  EXPECT_EQ(console_screen_text(console, text), full);
+}
+
+TEST(ConsolePlain, WritesNothingButTheFinalScreenAtFinish) {
+  CapturedConsole captured(ConsoleMode::kPlain);
+  Console& console = captured.console;
+  console_clear(console);
+  console_set_colour(console, 12);
+  write_at(console, 34, 4, "Version 2.00");
+  console_set_colour(console, 9);
+  write_at(console, 5, 7, "\aError Opening x file for Input ...... Aborting!\a");
+  console_flush(console);
+  EXPECT_EQ(captured.output(), "");
+  console_finish(console);
+  EXPECT_EQ(captured.output(), "\n\n\n" + std::string(33, ' ') + "Version 2.00\n\n\n" +
+                                   "    Error Opening x file for Input ...... Aborting!\n");
+  const std::string once = captured.output();
+  console_finish(console);  // a second finish writes nothing more
+  EXPECT_EQ(captured.output(), once);
+}
+
+TEST(ConsoleTerminal, TheTerminalShowsTheModelInItsColours) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  write_at(console, 1, 10, "left over before the clear");
+  console_flush(console);
+  console_clear(console);
+  console_set_colour(console, 12);
+  write_at(console, 29, 1, "Qyx Software Presents!");
+  write_at(console, 18, 3, std::string(44, '-'));
+  console_set_colour(console, 9);
+  const std::string visible = "Error Opening " + std::string(62, 'p') + " file for Output ......";
+  write_at(console, 1, 7, "\a" + visible + "\a");
+  write_at(console, 1, 20, "\xDB\xB0\x82");
+  console_finish(console);
+
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(captured.output());
+  expect_terminal_shows_model(screen, console);
+  EXPECT_EQ(screen.row_text(10), "");
+  EXPECT_EQ(screen.row_text(7), visible.substr(0, 80));
+  EXPECT_EQ(screen.row_text(8), visible.substr(80));
+  EXPECT_EQ(screen.cell(1, 29).foreground, 9);   // light red
+  EXPECT_EQ(screen.cell(7, 1).foreground, 12);   // light blue
+  EXPECT_EQ(screen.cell(20, 1).character, 0x2588u);  // code page 437 glyphs
+  EXPECT_EQ(screen.cell(20, 2).character, 0x2591u);
+  EXPECT_EQ(screen.cell(20, 3).character, 0x00E9u);
+  EXPECT_EQ(screen.bells(), 2);
+  EXPECT_EQ(console.bells_rung, 2);
+  EXPECT_EQ(screen.cursor_row(), 21);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  screen.feed("after");  // attributes were reset
+  EXPECT_EQ(screen.cell(21, 1).foreground, -1);
+}
+
+TEST(ConsoleTerminal, EveryPcColourMapsToItsTerminalColour) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console_clear(console);
+  for (int colour = 0; colour < 16; ++colour) {
+    console_set_colour(console, colour);
+    console_write(console, "#");
+  }
+  console_finish(console);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(captured.output());
+  expect_terminal_shows_model(screen, console);
+  const std::string bytes = captured.output();
+  EXPECT_NE(bytes.find("\x1B[91m"), std::string::npos);  // bright colours as 90-97, not bold
+  EXPECT_EQ(bytes.find("\x1B[1m"), std::string::npos);
+}
+
+TEST(ConsoleTerminal, RepaintsKeepTheTailOfALongerNumber) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console_clear(console);
+  write_at(console, 5, 13, "Processing Caller ");
+  write_at(console, 23, 13, "#12345");
+  console_flush(console);
+  write_at(console, 23, 13, "#99");
+  console_finish(console);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(captured.output());
+  EXPECT_EQ(screen.row_text(13), "    Processing Caller #99345");
+  EXPECT_EQ(screen.cursor_row(), 14);
+}
+
+TEST(ConsoleTerminal, ManyWritesArePaintedAtABoundedRateAndTheLastOneIsShown) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console_clear(console);
+  write_at(console, 5, 13, "Processing Caller ");
+  constexpr int kRecords = 200000;
+  for (int number = 1; number <= kRecords; ++number) {
+    write_at(console, 23, 13, "#" + std::to_string(number));
+  }
+  console_finish(console);
+  const std::string bytes = captured.output();
+  // A paint of row 13 is some 40 bytes; painting every write would send megabytes.
+  EXPECT_LT(bytes.size(), 40'000u);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(bytes);
+  EXPECT_EQ(screen.row_text(13), "    Processing Caller #200000");
+}
+
+TEST(ConsoleTerminal, AFinishWithTheBottomRowWrittenEndsWithALineFeed) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console_clear(console);
+  write_at(console, 1, 24, "second last");
+  write_at(console, 1, 25, "last");
+  console_finish(console);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(captured.output());
+  EXPECT_EQ(screen.row_text(23), "second last");
+  EXPECT_EQ(screen.row_text(24), "last");
+  EXPECT_EQ(screen.row_text(25), "");
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST(ConsoleTerminal, WrappedAndScrolledTextIsRepaintedWhereTheModelHasIt) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console_clear(console);
+  for (int row = 1; row <= kConsoleRows; ++row) write_at(console, 1, row, "row " + std::to_string(row));
+  console_flush(console);
+  write_at(console, 75, 5, "abcdefghij");
+  console_move(console, 40, 12);
+  console_flush(console);
+  {
+    TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+    screen.feed(captured.output());
+    expect_terminal_shows_model(screen, console);
+    EXPECT_EQ(screen.row_text(6), "ghij6");
+    EXPECT_EQ(screen.cursor_column(), 40);
+    EXPECT_EQ(screen.cursor_row(), 12);
+  }
+  write_at(console, 75, 25, "0123456789");
+  console_flush(console);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(captured.output());
+  expect_terminal_shows_model(screen, console);
+  EXPECT_EQ(screen.row_text(1), "row 2");
+  EXPECT_EQ(screen.row_text(5), "ghij6");  // row 6 before the scroll
+  EXPECT_EQ(screen.row_text(25), "6789");
+  EXPECT_EQ(screen.cursor_row(), 25);
+  EXPECT_EQ(screen.cursor_column(), 5);
+}
+
+// Sets TERM for the life of the object and restores it afterwards.
+struct TermVariable {
+  std::optional<std::string> saved;
+  explicit TermVariable(const char* value) {
+    if (const char* old = getenv("TERM")) saved = old;
+    if (value != nullptr) {
+      setenv("TERM", value, 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  ~TermVariable() {
+    if (saved) {
+      setenv("TERM", saved->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+};
+
+TEST(ConsoleStart, OnlyATerminalWithAUsableTermGetsEscapeSequences) {
+  int controller = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  std::array<int, 2> pipe_ends{};
+  ASSERT_EQ(pipe(pipe_ends.data()), 0);
+  struct Case {
+    const char* term;
+    int fd;
+    ConsoleMode expected;
+  };
+  for (const Case& c : {Case{"xterm", terminal, ConsoleMode::kTerminal},
+                        Case{"dumb", terminal, ConsoleMode::kPlain},
+                        Case{"", terminal, ConsoleMode::kPlain},
+                        Case{nullptr, terminal, ConsoleMode::kPlain},
+                        Case{"xterm", pipe_ends[1], ConsoleMode::kPlain},
+                        Case{"xterm", -1, ConsoleMode::kPlain}}) {
+    SCOPED_TRACE(std::string(c.term == nullptr ? "(unset)" : c.term) + " fd " +
+                 std::to_string(c.fd));
+    TermVariable term(c.term);
+    Console console;
+    console_start(console, c.fd);
+    EXPECT_EQ(console.mode, c.expected);
+    EXPECT_EQ(console.fd, c.fd);
+  }
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  close(terminal);
+  close(controller);
+}
+
+}  // namespace
+}  // namespace korven::platform
