@@ -64,6 +64,7 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 // Collects the bytes of one paint, so that a paint costs a few write calls.
 struct TerminalOutput {
   int fd;
+  bool utf8;
   std::array<char, 4096> bytes{};
   std::size_t used = 0;
 
@@ -94,22 +95,22 @@ struct TerminalOutput {
     put("H");
   }
   void put_glyph(unsigned char byte) {
-    if (byte < 0x80) {
-      const char plain = static_cast<char>(byte);
+    if (byte < 0x80 || !utf8) {
+      const char plain = byte < 0x80 ? static_cast<char>(byte) : '?';
       put(std::string_view(&plain, 1));
       return;
     }
     const char32_t code = kCodePage437High[byte - 0x80u];
-    std::array<char, 3> utf8{};
+    std::array<char, 3> encoded{};
     if (code < 0x800) {
-      utf8[0] = static_cast<char>(0xC0 | (code >> 6));
-      utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
-      put(std::string_view(utf8.data(), 2));
+      encoded[0] = static_cast<char>(0xC0 | (code >> 6));
+      encoded[1] = static_cast<char>(0x80 | (code & 0x3F));
+      put(std::string_view(encoded.data(), 2));
     } else {
-      utf8[0] = static_cast<char>(0xE0 | (code >> 12));
-      utf8[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      utf8[2] = static_cast<char>(0x80 | (code & 0x3F));
-      put(std::string_view(utf8.data(), 3));
+      encoded[0] = static_cast<char>(0xE0 | (code >> 12));
+      encoded[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      encoded[2] = static_cast<char>(0x80 | (code & 0x3F));
+      put(std::string_view(encoded.data(), 3));
     }
   }
 };
@@ -185,9 +186,19 @@ void paint(Console& console, TerminalOutput& out) {
 }
 
 void paint_now(Console& console) {
-  TerminalOutput out{console.fd};
+  TerminalOutput out{console.fd, console.utf8};
   paint(console, out);
   out.send();
+}
+
+// The first of LC_ALL, LC_CTYPE and LANG that is set names the character set.
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
+  }
+  return false;
 }
 
 }  // namespace
@@ -201,6 +212,7 @@ void console_start(Console& console, int fd) {
     }
   }
   console_start_in_mode(console, fd, mode);
+  console.utf8 = locale_is_utf8();
 }
 
 void console_start_in_mode(Console& console, int fd, ConsoleMode mode) {
@@ -291,7 +303,7 @@ void console_finish(Console& console) {
     if (console.fd >= 0) write_all(console.fd, screen.data(), screen.size());
     return;
   }
-  TerminalOutput out{console.fd};
+  TerminalOutput out{console.fd, console.utf8};
   paint(console, out);
   if (console.painted) {
     out.put("\x1B[0m");

@@ -41,9 +41,14 @@ struct Console {
   bool clear_pending = false;      // the terminal is to be cleared before the next paint
   int painted_colour = -1;         // the foreground the terminal has now; -1 not known
   bool painted = false;            // anything sent to the terminal yet
+  // The terminal reads UTF-8: bytes 0x80-0xFF are painted as their code page 437 glyphs.
+  // Otherwise they are painted as '?', as a terminal of another character set may take some of
+  // them for control codes.
+  bool utf8 = true;
 };
 
-// Chooses the mode for fd: a terminal whose TERM is set and not "dumb" gets kTerminal.
+// Chooses the mode for fd: a terminal whose TERM is set and not "dumb" gets kTerminal. The
+// locale (LC_ALL, LC_CTYPE, LANG) tells whether the terminal reads UTF-8.
 void console_start(Console& console, int fd);
 void console_start_in_mode(Console& console, int fd, ConsoleMode mode);
 

@@ -400,30 +400,36 @@ TEST(ConsoleTerminal, WrappedAndScrolledTextIsRepaintedWhereTheModelHasIt) {
   EXPECT_EQ(screen.cursor_column(), 5);
 }
 
-// Sets TERM for the life of the object and restores it afterwards.
-struct TermVariable {
+// Sets an environment variable (nullptr: unsets it) for the life of the object.
+struct ScopedVariable {
+  const char* name;
   std::optional<std::string> saved;
-  explicit TermVariable(const char* value) {
-    if (const char* old = getenv("TERM")) saved = old;
-    if (value != nullptr) {
-      setenv("TERM", value, 1);
-    } else {
-      unsetenv("TERM");
-    }
+  ScopedVariable(const char* variable, const char* value) : name(variable) {
+    if (const char* old = getenv(name)) saved = old;
+    set(value);
   }
-  ~TermVariable() {
-    if (saved) {
-      setenv("TERM", saved->c_str(), 1);
+  ~ScopedVariable() { set(saved ? saved->c_str() : nullptr); }
+  void set(const char* value) const {
+    if (value != nullptr) {
+      setenv(name, value, 1);
     } else {
-      unsetenv("TERM");
+      unsetenv(name);
     }
   }
 };
 
-TEST(ConsoleStart, OnlyATerminalWithAUsableTermGetsEscapeSequences) {
+struct Pty {
   int controller = -1;
   int terminal = -1;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  Pty() { EXPECT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0); }
+  ~Pty() {
+    close(terminal);
+    close(controller);
+  }
+};
+
+TEST(ConsoleStart, OnlyATerminalWithAUsableTermGetsEscapeSequences) {
+  Pty pty;
   std::array<int, 2> pipe_ends{};
   ASSERT_EQ(pipe(pipe_ends.data()), 0);
   struct Case {
@@ -431,15 +437,15 @@ TEST(ConsoleStart, OnlyATerminalWithAUsableTermGetsEscapeSequences) {
     int fd;
     ConsoleMode expected;
   };
-  for (const Case& c : {Case{"xterm", terminal, ConsoleMode::kTerminal},
-                        Case{"dumb", terminal, ConsoleMode::kPlain},
-                        Case{"", terminal, ConsoleMode::kPlain},
-                        Case{nullptr, terminal, ConsoleMode::kPlain},
+  for (const Case& c : {Case{"xterm", pty.terminal, ConsoleMode::kTerminal},
+                        Case{"dumb", pty.terminal, ConsoleMode::kPlain},
+                        Case{"", pty.terminal, ConsoleMode::kPlain},
+                        Case{nullptr, pty.terminal, ConsoleMode::kPlain},
                         Case{"xterm", pipe_ends[1], ConsoleMode::kPlain},
                         Case{"xterm", -1, ConsoleMode::kPlain}}) {
     SCOPED_TRACE(std::string(c.term == nullptr ? "(unset)" : c.term) + " fd " +
                  std::to_string(c.fd));
-    TermVariable term(c.term);
+    ScopedVariable term("TERM", c.term);
     Console console;
     console_start(console, c.fd);
     EXPECT_EQ(console.mode, c.expected);
@@ -447,8 +453,47 @@ TEST(ConsoleStart, OnlyATerminalWithAUsableTermGetsEscapeSequences) {
   }
   close(pipe_ends[0]);
   close(pipe_ends[1]);
-  close(terminal);
-  close(controller);
+}
+
+TEST(ConsoleStart, TheLocaleTellsWhetherTheTerminalReadsUtf8) {
+  Pty pty;
+  ScopedVariable term("TERM", "xterm");
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, "en_US.UTF-8", true},
+                        Case{nullptr, nullptr, "de_DE.utf8", true},
+                        Case{nullptr, "C.UTF-8", "C", true},
+                        Case{"C", "C.UTF-8", "en_US.UTF-8", false},
+                        Case{"", "", "C.UTF-8", true},
+                        Case{nullptr, nullptr, "de_DE.ISO-8859-1", false},
+                        Case{nullptr, nullptr, nullptr, false}}) {
+    ScopedVariable lc_all("LC_ALL", c.lc_all);
+    ScopedVariable lc_ctype("LC_CTYPE", c.lc_ctype);
+    ScopedVariable lang("LANG", c.lang);
+    Console console;
+    console_start(console, pty.terminal);
+    EXPECT_EQ(console.utf8, c.utf8) << (c.lc_all ? c.lc_all : "-") << " "
+                                    << (c.lc_ctype ? c.lc_ctype : "-") << " "
+                                    << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(ConsoleTerminal, WithoutUtf8HighBytesArePaintedAsQuestionMarks) {
+  CapturedConsole captured(ConsoleMode::kTerminal);
+  Console& console = captured.console;
+  console.utf8 = false;
+  write_at(console, 1, 1, "a\x9B\xDB\xFFz");
+  console_finish(console);
+  const std::string bytes = captured.output();
+  for (const char byte : bytes) ASSERT_LT(static_cast<unsigned char>(byte), 0x80u);
+  TerminalScreen screen(kConsoleRows, kConsoleColumns, false);
+  screen.feed(bytes);
+  EXPECT_EQ(screen.row_text(1), "a???z");
+  EXPECT_EQ(row_text(console, 1), "a\x9B\xDB\xFFz");  // the model keeps the bytes
 }
 
 }  // namespace
