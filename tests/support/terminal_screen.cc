@@ -22,8 +22,10 @@ int ring_bell(void* user) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(int rows, int columns, bool eight_bit)
-    : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
-  vterm_set_utf8(vterm_, eight_bit ? 0 : 1);
+    : vterm_(vterm_new(rows, columns)), rows_(rows), columns_(columns), eight_bit_(eight_bit) {
+  // libvterm's own 8-bit mode maps high bytes through its character sets, not one to one, so
+  // eight-bit input is fed as UTF-8 of the same code points.
+  vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   static VTermScreenCallbacks callbacks{};
   callbacks.bell = ring_bell;
@@ -34,7 +36,21 @@ TerminalScreen::TerminalScreen(int rows, int columns, bool eight_bit)
 TerminalScreen::~TerminalScreen() { vterm_free(vterm_); }
 
 void TerminalScreen::feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  if (eight_bit_) {
+    std::string utf8;
+    for (char byte : bytes) {
+      auto value = static_cast<unsigned char>(byte);
+      if (value < 0x80) {
+        utf8.push_back(byte);
+      } else {
+        utf8.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        utf8.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+      }
+    }
+    vterm_input_write(vterm_, utf8.data(), utf8.size());
+  } else {
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
+  }
   vterm_screen_flush_damage(screen_);
 }
 

@@ -19,8 +19,8 @@ struct ScreenCell {
 
 class TerminalScreen {
  public:
-  // eight_bit: bytes 0xA0-0xFF show as the code point of the same value (a CP437 byte b reads
-  // back as b), as the bulletins are not UTF-8. Otherwise input is UTF-8.
+  // eight_bit: every byte from 0x80 on shows as the code point of the same value (a CP437 byte
+  // b reads back as b), as the bulletins are not UTF-8. Otherwise input is UTF-8.
   TerminalScreen(int rows, int columns, bool eight_bit);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
@@ -41,6 +41,7 @@ class TerminalScreen {
   VTermScreen* screen_;
   int rows_;
   int columns_;
+  bool eight_bit_;
   int bells_ = 0;
 };
 
