@@ -1,0 +1,154 @@
+// Hostile and broken input: nothing crashes, nothing is lost, every outcome is a clear one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/support/program_run.h"
+
+namespace korven::testing {
+namespace {
+
+std::string settings(const std::string& log) {
+  return dos("Broken Board\n" + log + "\nT.ANS\nT.TXT\nT.RIP\nN\n");
+}
+
+std::string records(int count, int first_number) {
+  std::string log;
+  for (int i = 0; i < count; ++i) {
+    log += "CALLER # " + std::to_string(first_number + i) + "\r\n";
+    log += "Jane Roe called at 21:00:00 on 03/14/94 using Node 1\r\n";
+  }
+  return log;
+}
+
+// The total the plain text bulletin shows ("N Total Callers To ..."), or -1.
+long total_in(const std::string& text_bulletin) {
+  std::size_t at = text_bulletin.find(" Total Callers To ");
+  if (at == std::string::npos) return -1;
+  std::size_t start = text_bulletin.find_last_not_of("0123456789", at - 1) + 1;
+  return std::stol(text_bulletin.substr(start, at - start));
+}
+
+void expect_three_bulletins(const ScratchFolder& folder) {
+  for (const char* name : {"T.ANS", "T.TXT", "T.RIP"}) {
+    EXPECT_FALSE(folder.read(name).empty()) << name;
+  }
+}
+
+TEST(BrokenInput, RandomBytesWithNulsAsTheLog) {
+  ScratchFolder folder;
+  std::mt19937 random(7);
+  std::string log(1 << 20, '\0');
+  for (char& byte : log) byte = static_cast<char>(random() % 256);
+  log += "\nCALLER #\0\x1B\n\0 called at 2\0 using Node \n";
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("CALLERS.LOG", log);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output.find('\x1B'), std::string::npos);
+  expect_three_bulletins(folder);
+}
+
+TEST(BrokenInput, FiftyMegabyteLineWithoutLineEnd) {
+  ScratchFolder folder;
+  std::string log = records(3, 1) + std::string(50 << 20, 'x');
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("CALLERS.LOG", log);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  expect_three_bulletins(folder);
+  EXPECT_EQ(total_in(folder.read("T.TXT")), 2);  // the first record is the header candidate
+}
+
+TEST(BrokenInput, SettingsFileOfTenThousandLines) {
+  ScratchFolder folder;
+  std::string file = settings("CALLERS.LOG");
+  for (int i = 0; i < 10000; ++i) file += "; a note the program never reads\r\n";
+  folder.write("KORVEN.CFG", file);
+  folder.write("CALLERS.LOG", "header\r\n" + records(5, 1));
+  EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+  EXPECT_EQ(total_in(folder.read("T.TXT")), 5);
+}
+
+TEST(BrokenInput, PathsOfFourThousandCharacters) {
+  ScratchFolder folder;
+  std::string long_path = std::string(4000, 'p');
+  // As the settings path: the error line wraps over many rows and scrolls the banner away.
+  ProgramResult result = run_korven(folder.path(), {long_path});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("pppp file for Input ...... Aborting!"), std::string::npos);
+
+  // As a settings line: 255 characters are the path, the rest shifts into the later lines.
+  folder.write("KORVEN.CFG", dos("Board\n" + long_path + "\nT.ANS\nNONE\nNONE\nN\n"));
+  result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  // 301 characters from column 1 of row 7, 80 to a row, each row without its trailing blanks.
+  std::string text = "Error Opening " + std::string(255, 'p') + " file for Input ...... Aborting!";
+  std::string rows;
+  for (std::size_t at = 0; at < text.size(); at += 80) {
+    std::string row = text.substr(at, 80);
+    rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+  }
+  EXPECT_NE(result.output.find("\n\n" + rows), std::string::npos) << result.output;
+  EXPECT_FALSE(folder.exists("T.ANS"));
+}
+
+TEST(BrokenInput, LogThatGrowsWhileItIsScanned) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("CALLERS.LOG", "header\r\n" + records(200000, 1));
+  std::thread board([&folder] {
+    int fd = open(folder.file("CALLERS.LOG").c_str(), O_WRONLY | O_APPEND);
+    for (int i = 0; i < 200; ++i) {
+      std::string more = records(100, 1000000 + i * 100);
+      if (write(fd, more.data(), more.size()) < 0) break;
+    }
+    close(fd);
+  });
+  ProgramResult result = run_korven(folder.path(), {});
+  board.join();
+  EXPECT_EQ(result.exit_code, 0);
+  long total = total_in(folder.read("T.TXT"));
+  EXPECT_GE(total, 200000);
+  EXPECT_LE(total, 220000);
+}
+
+TEST(BrokenInput, LogTruncatedDuringTheRun) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("CALLERS.LOG", "header\r\n" + records(400000, 1));
+  std::thread board([&folder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    truncate(folder.file("CALLERS.LOG").c_str(), 0);
+  });
+  ProgramResult result = run_korven(folder.path(), {});
+  board.join();
+  EXPECT_EQ(result.exit_code, 0);
+  long total = total_in(folder.read("T.TXT"));
+  EXPECT_GE(total, 0);
+  EXPECT_LE(total, 400000);
+  expect_three_bulletins(folder);
+}
+
+TEST(BrokenInput, BulletinThatIsAFolderLeavesTheOthersAsTheyWere) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", dos("Board\nCALLERS.LOG\nT.ANS\nT.TXT\nsub\nN\n"));
+  folder.write("CALLERS.LOG", "header\r\n" + records(5, 1));
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  mkdir(folder.file("sub").c_str(), 0755);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("Error Opening sub file for Output ...... Aborting!"),
+            std::string::npos);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+}
+
+}  // namespace
+}  // namespace korven::testing
