@@ -7,11 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${1:-$root/build/test}
 if [ -d "$target" ]; then
-  build=$target
+  build=$(cd "$target" && pwd)
   end_to_end=$build/tests/end_to_end_tests
 else
-  end_to_end=$target
-  build=$(cd "$(dirname "$end_to_end")/.." && pwd)
+  build=$(cd "$(dirname "$target")/.." && pwd)
+  end_to_end=$build/tests/$(basename "$target")
 fi
 korven=$build/korven
 [ -x "$end_to_end" ] || { echo "no end-to-end tests at $end_to_end (build them first)" >&2; exit 1; }
@@ -19,6 +19,7 @@ korven=$build/korven
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-valgrind-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+[ -z "${KORVEN_VALGRIND_KEEP:-}" ] || trap 'echo "reports kept in $scratch"' EXIT
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
           --track-origins=yes)
 # A report's error count; a process that goes on as a program valgrind does not trace leaves a
@@ -32,22 +33,26 @@ echo "== end-to-end tests under valgrind (korven traced)"
 mkdir "$scratch/reports"
 status=0
 timeout 600 "${memcheck[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
-  --log-file="$scratch/reports/%p.log" "$end_to_end" --gtest_brief=1 >"$scratch/e2e.out" 2>&1 ||
+  --log-file="$scratch/reports/%p.log" "$end_to_end" >"$scratch/e2e.out" 2>&1 ||
   status=$?
-reports_with_errors=""
-processes=0
+korven_processes=0
+reports_with_errors=()
 for report in "$scratch/reports"/*.log; do
   [ -e "$report" ] || continue
-  processes=$((processes + 1))
-  if has_errors "$report"; then reports_with_errors+=" $report"; fi
+  grep -q "Command: $korven" "$report" && korven_processes=$((korven_processes + 1))
+  if has_errors "$report"; then reports_with_errors+=("$report"); fi
 done
-if [ "$status" -ne 0 ] || [ -n "$reports_with_errors" ]; then
-  tail -n 40 "$scratch/e2e.out"
-  for report in $reports_with_errors; do echo "--- $report"; head -n 60 "$report"; done
-  echo "FAILED: end-to-end tests under valgrind (exit $status)"
+if [ "$status" -ne 0 ] || [ "${#reports_with_errors[@]}" -gt 0 ]; then
+  grep -E '^\[  (FAILED|PASSED) ' "$scratch/e2e.out" || tail -n 20 "$scratch/e2e.out"
+  for report in "${reports_with_errors[@]}"; do
+    echo "--- memcheck errors in: $(grep -m1 -o 'Command: .*' "$report")"
+    grep -m1 'ERROR SUMMARY' "$report"
+    head -n 40 "$report" | grep -v -E '^==[0-9]+== (Memcheck|Copyright|Using|Command|Parent PID|$)'
+  done
+  echo "FAILED: end-to-end tests under valgrind (exit $status; $korven_processes korven processes traced)"
   failed=1
 else
-  echo "passed: $processes processes, no memcheck error"
+  echo "passed: the tests and $korven_processes korven processes, no memcheck error"
 fi
 
 # korven directly, one case per line: name, expected exit code.
