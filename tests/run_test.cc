@@ -273,6 +273,21 @@ TEST(Run, LastSettingsLineWithoutLineEndKeepsItsLastCharacter) {
   EXPECT_FALSE(folder.exists("NONE"));
 }
 
+TEST(Run, BoardNameEndsAtANulByteAndTheBoxStaysClosed) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG",
+               dos(std::string("Ab\0cd\nCALLERS.LOG\nNONE\nT.TXT\nNONE\nN\n", 33)));
+  folder.write("CALLERS.LOG", kExampleLog);
+  ASSERT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+  std::string text = folder.read("T.TXT");
+  std::size_t end = text.find(" Total Callers To Ab");
+  ASSERT_NE(end, std::string::npos);
+  std::size_t start = text.rfind('\n', end) + 1;
+  std::string line = text.substr(start, text.find('\r', start) - start);
+  EXPECT_EQ(line.size(), 78u) << line;
+  EXPECT_EQ(line.back(), '\xB3');
+}
+
 TEST(Run, CtrlZEndsTheCallersLog) {
   ScratchFolder folder;
   folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "T.TXT", "NONE", "Y"));
