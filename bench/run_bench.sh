@@ -9,8 +9,8 @@
 #   --seed N      generator seed (default 1)
 #   --pty         also time korven on an 80 x 25 pseudo-terminal
 #
-# The Release build goes to $KORVEN_BENCH_BUILD (default build-bench/ in the repository, which
-# git ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
+# The Release build goes to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
+# ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
 # reused while the generator is unchanged. Exits 1 when a target is missed:
 #   korven's median time <= 0.75 x grep's, and its peak memory on the large log within 1 MiB of
 #   that on the 1 KB log.
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${KORVEN_BENCH_BUILD:-$repo/build-bench}
+build=${KORVEN_BENCH_BUILD:-$repo/build/bench}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench
 export LC_ALL=C  # grep's fastest locale: the strictest comparison
 
@@ -64,8 +64,9 @@ if [ -f "$repo/examples/KORVEN.COL" ]; then cp "$repo/examples/KORVEN.COL" "$wor
 
 run_korven() { (cd "$work" && "$korven" "$1" >/dev/null 2>&1); }
 run_korven_on_terminal() { (cd "$work" && "$build/bench/on_terminal" "$korven" "$1" 2>"$work/shown" >/dev/null); }
-run_grep() { grep -c 'CALLER #' "$log" >/dev/null; }
-run_wc() { wc -l "$log" >/dev/null; }
+# Into a file, not /dev/null: grep stops at the first match when its output is /dev/null.
+run_grep() { grep -c 'CALLER #' "$log" >"$work/grep.out"; }
+run_wc() { wc -l "$log" >"$work/wc.out"; }
 
 # Seconds taken by a command, to the nanosecond.
 timed() {
