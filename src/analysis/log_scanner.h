@@ -29,4 +29,23 @@ void read_log_header(platform::InputStream& log, DateRange& range);
 void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
                       HourTally& tally, DateRange& range, platform::Console& console);
 
+// Where the records of a scan were taken from: straight from the input buffer, or by line reads.
+struct ScanStatistics {
+  std::uint64_t records_from_buffer = 0;
+  std::uint64_t records_by_lines = 0;
+};
+
+// As above, also telling how the scan went (for tests and benchmarks).
+void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+                      HourTally& tally, DateRange& range, platform::Console& console,
+                      ScanStatistics& statistics);
+
+// The same scan done one line read at a time, the plain way; scan_callers_log must always agree
+// with it. Kept for tests and benchmarks.
+void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+                               HourTally& tally, DateRange& range, platform::Console& console);
+void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+                               HourTally& tally, DateRange& range, platform::Console& console,
+                               ScanStatistics& statistics);
+
 }  // namespace korven::analysis

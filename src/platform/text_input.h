@@ -35,4 +35,10 @@ void close_input(InputStream& in);
 // returns its length. At the end of the input returns nothing and leaves `line` as it was.
 std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit);
 
+// For a reader that works on the buffered bytes directly: the raw bytes not yet delivered (CR
+// and Ctrl-Z still in them), and consuming the first `count` of them as if delivered. The next
+// read_line goes on right after the consumed bytes; when nothing is left it refills the buffer.
+std::span<const char> unread_bytes(const InputStream& in);
+void consume_unread(InputStream& in, std::size_t count);
+
 }  // namespace korven::platform

@@ -1,0 +1,429 @@
+#include "analysis/log_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "analysis/scan_bytes.h"
+
+namespace korven::analysis {
+
+namespace {
+
+constexpr std::string_view kHeaderMarker = ">>> This callers log was started at ";
+constexpr std::string_view kOnMarker = " on ";
+
+// Where the hour and the date stand, counted from the leading space of " called at ".
+constexpr std::size_t kHourOffset = 11;
+constexpr std::size_t kHourLength = 2;
+constexpr std::size_t kDateOffset = 23;
+constexpr std::size_t kDateLength = 8;
+constexpr std::size_t kFromDateOffset = kOnMarker.size();
+
+constexpr int kProgressRow = 13;
+constexpr int kProgressLabelColumn = 5;
+constexpr int kProgressNumberColumn = 23;
+constexpr std::string_view kProgressLabel = "Processing Caller ";
+
+constexpr std::size_t kCallerNumberLength = 50;
+
+// The caller numbers are written to the console in batches: the scan keeps what its writes
+// would have left from column 23 on, and hands that over every kRecordsPerConsoleUpdate
+// records and at its end. The console then holds exactly what one write per record leaves.
+constexpr unsigned kRecordsPerConsoleUpdate = 64;
+
+// Row 13 from column 23 on as the writes of "#%s" leave it, before the bytes are made safe
+// for the console. The current record's caller number stands after the '#'.
+struct ProgressField {
+  std::array<char, 1 + kCallerNumberLength> cells{'#'};
+  std::size_t touched = 0;   // cells written so far: the longest "#%s" yet
+  std::size_t last = 0;      // length of the latest "#%s"
+  unsigned unshown = 0;      // records since the console was last updated
+};
+
+// A line read takes at most kLineLimit characters and leaves room for its terminator.
+using LineBuffer = std::array<char, platform::kLineLimit + 1>;
+
+struct ScanContext {
+  bool skip_local_logons;
+  HourTally& tally;
+  DateRange& range;
+  platform::Console& console;
+  ProgressField progress{};
+  LineBuffer line{};
+  ByteMaps maps{};
+  ScanStatistics statistics{};
+};
+
+bool skips_local_logons(const run::RunSettings& settings) {
+  const std::string_view choice = settings.local_logon_choice.view();
+  return !choice.empty() && (choice[0] == 'N' || choice[0] == 'n');
+}
+
+bool is_control(char character) {
+  const auto byte = static_cast<unsigned char>(character);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// A line's text without its line end. Every marker, number and date is taken from this.
+std::string_view body_of(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return text;
+}
+
+// Copies up to kDateLength characters of body from `from` on, each control byte as '?'.
+void copy_date(std::string_view body, std::size_t from, FixedText<kDateLength>& date) {
+  if (from + kDateLength <= body.size() &&
+      std::none_of(body.begin() + static_cast<std::ptrdiff_t>(from),
+                   body.begin() + static_cast<std::ptrdiff_t>(from + kDateLength), is_control)) {
+    date.assign(body.substr(from, kDateLength));  // the usual case, in one piece
+    return;
+  }
+  std::array<char, kDateLength> copied{};
+  std::size_t length = 0;
+  for (std::size_t i = from; i < body.size() && length < kDateLength; ++i) {
+    copied[length++] = is_control(body[i]) ? '?' : body[i];
+  }
+  date.assign(std::string_view(copied.data(), length));
+}
+
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading white space, one sign, then digits up to the first other character; no digit gives 0.
+int read_decimal(std::string_view text) {
+  if (text.size() == 2 && is_digit(text[0]) && is_digit(text[1])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');  // the usual case
+  }
+  std::size_t i = 0;
+  while (i < text.size() && is_white_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+void start_progress_line(platform::Console& console) {
+  platform::console_move(console, 1, kProgressRow);
+  platform::console_clear_to_end_of_row(console);
+  platform::console_move(console, kProgressLabelColumn, kProgressRow);
+  platform::console_write(console, kProgressLabel);
+}
+
+void show_progress(ScanContext& scan) {
+  ProgressField& progress = scan.progress;
+  if (progress.unshown == 0) return;
+  std::array<char, 1 + kCallerNumberLength> safe{};
+  const std::string_view shown = platform::sanitize_for_console(
+      std::string_view(progress.cells.data(), progress.touched), safe);
+  platform::console_move(scan.console, kProgressNumberColumn, kProgressRow);
+  platform::console_write(scan.console, shown);
+  platform::console_move(scan.console, kProgressNumberColumn + static_cast<int>(progress.last),
+                         kProgressRow);
+  progress.unshown = 0;
+}
+
+// The first line of a record: takes and shows its caller number and empties the to-date.
+// `marker` is where the first "CALLER #" of body starts.
+void begin_record(ScanContext& scan, std::string_view body, std::size_t marker) {
+  ProgressField& progress = scan.progress;
+  std::size_t length = 1;  // after the '#'
+  for (std::size_t i = marker + kCallerMarker.size(); i < body.size(); ++i) {
+    if (body[i] == ' ') continue;
+    if (length == progress.cells.size()) break;
+    progress.cells[length++] = body[i];
+  }
+  progress.last = length;
+  progress.touched = std::max(progress.touched, progress.last);
+  if (++progress.unshown == kRecordsPerConsoleUpdate) show_progress(scan);
+
+  scan.range.to_date.clear();
+}
+
+struct CalledAtMarkers {
+  std::size_t called_at = std::string_view::npos;  // the first " called at "
+  bool using_node = false;
+  bool local_logon = false;
+};
+
+CalledAtMarkers find_called_at_markers(std::string_view body) {
+  return {body.find(kCalledAtMarker), body.find(kUsingNodeMarker) != std::string_view::npos,
+          body.find(kLocalLogonMarker) != std::string_view::npos};
+}
+
+// The called-at line of a record: its date, and unless it is an excluded local logon, its count.
+// A line without both markers, or an hour outside 00 to 23, counts in the total only.
+void finish_record(ScanContext& scan, std::string_view body, const CalledAtMarkers& markers) {
+  const std::size_t called_at_offset = markers.called_at;
+  const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
+  if (usable) copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
+  if (!scan.range.from_date_known) {
+    scan.range.from_date = scan.range.to_date;
+    scan.range.from_date_known = true;
+  }
+  if (scan.skip_local_logons && markers.local_logon) return;
+  ++scan.tally.total;
+  if (!usable) return;
+  const std::string_view hour_text =
+      body.substr(std::min(body.size(), called_at_offset + kHourOffset), kHourLength);
+  const int hour = read_decimal(hour_text);
+  if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
+    ++scan.tally.counts[static_cast<std::size_t>(hour)];
+  }
+}
+
+// ---- The plain scan ---------------------------------------------------------------------------
+
+enum class LineStep {
+  kEndOfLog,    // nothing more could be read
+  kEndedLine,   // the last read delivered a line end
+  kInsideLine,  // the last read stopped inside a line (its limit, or the end of the log)
+};
+
+LineStep step_of(std::string_view text) {
+  return !text.empty() && text.back() == '\n' ? LineStep::kEndedLine : LineStep::kInsideLine;
+}
+
+// One step of the plain scan: reads a line, and when it begins a record, its called-at line.
+LineStep scan_next_line(platform::InputStream& log, ScanContext& scan) {
+  const std::optional<std::size_t> length = platform::read_line(log, scan.line, scan.line.size());
+  if (!length) return LineStep::kEndOfLog;
+  std::string_view text(scan.line.data(), *length);
+  const std::size_t marker = text.find(kCallerMarker);
+  if (marker == std::string_view::npos) return step_of(text);
+  begin_record(scan, body_of(text), marker);
+  // When the log ends here the buffer still holds the record's first line, which then stands in
+  // for the called-at line.
+  if (const std::optional<std::size_t> next =
+          platform::read_line(log, scan.line, scan.line.size())) {
+    text = std::string_view(scan.line.data(), *next);
+  }
+  const std::string_view body = body_of(text);
+  finish_record(scan, body, find_called_at_markers(body));
+  ++scan.statistics.records_by_lines;
+  return step_of(text);
+}
+
+// ---- The fast path ----------------------------------------------------------------------------
+//
+// It works on the buffered raw bytes and does what the line reads would do wherever that is
+// plain. In a stretch without irregular bytes (a Ctrl-Z, or a CR not directly before LF), line
+// reads deliver the lines as they stand minus the CR of each CR LF; a line without "CALLER #"
+// in its raw bytes has none in any of its pieces either, so only the two lines of a record need
+// their length checked against the read limit. Everything else is left to scan_next_line.
+//
+// Positions are indexes into the unread bytes; `at` is always where the next line read would
+// start. The maps of a window cover [window, window + kMappedBytes).
+
+// The first set bit of map in [from, to) (bit indexes), or `to`.
+std::size_t next_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  std::size_t word = from / 64;
+  std::uint64_t bits = from % 64 == 0 ? map[word] : map[word] & (~std::uint64_t{0} << (from % 64));
+  const std::size_t last_word = (to + 63) / 64;
+  while (bits == 0) {
+    if (++word >= last_word) return to;
+    bits = map[word];
+  }
+  return std::min(to, 64 * word + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
+// Whether bit i of map is set.
+bool bit_at(std::span<const std::uint64_t> map, std::size_t i) {
+  return (map[i / 64] >> (i % 64) & 1) != 0;
+}
+
+// The index one past the last set bit of map in [from, to), or `from`: the start of the line
+// that holds byte `to`, when `from` is where a line read starts.
+std::size_t after_last_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
+  while (to > from) {
+    const std::size_t word = (to - 1) / 64;
+    std::uint64_t bits = map[word];
+    const std::size_t used = to - 64 * word;  // bits of this word below `to`
+    if (used < 64) bits &= (std::uint64_t{1} << used) - 1;
+    if (bits != 0) {
+      const std::size_t found = 64 * word + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+      return std::max(from, found + 1);
+    }
+    to = 64 * word;
+  }
+  return from;
+}
+
+// The body of the regular line [start, newline] as one read delivers it, or nothing when the
+// read limit would cut it.
+std::optional<std::string_view> regular_line_body(std::span<const char> bytes, std::size_t start,
+                                                  std::size_t newline) {
+  std::size_t body_end = newline;
+  if (body_end > start && bytes[body_end - 1] == '\r') --body_end;
+  if (body_end - start + 1 > platform::kLineLimit) return std::nullopt;
+  return std::string_view(bytes.data() + start, body_end - start);
+}
+
+// The bits of map[word] that stand for [from, to) (bit indexes).
+std::uint64_t bits_within(std::span<const std::uint64_t> map, std::size_t word, std::size_t from,
+                          std::size_t to) {
+  std::uint64_t bits = map[word];
+  if (from > 64 * word) bits &= ~std::uint64_t{0} << (from - 64 * word);
+  if (to - 64 * word < 64) bits &= (std::uint64_t{1} << (to - 64 * word)) - 1;
+  return bits;
+}
+
+// The markers of a regular called-at line body that starts at bit index `from` of the maps.
+CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
+                                         std::string_view body) {
+  CalledAtMarkers found;
+  const std::size_t to = from + body.size();
+  for (std::size_t word = from / 64; 64 * word < to; ++word) {
+    for (std::uint64_t bits = bits_within(maps.spaces, word, from, to); bits != 0; bits &= bits - 1) {
+      const std::string_view rest =
+          body.substr(64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - from);
+      if (rest.size() < 2) continue;
+      switch (rest[1]) {
+        case kCalledAtMarker[1]:
+          if (found.called_at == std::string_view::npos && rest.starts_with(kCalledAtMarker)) {
+            found.called_at = body.size() - rest.size();
+          }
+          break;
+        case kUsingNodeMarker[1]:
+          found.using_node = found.using_node || rest.starts_with(kUsingNodeMarker);
+          break;
+        case kLocalLogonMarker[1]:
+          found.local_logon = found.local_logon || rest.starts_with(kLocalLogonMarker);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  return found;
+}
+
+bool is_caller_marker_at(std::span<const char> bytes, std::size_t at) {
+  return std::memcmp(bytes.data() + at, kCallerMarker.data(), kCallerMarker.size()) == 0;
+}
+
+// Scans records in the buffered bytes as far as it plainly can and consumes what it scanned.
+void scan_buffered(platform::InputStream& log, ScanContext& scan) {
+  const std::span<const char> bytes = platform::unread_bytes(log);
+  const ByteMaps& maps = scan.maps;
+  std::size_t at = 0;
+  bool stopped = false;
+  while (!stopped) {
+    const std::size_t window = at;
+    const std::size_t reach = std::min(bytes.size(), window + kMappedBytes);
+    map_bytes(bytes, window, reach, scan.maps);
+    // In window terms: [0, regular) holds no irregular byte; past it the window ends or one stands.
+    const std::size_t regular = next_bit(maps.irregular, 0, reach - window);
+    const std::size_t regular_end = window + regular;
+    const bool last_window = regular_end < reach || reach == bytes.size();
+    const auto line_end_after = [&](std::size_t from) {
+      return window + next_bit(maps.line_ends, from - window, regular);
+    };
+    for (;;) {
+      std::size_t marker = at;
+      for (;;) {
+        marker = window + next_bit(maps.caller, marker - window, regular);
+        if (marker + kCallerMarker.size() > regular_end || is_caller_marker_at(bytes, marker)) break;
+        ++marker;
+      }
+      if (marker + kCallerMarker.size() > regular_end) {
+        // No record starts here: go on from the start of the last, unfinished line.
+        const std::size_t next = window + after_last_bit(maps.line_ends, at - window, regular);
+        stopped = last_window || next == at;
+        at = next;
+        break;
+      }
+      const std::size_t start =
+          marker == at || bit_at(maps.line_ends, marker - 1 - window)
+              ? marker
+              : window + after_last_bit(maps.line_ends, at - window, marker - window);
+      const std::size_t first_end = line_end_after(marker + kCallerMarker.size());
+      const std::size_t second_end = first_end == regular_end ? regular_end : line_end_after(first_end + 1);
+      if (second_end == regular_end) {  // the record goes on past the window
+        stopped = last_window || start == at;
+        at = start;
+        break;
+      }
+      const std::optional<std::string_view> first = regular_line_body(bytes, start, first_end);
+      const std::optional<std::string_view> second =
+          regular_line_body(bytes, first_end + 1, second_end);
+      if (!first || !second) {
+        stopped = true;
+        at = start;
+        break;
+      }
+      begin_record(scan, *first, marker - start);
+      finish_record(scan, *second, mapped_called_at_markers(maps, first_end + 1 - window, *second));
+      ++scan.statistics.records_from_buffer;
+      at = second_end + 1;
+    }
+  }
+  platform::consume_unread(log, at);
+}
+
+}  // namespace
+
+void read_log_header(platform::InputStream& log, DateRange& range) {
+  LineBuffer line{};
+  const std::optional<std::size_t> length = platform::read_line(log, line, line.size());
+  if (!length) return;
+  const std::string_view body = body_of(std::string_view(line.data(), *length));
+  const std::size_t on = body.find(kOnMarker);
+  if (on == std::string_view::npos || body.find(kHeaderMarker) == std::string_view::npos) return;
+  copy_date(body, on + kFromDateOffset, range.from_date);
+  range.from_date_known = true;
+}
+
+void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+                               HourTally& tally, DateRange& range, platform::Console& console,
+                               ScanStatistics& statistics) {
+  ScanContext scan{skips_local_logons(settings), tally, range, console};
+  start_progress_line(console);
+  while (scan_next_line(log, scan) != LineStep::kEndOfLog) {
+  }
+  show_progress(scan);
+  statistics = scan.statistics;
+}
+
+void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+                               HourTally& tally, DateRange& range, platform::Console& console) {
+  ScanStatistics statistics;
+  scan_callers_log_by_lines(log, settings, tally, range, console, statistics);
+}
+
+void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+                      HourTally& tally, DateRange& range, platform::Console& console,
+                      ScanStatistics& statistics) {
+  ScanContext scan{skips_local_logons(settings), tally, range, console};
+  start_progress_line(console);
+  // After a read that stopped inside a line the fast path waits for a line end, so that a very
+  // long line is not mapped again and again.
+  bool try_fast = true;
+  for (;;) {
+    if (try_fast) scan_buffered(log, scan);
+    const LineStep step = scan_next_line(log, scan);
+    if (step == LineStep::kEndOfLog) break;
+    try_fast = step == LineStep::kEndedLine;
+  }
+  show_progress(scan);
+  statistics = scan.statistics;
+}
+
+void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+                      HourTally& tally, DateRange& range, platform::Console& console) {
+  ScanStatistics statistics;
+  scan_callers_log(log, settings, tally, range, console, statistics);
+}
+
+}  // namespace korven::analysis

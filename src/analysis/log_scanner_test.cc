@@ -1,0 +1,309 @@
+#include "analysis/log_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace korven::analysis {
+namespace {
+
+using namespace std::string_literals;
+
+enum class ScanPath { kFast, kByLines };
+
+struct ScanOutcome {
+  HourTally tally;
+  DateRange range;
+  std::string progress_row;  // console row 13, trailing blanks removed
+  int bells = 0;
+};
+
+ScanOutcome scan_log(const std::string& log, const std::string& choice, ScanPath path,
+                     std::size_t buffer_size = 4096) {
+  std::vector<char> buffer(buffer_size);
+  platform::InputStream in;
+  platform::open_input_memory(in, log, buffer);
+  platform::Console console;
+  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
+  run::RunSettings settings;
+  settings.local_logon_choice.assign(choice);
+  ScanOutcome outcome;
+  read_log_header(in, outcome.range);
+  if (path == ScanPath::kFast) {
+    scan_callers_log(in, settings, outcome.tally, outcome.range, console);
+  } else {
+    scan_callers_log_by_lines(in, settings, outcome.tally, outcome.range, console);
+  }
+  for (const platform::ConsoleCell& cell : console.cells[12]) outcome.progress_row += cell.character;
+  outcome.progress_row.erase(outcome.progress_row.find_last_not_of(' ') + 1);
+  outcome.bells = console.pending_bells;
+  return outcome;
+}
+
+std::uint32_t sum_of_hours(const HourTally& tally) {
+  return std::accumulate(tally.counts.begin(), tally.counts.end(), 0u);
+}
+
+// Row 13 as the scan leaves it when `shown` follows the label.
+std::string progress(const std::string& shown) {
+  std::string row = "    Processing Caller " + shown;
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+const std::string kHeader = ">>> This callers log was started at 09:00:00 on 03/01/94\r\n";
+
+std::string called_at(const std::string& hour, const std::string& date = "03/14/94") {
+  return "Jane Roe called at " + hour + ":05:33 on " + date + " using Node 1\r\n";
+}
+
+// Every test runs on the fast scan and on the plain line-by-line scan.
+class LogScanner : public ::testing::TestWithParam<ScanPath> {
+ protected:
+  ScanOutcome scan(const std::string& log, const std::string& choice = "Y") {
+    return scan_log(log, choice, GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, LogScanner,
+                         ::testing::Values(ScanPath::kFast, ScanPath::kByLines),
+                         [](const ::testing::TestParamInfo<ScanPath>& path) {
+                           return path.param == ScanPath::kFast ? "Fast" : "ByLines";
+                         });
+
+const std::string kExampleLog =
+    ">>> This callers log was started at 09:00:00 on 03/01/94\r\n"
+    "CALLER # 1041\r\n"
+    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\r\n"
+    "Any other line is skipped\r\n"
+    "CALLER # 1042\r\n"
+    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\r\n"
+    "CALLER #1043\r\n"
+    "John Doe called at 08:59:59 on 03/15/94 using Node 2\r\n";
+
+TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOut) {
+  for (const char* choice : {"N", "n"}) {
+    const ScanOutcome outcome = scan(kExampleLog, choice);
+    EXPECT_EQ(outcome.tally.total, 2u) << choice;
+    EXPECT_EQ(outcome.tally.counts[8], 1u);
+    EXPECT_EQ(outcome.tally.counts[14], 1u);
+    EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
+    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+    EXPECT_EQ(outcome.progress_row, progress("#1043"));
+  }
+}
+
+TEST_P(LogScanner, ExampleLogWithLocalLogonsCounted) {
+  for (const char* choice : {"Y", "", "x"}) {
+    const ScanOutcome outcome = scan(kExampleLog, choice);
+    EXPECT_EQ(outcome.tally.total, 3u) << choice;
+    EXPECT_EQ(outcome.tally.counts[8], 1u);
+    EXPECT_EQ(outcome.tally.counts[14], 1u);
+    EXPECT_EQ(outcome.tally.counts[23], 1u);
+    EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
+    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+  }
+}
+
+struct LogCase {
+  const char* name;
+  std::string log;
+  std::string choice;
+  std::uint32_t total;
+  std::vector<std::pair<int, std::uint32_t>> hours;  // every non-zero hour counter
+  std::string from_date;
+  bool from_date_known;
+  std::string to_date;
+  std::string shown;  // what follows "Processing Caller " on row 13
+};
+
+TEST_P(LogScanner, EdgeCases) {
+  const std::vector<LogCase> cases = {
+      {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", "Y", 0, {},
+       "", false, "", ""},
+      {"header not on the first line",
+       "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), "Y", 1, {{10, 1}},
+       "03/02/94", true, "03/02/94", "#1"},
+      {"earlier on in the header line",
+       "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", "Y", 0, {},
+       "12/31/93", true, "", ""},
+      {"header markers in any order",
+       "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", "Y", 0, {},
+       "02/02/94", true, "", ""},
+      {"first record's date when not counted",
+       "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
+       "CALLER #2\r\n" + called_at("11", "01/03/94"),
+       "N", 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
+      {"two caller lines in a row",
+       kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), "Y", 1, {}, "03/01/94", true, "",
+       "#1"},
+      {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), "Y", 1,
+       {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
+      {"tab kept in the number, shown safely", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
+       "Y", 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1?2"},
+      {"marker inside a line, first one taken",
+       kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), "Y", 1, {{10, 1}}, "03/01/94",
+       true, "03/14/94", "#5CALLER#6"},
+      {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), "Y", 1,
+       {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
+      {"called at without using Node",
+       kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", "Y", 1, {}, "03/01/94",
+       true, "", "#1"},
+      {"using Node before called at",
+       kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", "Y", 1,
+       {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
+      {"log ends after the caller line", kHeader + "CALLER # 5\r\n", "Y", 1, {}, "03/01/94", true,
+       "", "#5"},
+      {"caller line stands in for the called-at line at the end",
+       kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", "Y", 1, {{12, 1}},
+       "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
+      {"last record decides the to-date",
+       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\nJane\r\n", "Y", 2,
+       {{10, 1}}, "03/01/94", true, "", "#2"},
+      {"shorter number leaves the tail of the longer one",
+       kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), "Y",
+       2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
+      {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
+       "Y", 0, {}, "3/1", true, "", ""},
+      {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
+       "Y", 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
+      {"no header and no record", "nothing\r\nat all\r\n", "Y", 0, {}, "", false, "", ""},
+      {"empty log", "", "Y", 0, {}, "", false, "", ""},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScanOutcome outcome = scan(c.log, c.choice);
+    EXPECT_EQ(outcome.tally.total, c.total);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[static_cast<std::size_t>(hour)] = count;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+    EXPECT_EQ(outcome.range.from_date.view(), c.from_date);
+    EXPECT_EQ(outcome.range.from_date_known, c.from_date_known);
+    EXPECT_EQ(outcome.range.to_date.view(), c.to_date);
+    EXPECT_EQ(outcome.progress_row, progress(c.shown));
+  }
+}
+
+TEST_P(LogScanner, HourIsTheDecimalReadingOfTwoCharacters) {
+  struct HourCase {
+    std::string hour;  // what stands at positions 11 and 12
+    int counted_in;    // -1: in no hour
+  };
+  const std::vector<HourCase> cases = {
+      {" 7", 7},  {"07", 7},  {"7:", 7},  {"ab", 0},  {"00", 0},  {"23", 23}, {"+5", 5},
+      {"\t9", 9}, {"-0", 0},  {"- ", 0},  {"-1", -1}, {"99", -1}, {"24", -1},
+  };
+  for (const HourCase& c : cases) {
+    SCOPED_TRACE("hour \"" + c.hour + "\"");
+    const ScanOutcome outcome = scan(kHeader + "CALLER #1\r\n" + called_at(c.hour));
+    EXPECT_EQ(outcome.tally.total, 1u);
+    HourTally expected;
+    if (c.counted_in >= 0) expected.counts[static_cast<std::size_t>(c.counted_in)] = 1;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+  }
+}
+
+TEST_P(LogScanner, HourReadsOnlyItsTwoCharactersOfTheLine) {
+  // Three digits: only two are read. At the end of the line: nothing beyond it is read, even
+  // where an earlier, longer line left a digit in the line buffer.
+  const std::string log = kHeader + "CALLER #1\r\nA using Node 1 B called at 123\r\n" +
+                          "CALLER #2\r\nA using Node 1 B called at 155555555555555555555555\r\n" +
+                          "CALLER #3\r\nA using Node 1 B called at 1\r\n" +
+                          "CALLER #4\r\nA using Node 1 B called at \r\n";
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.tally.total, 4u);
+  EXPECT_EQ(outcome.tally.counts[12], 1u);  // "12" of 123
+  EXPECT_EQ(outcome.tally.counts[15], 1u);
+  EXPECT_EQ(outcome.tally.counts[1], 1u);   // not 15 from the earlier line
+  EXPECT_EQ(outcome.tally.counts[0], 1u);   // nothing read gives 0
+  EXPECT_EQ(sum_of_hours(outcome.tally), 4u);
+}
+
+TEST_P(LogScanner, CountsPastSixteenBits) {
+  std::string log = kHeader;
+  for (int record = 0; record < 70000; ++record) log += "CALLER #1\r\n" + called_at("21");
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.tally.total, 70000u);
+  EXPECT_EQ(outcome.tally.counts[21], 70000u);
+}
+
+TEST_P(LogScanner, UnusableCalledAtLineCountsInNoHour) {
+  // The second record's line holds " called at " with "05" at the place of the first record's
+  // hour, but no " using Node ": it is counted, and in no hour.
+  const std::string log = kHeader + "CALLER #1\r\n" + called_at("13") + "CALLER #2\r\n" +
+                          "Jane Roe called at 05:05:33 on 03/14/94\r\n" + "CALLER #3\r\n" +
+                          "Jane Roe called 05\r\n";
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.tally.total, 3u);
+  EXPECT_EQ(outcome.tally.counts[13], 1u);
+  EXPECT_EQ(sum_of_hours(outcome.tally), 1u);
+}
+
+TEST_P(LogScanner, DatesHoldNoLineEndAndNoControlBytes) {
+  const std::string log =
+      "x >>> This callers log was started at 09:00:00 on 03\x01/\x7F" "1\n" "CALLER #1\n"
+      "A using Node 1 B called at 10:00:00 on 01/\0\x1B" "2/9\n"s;
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.range.from_date.view(), "03?/?1");
+  EXPECT_EQ(outcome.range.to_date.view(), "01/??2/9");
+  const ScanOutcome short_date = scan("a >>> This callers log was started at  on 3/1\r\nCALLER #1\r\n"
+                                      "A using Node 1 B called at 10:00:00 on 1/\r\n");
+  EXPECT_EQ(short_date.range.from_date.view(), "3/1");
+  EXPECT_EQ(short_date.range.to_date.view(), "1/");
+}
+
+TEST_P(LogScanner, LongCallerNumberKeepsItsFirstFifty) {
+  const std::string number = std::string(50, '1') + "23456789";
+  const ScanOutcome outcome = scan(kHeader + "CALLER # " + number + "\r\n" + called_at("10"));
+  EXPECT_EQ(outcome.progress_row, progress("#" + std::string(50, '1')));
+  EXPECT_EQ(outcome.tally.total, 1u);
+}
+
+TEST_P(LogScanner, CallerNumberReachesTheConsoleWithoutControlBytes) {
+  const ScanOutcome outcome =
+      scan(kHeader + "CALLER #1\a2\x1B[2J\x7F" "3\r\n" + called_at("10"));
+  EXPECT_EQ(outcome.progress_row, progress("#1?2?[2J?3"));
+  EXPECT_EQ(outcome.bells, 0);
+}
+
+TEST_P(LogScanner, TextModeOfTheLog) {
+  const std::string log = kHeader +
+                          "CAL\rLER # 1\r2\r\n" + called_at("10") +      // CR dropped anywhere
+                          "CALLER # 3\n" + called_at("11") +              // bare LF
+                          "CALLER #\0" "4\r\n"s + called_at("12") +       // NUL is a character
+                          "CALLER # 5\r\n\x1A" + called_at("13");          // Ctrl-Z ends the log
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.tally.total, 4u);
+  EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
+  EXPECT_EQ(outcome.tally.counts[13], 0u);
+  EXPECT_EQ(outcome.range.to_date.view(), "");
+  EXPECT_EQ(outcome.progress_row, progress("#54"));  // "#12", "#3", "#?4", "#5" in turn
+}
+
+TEST_P(LogScanner, LongLinesArriveInPieces) {
+  // A caller line of 256 characters and its line end: the line end alone is the called-at line.
+  const std::string caller_256 = "CALLER #" + std::string(248, '1') + "\r\n";
+  // A marker across the 256th character of a skipped line is not found; one in a later piece is.
+  const std::string straddling = std::string(252, '-') + "CALLER #9 \r\n";
+  const std::string in_second_piece = std::string(256, '-') + "CALLER #6\r\n";
+  // The second piece of a caller line is its called-at line.
+  const std::string called_at_piece = "CALLER #8" + std::string(247, '.') +
+                                      "Jane called at 04:00:00 on 02/02/94 using Node 1\r\n";
+  const std::string log = kHeader + caller_256 + called_at("10") + straddling + called_at("11") +
+                          in_second_piece + called_at("12") + called_at_piece + "CALLER #7\r\n" +
+                          std::string(300, 'x') + "\r\n";
+  const ScanOutcome outcome = scan(log);
+  EXPECT_EQ(outcome.tally.total, 4u);
+  EXPECT_EQ(outcome.tally.counts[12], 1u);
+  EXPECT_EQ(outcome.tally.counts[4], 1u);
+  EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
+  EXPECT_EQ(outcome.range.to_date.view(), "");  // the last called-at line is 256 x's
+  EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
+}
+
+}  // namespace
+}  // namespace korven::analysis

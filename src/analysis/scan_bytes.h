@@ -1,0 +1,49 @@
+// Bit maps of a stretch of the callers log's raw bytes, for the scanner's fast path: where the
+// lines end, where text mode would do more than drop the CR of a CR LF, and where the markers
+// of a record may start.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace korven::analysis {
+
+inline constexpr std::string_view kCallerMarker = "CALLER #";
+inline constexpr std::string_view kCalledAtMarker = " called at ";
+inline constexpr std::string_view kUsingNodeMarker = " using Node ";
+inline constexpr std::string_view kLocalLogonMarker = " LOCAL LOG ON";
+
+// The most bytes one ByteMaps covers.
+inline constexpr std::size_t kMappedBytes = 16 * 1024;
+
+// Bit i of word i / 64 (from the low bit) stands for byte `from` + i of the mapped stretch. The
+// word after the last one mapped is 0, so that any 64 bits from a mapped bit on can be read.
+struct ByteMaps {
+  static constexpr std::size_t kWords = kMappedBytes / 64 + 1;
+  std::array<std::uint64_t, kWords> line_ends;   // '\n'
+  std::array<std::uint64_t, kWords> irregular;   // Ctrl-Z, or CR not directly followed by LF
+  std::array<std::uint64_t, kWords> caller;      // 'C' with '#' 7 bytes on: "CALLER #" may start
+  std::array<std::uint64_t, kWords> spaces;      // ' ' followed by 'c', 'u' or 'L': a marker
+                                                 // of the called-at line may start
+};
+
+// Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
+// past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
+// them; where it does not, a CR counts as irregular and no marker can start.
+void map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps);
+
+// The same, byte by byte, to check the vector forms against.
+void map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
+                       ByteMaps& maps);
+
+// The most indexes list_set_bits writes: every bit of a map, and room for whole groups of 8.
+inline constexpr std::size_t kBitListSize = kMappedBytes + 8;
+
+// Writes the index of every set bit of map[0, words) into out, in order; returns how many.
+std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
+                          std::span<std::uint16_t, kBitListSize> out);
+
+}  // namespace korven::analysis

@@ -1,0 +1,110 @@
+#include "platform/text_input.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace korven::platform {
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfFile = '\x1A';
+
+// Nothing more is read after a Ctrl-Z, not even what is already buffered.
+void end_for_good(InputStream& in) {
+  in.start = 0;
+  in.end = 0;
+  in.exhausted = true;
+}
+
+// Replaces the (fully consumed) buffer contents with the next raw bytes of the source. False
+// when none come: end of file, a read error or an earlier end.
+bool refill(InputStream& in) {
+  in.start = 0;
+  in.end = 0;
+  if (in.exhausted || in.buffer.empty()) {
+    in.exhausted = true;
+    return false;
+  }
+  if (in.fd < 0) {
+    const std::size_t count = std::min(in.buffer.size(), in.memory.size() - in.memory_position);
+    if (count > 0) std::memcpy(in.buffer.data(), in.memory.data() + in.memory_position, count);
+    in.memory_position += count;
+    in.end = count;
+  } else {
+    ssize_t got = 0;
+    do {
+      got = ::read(in.fd, in.buffer.data(), in.buffer.size());
+    } while (got < 0 && errno == EINTR);
+    in.end = got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+  if (in.end == 0) in.exhausted = true;
+  return in.end > 0;
+}
+
+}  // namespace
+
+bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) {
+  in = InputStream{};
+  int fd = -1;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  in.fd = fd;
+  in.buffer = buffer;
+  in.open = true;
+  return true;
+}
+
+void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer) {
+  in = InputStream{};
+  in.memory = bytes;
+  in.buffer = buffer;
+  in.open = true;
+}
+
+void close_input(InputStream& in) {
+  if (in.fd >= 0) ::close(in.fd);
+  in = InputStream{};
+}
+
+std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit) {
+  if (!in.open || limit < 2 || line.empty()) return std::nullopt;
+  const std::size_t room = std::min(limit - 1, line.size());
+  std::size_t length = 0;
+  while (length < room) {
+    if (in.start == in.end && !refill(in)) break;
+    const char character = in.buffer[in.start++];
+    if (character == kCarriageReturn) continue;
+    if (character == kEndOfFile) {
+      end_for_good(in);
+      break;
+    }
+    line[length++] = character;
+    if (character == '\n') break;
+  }
+  if (length == 0) return std::nullopt;
+  if (length < line.size()) line[length] = '\0';
+  return length;
+}
+
+std::span<const char> unread_bytes(const InputStream& in) {
+  return std::span<const char>(in.buffer).subspan(in.start, in.end - in.start);
+}
+
+void consume_unread(InputStream& in, std::size_t count) {
+  in.start += std::min(count, in.end - in.start);
+}
+
+}  // namespace korven::platform
