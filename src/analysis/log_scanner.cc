@@ -56,6 +56,7 @@ struct ScanContext {
   ProgressField progress{};
   LineBuffer line{};
   ByteMaps maps{};
+  std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
   ScanStatistics statistics{};
 };
 
@@ -225,22 +226,25 @@ LineStep scan_next_line(platform::InputStream& log, ScanContext& scan) {
 // Positions are indexes into the unread bytes; `at` is always where the next line read would
 // start. The maps of a window cover [window, window + kMappedBytes).
 
-// The first set bit of map in [from, to) (bit indexes), or `to`.
-std::size_t next_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
-  if (from >= to) return to;
-  std::size_t word = from / 64;
-  std::uint64_t bits = from % 64 == 0 ? map[word] : map[word] & (~std::uint64_t{0} << (from % 64));
-  const std::size_t last_word = (to + 63) / 64;
-  while (bits == 0) {
-    if (++word >= last_word) return to;
-    bits = map[word];
-  }
-  return std::min(to, 64 * word + static_cast<std::size_t>(std::countr_zero(bits)));
+// 64 bits of map from bit i on, bit i lowest. Reads map[i / 64 + 1], which ByteMaps provides.
+std::uint64_t bits_from(std::span<const std::uint64_t> map, std::size_t i) {
+  const std::size_t word = i / 64;
+  const std::size_t shift = i % 64;
+  return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
 }
 
-// Whether bit i of map is set.
-bool bit_at(std::span<const std::uint64_t> map, std::size_t i) {
-  return (map[i / 64] >> (i % 64) & 1) != 0;
+// The first set bit of map in [from, to) (bit indexes, to at most kMappedBytes), or `to`.
+std::size_t next_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  if (const std::uint64_t near = bits_from(map, from); near != 0) {
+    return std::min(to, from + static_cast<std::size_t>(std::countr_zero(near)));
+  }
+  for (std::size_t word = from / 64 + 1; 64 * word < to; ++word) {
+    if (map[word] != 0) {
+      return std::min(to, 64 * word + static_cast<std::size_t>(std::countr_zero(map[word])));
+    }
+  }
+  return to;
 }
 
 // The index one past the last set bit of map in [from, to), or `from`: the start of the line
@@ -262,114 +266,114 @@ std::size_t after_last_bit(std::span<const std::uint64_t> map, std::size_t from,
 
 // The body of the regular line [start, newline] as one read delivers it, or nothing when the
 // read limit would cut it.
-std::optional<std::string_view> regular_line_body(std::span<const char> bytes, std::size_t start,
+std::optional<std::string_view> regular_line_body(const char* bytes, std::size_t start,
                                                   std::size_t newline) {
   std::size_t body_end = newline;
   if (body_end > start && bytes[body_end - 1] == '\r') --body_end;
   if (body_end - start + 1 > platform::kLineLimit) return std::nullopt;
-  return std::string_view(bytes.data() + start, body_end - start);
+  return std::string_view(bytes + start, body_end - start);
 }
 
-// The bits of map[word] that stand for [from, to) (bit indexes).
-std::uint64_t bits_within(std::span<const std::uint64_t> map, std::size_t word, std::size_t from,
-                          std::size_t to) {
-  std::uint64_t bits = map[word];
-  if (from > 64 * word) bits &= ~std::uint64_t{0} << (from - 64 * word);
-  if (to - 64 * word < 64) bits &= (std::uint64_t{1} << (to - 64 * word)) - 1;
-  return bits;
+// Notes the marker, if any, that starts at body[at], a space followed by 'c', 'u' or 'L'.
+void note_marker(std::string_view body, std::size_t at, CalledAtMarkers& found) {
+  const std::string_view rest = body.substr(at);
+  if (rest.size() < 2) return;
+  switch (rest[1]) {
+    case kCalledAtMarker[1]:
+      if (found.called_at == std::string_view::npos && rest.starts_with(kCalledAtMarker)) {
+        found.called_at = at;
+      }
+      break;
+    case kUsingNodeMarker[1]:
+      found.using_node = found.using_node || rest.starts_with(kUsingNodeMarker);
+      break;
+    case kLocalLogonMarker[1]:
+      found.local_logon = found.local_logon || rest.starts_with(kLocalLogonMarker);
+      break;
+    default:
+      break;
+  }
 }
 
 // The markers of a regular called-at line body that starts at bit index `from` of the maps.
 CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
                                          std::string_view body) {
   CalledAtMarkers found;
-  const std::size_t to = from + body.size();
-  for (std::size_t word = from / 64; 64 * word < to; ++word) {
-    for (std::uint64_t bits = bits_within(maps.spaces, word, from, to); bits != 0; bits &= bits - 1) {
-      const std::string_view rest =
-          body.substr(64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - from);
-      if (rest.size() < 2) continue;
-      switch (rest[1]) {
-        case kCalledAtMarker[1]:
-          if (found.called_at == std::string_view::npos && rest.starts_with(kCalledAtMarker)) {
-            found.called_at = body.size() - rest.size();
-          }
-          break;
-        case kUsingNodeMarker[1]:
-          found.using_node = found.using_node || rest.starts_with(kUsingNodeMarker);
-          break;
-        case kLocalLogonMarker[1]:
-          found.local_logon = found.local_logon || rest.starts_with(kLocalLogonMarker);
-          break;
-        default:
-          break;
-      }
+  for (std::size_t done = 0; done < body.size(); done += 64) {
+    std::uint64_t bits = bits_from(maps.spaces, from + done);
+    if (body.size() - done < 64) bits &= (std::uint64_t{1} << (body.size() - done)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
     }
   }
   return found;
 }
 
-bool is_caller_marker_at(std::span<const char> bytes, std::size_t at) {
-  return std::memcmp(bytes.data() + at, kCallerMarker.data(), kCallerMarker.size()) == 0;
+bool is_caller_marker_at(const char* bytes, std::size_t at) {
+  return std::memcmp(bytes + at, kCallerMarker.data(), kCallerMarker.size()) == 0;
 }
 
 // Scans records in the buffered bytes as far as it plainly can and consumes what it scanned.
+// Within a window, positions count from the window's first byte.
 void scan_buffered(platform::InputStream& log, ScanContext& scan) {
   const std::span<const char> bytes = platform::unread_bytes(log);
   const ByteMaps& maps = scan.maps;
-  std::size_t at = 0;
+  std::size_t window = 0;  // where the current window starts in bytes
   bool stopped = false;
   while (!stopped) {
-    const std::size_t window = at;
-    const std::size_t reach = std::min(bytes.size(), window + kMappedBytes);
-    map_bytes(bytes, window, reach, scan.maps);
-    // In window terms: [0, regular) holds no irregular byte; past it the window ends or one stands.
-    const std::size_t regular = next_bit(maps.irregular, 0, reach - window);
-    const std::size_t regular_end = window + regular;
-    const bool last_window = regular_end < reach || reach == bytes.size();
-    const auto line_end_after = [&](std::size_t from) {
-      return window + next_bit(maps.line_ends, from - window, regular);
-    };
+    const char* const base = bytes.data() + window;
+    const std::size_t reach = std::min(bytes.size() - window, kMappedBytes);
+    map_bytes(bytes, window, window + reach, scan.maps);
+    // [0, regular) holds no irregular byte; past it the window ends or one stands.
+    const std::size_t regular = next_bit(maps.irregular, 0, reach);
+    const bool last_window = regular < reach || window + reach == bytes.size();
+    const std::size_t candidates = list_set_bits(maps.caller, (reach + 63) / 64, scan.candidates);
+    std::size_t candidate = 0;
+    std::size_t at = 0;
     for (;;) {
-      std::size_t marker = at;
-      for (;;) {
-        marker = window + next_bit(maps.caller, marker - window, regular);
-        if (marker + kCallerMarker.size() > regular_end || is_caller_marker_at(bytes, marker)) break;
-        ++marker;
+      std::size_t marker = regular;
+      while (candidate < candidates) {
+        const std::size_t next = scan.candidates[candidate++];
+        if (next + kCallerMarker.size() > regular) break;  // no later one fits either
+        if (next >= at && is_caller_marker_at(base, next)) {
+          marker = next;
+          break;
+        }
       }
-      if (marker + kCallerMarker.size() > regular_end) {
+      if (marker == regular) {
         // No record starts here: go on from the start of the last, unfinished line.
-        const std::size_t next = window + after_last_bit(maps.line_ends, at - window, regular);
-        stopped = last_window || next == at;
+        const std::size_t next = after_last_bit(maps.line_ends, at, regular);
+        stopped = last_window || next == 0;
         at = next;
         break;
       }
+      const bool line_starts_here = (marker == at) | (base[marker - (marker > 0)] == '\n');
       const std::size_t start =
-          marker == at || bit_at(maps.line_ends, marker - 1 - window)
-              ? marker
-              : window + after_last_bit(maps.line_ends, at - window, marker - window);
-      const std::size_t first_end = line_end_after(marker + kCallerMarker.size());
-      const std::size_t second_end = first_end == regular_end ? regular_end : line_end_after(first_end + 1);
-      if (second_end == regular_end) {  // the record goes on past the window
-        stopped = last_window || start == at;
+          line_starts_here ? marker : after_last_bit(maps.line_ends, at, marker);
+      const std::size_t first_end = next_bit(maps.line_ends, marker + kCallerMarker.size(), regular);
+      const std::size_t second_end =
+          first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
+      if (second_end == regular) {  // the record goes on past the window
+        stopped = last_window || start == 0;
         at = start;
         break;
       }
-      const std::optional<std::string_view> first = regular_line_body(bytes, start, first_end);
+      const std::optional<std::string_view> first = regular_line_body(base, start, first_end);
       const std::optional<std::string_view> second =
-          regular_line_body(bytes, first_end + 1, second_end);
+          regular_line_body(base, first_end + 1, second_end);
       if (!first || !second) {
         stopped = true;
         at = start;
         break;
       }
       begin_record(scan, *first, marker - start);
-      finish_record(scan, *second, mapped_called_at_markers(maps, first_end + 1 - window, *second));
+      finish_record(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
       ++scan.statistics.records_from_buffer;
       at = second_end + 1;
     }
+    window += at;
   }
-  platform::consume_unread(log, at);
+  platform::consume_unread(log, window);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ class LogGenerator {
     std::string text = prefix + "CALLER # " + number;
     if (trap()) text += " CALLER #2";
     if (trap()) text += filler(long_length());
-    return text;
+    return trap() ? padded(text) : text;
   }
 
   std::string called_at() {
@@ -96,6 +96,13 @@ class LogGenerator {
     if (!trap()) text += " using Node " + std::to_string(1 + pick(4));
     if (pick(4) == 0) text += " LOCAL LOG ON";
     if (trap()) text.resize(pick(static_cast<unsigned>(text.size()) + 1));
+    return trap() ? padded(text) : text;
+  }
+
+  // The text filled up to a length at the read limit: 254 to 257 characters before the line end.
+  std::string padded(std::string text) {
+    const std::size_t length = 254 + pick(4);
+    if (text.size() < length) text += std::string(length - text.size(), '.');
     return text;
   }
 

@@ -209,21 +209,17 @@ void map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
 
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
                           std::span<std::uint16_t, kBitListSize> out) {
-  // Each word writes 8 indexes whether or not it has that many bits, and goes on only when it
-  // has more: few branches for the sparse maps of a callers log.
+  // The first bit of each word is written whether or not there is one, so that a sparse map
+  // costs almost no branches; only a word with more bits loops.
   std::size_t count = 0;
   for (std::size_t word = 0; word < words; ++word) {
     std::uint64_t bits = map[word];
     const auto base = static_cast<std::uint16_t>(64 * word);
-    const auto found = static_cast<std::size_t>(std::popcount(bits));
-    std::size_t written = 0;
-    do {
-      for (int slot = 0; slot < 8; ++slot) {
-        out[count + written++] = static_cast<std::uint16_t>(base + std::countr_zero(bits));
-        bits &= bits - 1;
-      }
-    } while (written < found);
-    count += found;
+    out[count] = static_cast<std::uint16_t>(base + std::countr_zero(bits));
+    count += bits != 0 ? 1 : 0;
+    for (bits &= bits - 1; bits != 0; bits &= bits - 1) {
+      out[count++] = static_cast<std::uint16_t>(base + std::countr_zero(bits));
+    }
   }
   return count;
 }

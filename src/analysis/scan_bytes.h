@@ -39,8 +39,8 @@ void map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
 void map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
                        ByteMaps& maps);
 
-// The most indexes list_set_bits writes: every bit of a map, and room for whole groups of 8.
-inline constexpr std::size_t kBitListSize = kMappedBytes + 8;
+// The most indexes list_set_bits writes: every bit of a map, and one spare.
+inline constexpr std::size_t kBitListSize = kMappedBytes + 1;
 
 // Writes the index of every set bit of map[0, words) into out, in order; returns how many.
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
