@@ -20,8 +20,12 @@ korven=$build/korven
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-valgrind-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 [ -z "${KORVEN_VALGRIND_KEEP:-}" ] || trap 'echo "reports kept in $scratch"' EXIT
-memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
-          --track-origins=yes)
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite)
+# Origins of uninitialised values make memcheck 2.5 times slower: only for the short runs below,
+# or for the tests too with KORVEN_VALGRIND_ORIGINS=1.
+origins=(--track-origins=yes)
+e2e_origins=()
+[ -z "${KORVEN_VALGRIND_ORIGINS:-}" ] || e2e_origins=(--track-origins=yes)
 # A report's error count; a process that goes on as a program valgrind does not trace leaves a
 # report without one.
 has_errors() { grep -q 'ERROR SUMMARY: [1-9]' "$1"; }
@@ -32,7 +36,7 @@ failed=0
 echo "== end-to-end tests under valgrind (korven traced)"
 mkdir "$scratch/reports"
 status=0
-timeout 600 "${memcheck[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
+timeout 600 "${memcheck[@]}" "${e2e_origins[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
   --log-file="$scratch/reports/%p.log" "$end_to_end" >"$scratch/e2e.out" 2>&1 ||
   status=$?
 korven_processes=0
@@ -67,7 +71,7 @@ run_case() {  # name, expected exit code, folder, arguments...
   local name=$1 expected=$2 folder=$3
   shift 3
   local code=0
-  (cd "$folder" && "${memcheck[@]}" --log-file="$scratch/$name.valgrind" "$korven" "$@" \
+  (cd "$folder" && "${memcheck[@]}" "${origins[@]}" --log-file="$scratch/$name.valgrind" "$korven" "$@" \
      >"$scratch/$name.out" 2>&1) || code=$?
   if [ "$code" -eq "$expected" ] && grep -q 'ERROR SUMMARY: 0 errors' "$scratch/$name.valgrind"; then
     printf '  %-28s exit %d, no memcheck error\n' "$name" "$code"
