@@ -31,9 +31,10 @@ constexpr std::string_view kProgressLabel = "Processing Caller ";
 
 constexpr std::size_t kCallerNumberLength = 50;
 
-// The caller numbers are written to the console in batches: the scan keeps what its writes
+// The fast scan writes the caller numbers to the console in batches: it keeps what its writes
 // would have left from column 23 on, and hands that over every kRecordsPerConsoleUpdate
-// records and at its end. The console then holds exactly what one write per record leaves.
+// records and at its end. The console then holds exactly what one write per record leaves,
+// which is what the plain scan does.
 constexpr unsigned kRecordsPerConsoleUpdate = 64;
 
 // Row 13 from column 23 on as the writes of "#%s" leave it, before the bytes are made safe
@@ -50,9 +51,11 @@ using LineBuffer = std::array<char, platform::kLineLimit + 1>;
 
 struct ScanContext {
   bool skip_local_logons;
+  bool batched_progress;  // numbers shown through `progress`, else written one by one
   HourTally& tally;
   DateRange& range;
   platform::Console& console;
+  FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   LineBuffer line{};
   ByteMaps maps{};
@@ -70,19 +73,46 @@ bool is_control(char character) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// What follows the first `from` characters of text (nothing when text is shorter).
+std::string_view rest_of(std::string_view text, std::size_t from) {
+  from = std::min(from, text.size());
+  return {text.data() + from, text.size() - from};
+}
+
 // A line's text without its line end. Every marker, number and date is taken from this.
 std::string_view body_of(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
 }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of x below 0x20 or equal to 0x7F. Exact up to the lowest such
+// byte; above it a byte may be flagged that is not.
+std::uint64_t control_flags(std::uint64_t x) {
+  const std::uint64_t below_space = (x - kEveryByte * 0x20) & ~x & kHighBits;
+  const std::uint64_t del = x ^ (kEveryByte * 0x7F);
+  return below_space | ((del - kEveryByte) & ~del & kHighBits);
+}
+
+// The high bit of each space of x, exact up to the lowest space.
+std::uint64_t space_flags(std::uint64_t x) {
+  const std::uint64_t y = x ^ (kEveryByte * ' ');
+  return (y - kEveryByte) & ~y & kHighBits;
+}
+
 // Copies up to kDateLength characters of body from `from` on, each control byte as '?'.
-void copy_date(std::string_view body, std::size_t from, FixedText<kDateLength>& date) {
-  if (from + kDateLength <= body.size() &&
-      std::none_of(body.begin() + static_cast<std::ptrdiff_t>(from),
-                   body.begin() + static_cast<std::ptrdiff_t>(from + kDateLength), is_control)) {
-    date.assign(body.substr(from, kDateLength));  // the usual case, in one piece
-    return;
+[[gnu::always_inline]] inline void copy_date(std::string_view body, std::size_t from,
+                                             FixedText<kDateLength>& date) {
+  static_assert(kDateLength == sizeof(std::uint64_t));
+  if (from + kDateLength <= body.size()) {  // the usual case, in one piece
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, body.data() + from, kDateLength);
+    if (control_flags(bytes) == 0) {
+      date.assign(std::string_view(body.data() + from, kDateLength));
+      return;
+    }
   }
   std::array<char, kDateLength> copied{};
   std::size_t length = 0;
@@ -99,7 +129,7 @@ bool is_white_space(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading white space, one sign, then digits up to the first other character; no digit gives 0.
-int read_decimal(std::string_view text) {
+[[gnu::always_inline]] inline int read_decimal(std::string_view text) {
   if (text.size() == 2 && is_digit(text[0]) && is_digit(text[1])) {
     return (text[0] - '0') * 10 + (text[1] - '0');  // the usual case
   }
@@ -134,20 +164,65 @@ void show_progress(ScanContext& scan) {
   progress.unshown = 0;
 }
 
-// The first line of a record: takes and shows its caller number and empties the to-date.
-// `marker` is where the first "CALLER #" of body starts.
-void begin_record(ScanContext& scan, std::string_view body, std::size_t marker) {
+// Writes "#%s" with the caller number at column 23 of row 13, as the plain scan does.
+void write_caller_number(ScanContext& scan, std::string_view rest) {
+  std::array<char, kCallerNumberLength> number{};
+  std::size_t length = 0;
+  for (const char character : rest) {
+    if (character == ' ') continue;
+    if (length == number.size()) break;
+    number[length++] = character;
+  }
+  scan.caller_number.assign(std::string_view(number.data(), length));
+  std::array<char, 1 + kCallerNumberLength> shown{'#'};
+  const std::string_view safe = platform::sanitize_for_console(
+      scan.caller_number.view(), std::span<char>(shown).subspan(1));
+  platform::console_move(scan.console, kProgressNumberColumn, kProgressRow);
+  platform::console_write(scan.console, std::string_view(shown.data(), 1 + safe.size()));
+}
+
+// The same into the kept cells; those past the number keep what longer numbers left there.
+// Bytes up to readable_end may be read.
+[[gnu::always_inline]] inline void keep_caller_number(ScanContext& scan, std::string_view rest,
+                                                      const char* readable_end) {
   ProgressField& progress = scan.progress;
+  std::size_t from = 0;
+  while (from < rest.size() && rest[from] == ' ') ++from;
+  const std::size_t count = rest.size() - from;
   std::size_t length = 1;  // after the '#'
-  for (std::size_t i = marker + kCallerMarker.size(); i < body.size(); ++i) {
-    if (body[i] == ' ') continue;
-    if (length == progress.cells.size()) break;
-    progress.cells[length++] = body[i];
+  std::uint64_t bytes = 0;
+  if (count <= sizeof bytes && readable_end - (rest.data() + from) >= 8) {
+    // The usual short number: its bytes go in at once, unless a space stands among them.
+    std::memcpy(&bytes, rest.data() + from, sizeof bytes);
+    const std::uint64_t taken = count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    if ((space_flags(bytes) & taken) == 0) {
+      std::uint64_t cells = 0;
+      std::memcpy(&cells, progress.cells.data() + 1, sizeof cells);
+      cells = (bytes & taken) | (cells & ~taken);
+      std::memcpy(progress.cells.data() + 1, &cells, sizeof cells);
+      length += count;
+      from = rest.size();
+    }
+  }
+  for (; from < rest.size() && length < progress.cells.size(); ++from) {
+    if (rest[from] != ' ') progress.cells[length++] = rest[from];
   }
   progress.last = length;
   progress.touched = std::max(progress.touched, progress.last);
   if (++progress.unshown == kRecordsPerConsoleUpdate) show_progress(scan);
+}
 
+// The first line of a record: takes and shows its caller number and empties the to-date.
+// `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
+// end of body, may be read.
+[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
+                                                std::size_t marker, const char* readable_end) {
+  const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
+  if (scan.batched_progress) {
+    keep_caller_number(scan, rest, readable_end);
+  } else {
+    write_caller_number(scan, rest);
+  }
   scan.range.to_date.clear();
 }
 
@@ -164,7 +239,8 @@ CalledAtMarkers find_called_at_markers(std::string_view body) {
 
 // The called-at line of a record: its date, and unless it is an excluded local logon, its count.
 // A line without both markers, or an hour outside 00 to 23, counts in the total only.
-void finish_record(ScanContext& scan, std::string_view body, const CalledAtMarkers& markers) {
+[[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
+                                                 const CalledAtMarkers& markers) {
   const std::size_t called_at_offset = markers.called_at;
   const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
   if (usable) copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
@@ -176,7 +252,7 @@ void finish_record(ScanContext& scan, std::string_view body, const CalledAtMarke
   ++scan.tally.total;
   if (!usable) return;
   const std::string_view hour_text =
-      body.substr(std::min(body.size(), called_at_offset + kHourOffset), kHourLength);
+      rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength);
   const int hour = read_decimal(hour_text);
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
@@ -202,7 +278,7 @@ LineStep scan_next_line(platform::InputStream& log, ScanContext& scan) {
   std::string_view text(scan.line.data(), *length);
   const std::size_t marker = text.find(kCallerMarker);
   if (marker == std::string_view::npos) return step_of(text);
-  begin_record(scan, body_of(text), marker);
+  begin_record(scan, body_of(text), marker, scan.line.data() + scan.line.size());
   // When the log ends here the buffer still holds the record's first line, which then stands in
   // for the called-at line.
   if (const std::optional<std::size_t> next =
@@ -227,24 +303,30 @@ LineStep scan_next_line(platform::InputStream& log, ScanContext& scan) {
 // start. The maps of a window cover [window, window + kMappedBytes).
 
 // 64 bits of map from bit i on, bit i lowest. Reads map[i / 64 + 1], which ByteMaps provides.
-std::uint64_t bits_from(std::span<const std::uint64_t> map, std::size_t i) {
+[[gnu::always_inline]] inline std::uint64_t bits_from(std::span<const std::uint64_t> map, std::size_t i) {
   const std::size_t word = i / 64;
   const std::size_t shift = i % 64;
   return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
 }
 
-// The first set bit of map in [from, to) (bit indexes, to at most kMappedBytes), or `to`.
-std::size_t next_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
-  if (from >= to) return to;
-  if (const std::uint64_t near = bits_from(map, from); near != 0) {
-    return std::min(to, from + static_cast<std::size_t>(std::countr_zero(near)));
-  }
+// next_bit where the 64 bits from `from` on hold none.
+std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
   for (std::size_t word = from / 64 + 1; 64 * word < to; ++word) {
     if (map[word] != 0) {
       return std::min(to, 64 * word + static_cast<std::size_t>(std::countr_zero(map[word])));
     }
   }
   return to;
+}
+
+// The first set bit of map in [from, to) (bit indexes, to at most kMappedBytes), or `to`.
+[[gnu::always_inline]] inline std::size_t next_bit(std::span<const std::uint64_t> map,
+                                                  std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  if (const std::uint64_t near = bits_from(map, from); near != 0) {
+    return std::min(to, from + static_cast<std::size_t>(std::countr_zero(near)));
+  }
+  return next_bit_far(map, from, to);
 }
 
 // The index one past the last set bit of map in [from, to), or `from`: the start of the line
@@ -276,7 +358,7 @@ std::optional<std::string_view> regular_line_body(const char* bytes, std::size_t
 
 // Notes the marker, if any, that starts at body[at], a space followed by 'c', 'u' or 'L'.
 void note_marker(std::string_view body, std::size_t at, CalledAtMarkers& found) {
-  const std::string_view rest = body.substr(at);
+  const std::string_view rest = rest_of(body, at);
   if (rest.size() < 2) return;
   switch (rest[1]) {
     case kCalledAtMarker[1]:
@@ -299,6 +381,21 @@ void note_marker(std::string_view body, std::size_t at, CalledAtMarkers& found) 
 CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
                                          std::string_view body) {
   CalledAtMarkers found;
+  if (body.size() <= 64) {
+    // The usual line holds two candidates: " called at " and, after it, " using Node ".
+    std::uint64_t bits = bits_from(maps.spaces, from);
+    if (body.size() < 64) bits &= (std::uint64_t{1} << body.size()) - 1;
+    const std::uint64_t after_first = bits & (bits - 1);
+    if (after_first != 0 && (after_first & (after_first - 1)) == 0) {
+      const std::string_view first =
+          rest_of(body, static_cast<std::size_t>(std::countr_zero(bits)));
+      const std::string_view second =
+          rest_of(body, static_cast<std::size_t>(std::countr_zero(after_first)));
+      if (first.starts_with(kCalledAtMarker) && second.starts_with(kUsingNodeMarker)) {
+        return {body.size() - first.size(), true, false};
+      }
+    }
+  }
   for (std::size_t done = 0; done < body.size(); done += 64) {
     std::uint64_t bits = bits_from(maps.spaces, from + done);
     if (body.size() - done < 64) bits &= (std::uint64_t{1} << (body.size() - done)) - 1;
@@ -323,9 +420,9 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
   while (!stopped) {
     const char* const base = bytes.data() + window;
     const std::size_t reach = std::min(bytes.size() - window, kMappedBytes);
-    map_bytes(bytes, window, window + reach, scan.maps);
+    const bool irregular = map_bytes(bytes, window, window + reach, scan.maps);
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
-    const std::size_t regular = next_bit(maps.irregular, 0, reach);
+    const std::size_t regular = irregular ? next_bit(maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();
     const std::size_t candidates = list_set_bits(maps.caller, (reach + 63) / 64, scan.candidates);
     std::size_t candidate = 0;
@@ -366,7 +463,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
         at = start;
         break;
       }
-      begin_record(scan, *first, marker - start);
+      begin_record(scan, *first, marker - start, bytes.data() + bytes.size());
       finish_record(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
       ++scan.statistics.records_from_buffer;
       at = second_end + 1;
@@ -392,11 +489,10 @@ void read_log_header(platform::InputStream& log, DateRange& range) {
 void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
                                HourTally& tally, DateRange& range, platform::Console& console,
                                ScanStatistics& statistics) {
-  ScanContext scan{skips_local_logons(settings), tally, range, console};
+  ScanContext scan{skips_local_logons(settings), false, tally, range, console};
   start_progress_line(console);
   while (scan_next_line(log, scan) != LineStep::kEndOfLog) {
   }
-  show_progress(scan);
   statistics = scan.statistics;
 }
 
@@ -409,7 +505,7 @@ void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSetting
 void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
                       HourTally& tally, DateRange& range, platform::Console& console,
                       ScanStatistics& statistics) {
-  ScanContext scan{skips_local_logons(settings), tally, range, console};
+  ScanContext scan{skips_local_logons(settings), true, tally, range, console};
   start_progress_line(console);
   // After a read that stopped inside a line the fast path waits for a line end, so that a very
   // long line is not mapped again and again.

@@ -101,8 +101,14 @@ Bits bits64_sse2(const char* at) {
   return bits;
 }
 
-void map_blocks_sse2(const char* at, std::size_t blocks, ByteMaps& maps) {
-  for (std::size_t word = 0; word < blocks; ++word) store(maps, word, bits64_sse2(at + 64 * word));
+std::uint64_t map_blocks_sse2(const char* at, std::size_t blocks, ByteMaps& maps) {
+  std::uint64_t irregular = 0;
+  for (std::size_t word = 0; word < blocks; ++word) {
+    const Bits bits = bits64_sse2(at + 64 * word);
+    store(maps, word, bits);
+    irregular |= bits.irregular;
+  }
+  return irregular;
 }
 
 #if defined(__x86_64__)
@@ -137,30 +143,31 @@ KORVEN_AVX2 Bits bits32(const char* at) {
   return {mask32(equal32(here, '\n')), mask32(irregular), mask32(caller), mask32(space)};
 }
 
-KORVEN_AVX2 void map_blocks_avx2(const char* at, std::size_t blocks, ByteMaps& maps) {
+KORVEN_AVX2 std::uint64_t map_blocks_avx2(const char* at, std::size_t blocks, ByteMaps& maps) {
+  std::uint64_t irregular = 0;
   for (std::size_t word = 0; word < blocks; ++word) {
     const Bits low = bits32(at + 64 * word);
     const Bits high = bits32(at + 64 * word + 32);
-    store(maps, word,
-          {low.line_end | high.line_end << 32, low.irregular | high.irregular << 32,
-           low.caller | high.caller << 32, low.space | high.space << 32});
+    const Bits bits = {low.line_end | high.line_end << 32, low.irregular | high.irregular << 32,
+                       low.caller | high.caller << 32, low.space | high.space << 32};
+    store(maps, word, bits);
+    irregular |= bits.irregular;
   }
+  return irregular;
 }
 
 #undef KORVEN_AVX2
 
 #endif  // __x86_64__
 
-// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1.
-void map_blocks(const char* at, std::size_t blocks, ByteMaps& maps) {
+// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1; returns the irregular
+// bits of all of them together.
+std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps) {
 #if defined(__x86_64__)
   static const bool have_avx2 = __builtin_cpu_supports("avx2");
-  if (have_avx2) {
-    map_blocks_avx2(at, blocks, maps);
-    return;
-  }
+  if (have_avx2) return map_blocks_avx2(at, blocks, maps);
 #endif
-  map_blocks_sse2(at, blocks, maps);
+  return map_blocks_sse2(at, blocks, maps);
 }
 
 #endif  // __SSE2__
@@ -178,33 +185,41 @@ void clear_word(ByteMaps& maps, std::size_t word) {
 
 }  // namespace
 
-void map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
+bool map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
                        ByteMaps& maps) {
   to = std::min({to, bytes.size(), from + kMappedBytes});
   std::size_t word = 0;
+  bool irregular = false;
   for (; from + 64 * word < to; ++word) {
     const std::size_t at = from + 64 * word;
-    store(maps, word, bits_plainly(bytes, at, std::min<std::size_t>(64, to - at)));
+    const Bits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
+    store(maps, word, bits);
+    irregular = irregular || bits.irregular != 0;
   }
   clear_word(maps, word);
+  return irregular;
 }
 
-void map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps) {
+bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps) {
   to = std::min({to, bytes.size(), from + kMappedBytes});
   std::size_t word = 0;
+  std::uint64_t irregular = 0;
 #if defined(__SSE2__)
   // Whole blocks whose lookahead lies within bytes go the vector way.
   const std::size_t readable = bytes.size() - from;
   const std::size_t whole = (to - from) / 64;
   const std::size_t safe = readable >= kLookahead ? (readable - kLookahead) / 64 : 0;
   word = std::min(whole, safe);
-  map_blocks(bytes.data() + from, word, maps);
+  irregular = map_blocks(bytes.data() + from, word, maps);
 #endif
   for (; from + 64 * word < to; ++word) {
     const std::size_t at = from + 64 * word;
-    store(maps, word, bits_plainly(bytes, at, std::min<std::size_t>(64, to - at)));
+    const Bits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
+    store(maps, word, bits);
+    irregular |= bits.irregular;
   }
   clear_word(maps, word);
+  return irregular != 0;
 }
 
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,

@@ -32,11 +32,12 @@ struct ByteMaps {
 
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
-// them; where it does not, a CR counts as irregular and no marker can start.
-void map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps);
+// them; where it does not, a CR counts as irregular and no marker can start. Returns whether
+// any bit of `irregular` is set.
+bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps);
 
 // The same, byte by byte, to check the vector forms against.
-void map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
+bool map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
                        ByteMaps& maps);
 
 // The most indexes list_set_bits writes: every bit of a map, and one spare.

@@ -18,7 +18,7 @@ TEST(ScanBytes, MapsWhatTheFastScanLooksFor) {
   const std::string text = "CALLER #1\r\nA called\r\r\x1A using\rLOG LOCAL\r";
   const std::vector<char> bytes(text.begin(), text.end());
   ByteMaps maps{};
-  map_bytes_plainly(bytes, 0, bytes.size(), maps);
+  EXPECT_TRUE(map_bytes_plainly(bytes, 0, bytes.size(), maps));
   std::string line_ends, irregular, caller, spaces;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     line_ends += static_cast<char>('0' + bit(maps.line_ends, i));
@@ -32,6 +32,15 @@ TEST(ScanBytes, MapsWhatTheFastScanLooksFor) {
   EXPECT_EQ(irregular, "000000000000000000011100000010000000001");
   EXPECT_EQ(caller, "100000000000000000000000000000000000000");
   EXPECT_EQ(spaces, "000000000000100000000010000000001000000");
+}
+
+// Maps full of set bits, as left by an earlier, longer stretch.
+ByteMaps stale_maps() {
+  ByteMaps maps;
+  for (auto* map : {&maps.line_ends, &maps.irregular, &maps.caller, &maps.spaces}) {
+    map->fill(~std::uint64_t{0});
+  }
+  return maps;
 }
 
 // The vector forms against the plain one on bytes dense with what they look for, at every
@@ -49,17 +58,18 @@ TEST(ScanBytes, VectorMapsAgreeWithThePlainOnes) {
     }
     const std::size_t from = size == 0 ? 0 : random() % (size + 1);
     const std::size_t to = from + random() % (size - from + 1);
-    ByteMaps fast{};
-    ByteMaps plain{};
-    map_bytes(bytes, from, to, fast);
-    map_bytes_plainly(bytes, from, to, plain);
+    ByteMaps fast = stale_maps();
+    ByteMaps plain = stale_maps();
+    ASSERT_EQ(map_bytes(bytes, from, to, fast), map_bytes_plainly(bytes, from, to, plain))
+        << "round " << round;
     const std::size_t words = (std::min(to - from, kMappedBytes) + 63) / 64;
-    for (std::size_t word = 0; word < words; ++word) {
+    for (std::size_t word = 0; word <= words; ++word) {  // with the 0 word after the last
       ASSERT_EQ(fast.line_ends[word], plain.line_ends[word]) << "round " << round << " word " << word;
       ASSERT_EQ(fast.irregular[word], plain.irregular[word]) << "round " << round << " word " << word;
       ASSERT_EQ(fast.caller[word], plain.caller[word]) << "round " << round << " word " << word;
       ASSERT_EQ(fast.spaces[word], plain.spaces[word]) << "round " << round << " word " << word;
     }
+    ASSERT_EQ(fast.line_ends[words] | fast.irregular[words] | fast.caller[words] | fast.spaces[words], 0u);
   }
 }
 
