@@ -96,6 +96,8 @@ struct Case {
   const char* rip;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.inputs; }
+
 class BulletinFiles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BulletinFiles, EqualTheExpectedFiles) {

@@ -121,6 +121,8 @@ struct OpenFailure {
   const char* kind;
 };
 
+void PrintTo(const OpenFailure& failure, std::ostream* out) { *out << failure.name; }
+
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailures, ShowTheCentredErrorLineAndExitOne) {
