@@ -133,6 +133,17 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size) {
               range.to_date.c_str());
   for (unsigned hour = 0; hour < 24; ++hour) std::printf(" %u", tally.counts[hour]);
   std::printf("\n");
+  // Peak and current resident memory, to see that nothing grows with the log.
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, "VmHWM", 5) == 0 || std::strncmp(line, "RssAnon", 7) == 0 ||
+          std::strncmp(line, "RssFile", 7) == 0) {
+        std::fputs(line, stdout);
+      }
+    }
+    std::fclose(status);
+  }
   return 0;
 }
 

@@ -60,6 +60,7 @@ struct ScanContext {
   LineBuffer line{};
   ByteMaps maps{};
   std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
+  std::size_t window_size = kMappedBytes;                 // bytes the fast path maps at once
   ScanStatistics statistics{};
 };
 
@@ -410,6 +411,10 @@ bool is_caller_marker_at(const char* bytes, std::size_t at) {
   return std::memcmp(bytes + at, kCallerMarker.data(), kCallerMarker.size()) == 0;
 }
 
+// The smallest window: where the fast path keeps stopping short (a stray CR in every line,
+// long caller lines), each try maps little more than the line it stops at.
+constexpr std::size_t kSmallestWindow = 512;
+
 // Scans records in the buffered bytes as far as it plainly can and consumes what it scanned.
 // Within a window, positions count from the window's first byte.
 void scan_buffered(platform::InputStream& log, ScanContext& scan) {
@@ -417,13 +422,15 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
   const ByteMaps& maps = scan.maps;
   std::size_t window = 0;  // where the current window starts in bytes
   bool stopped = false;
+  bool stopped_short = false;  // before the end of the buffered bytes, or at an irregular byte
   while (!stopped) {
     const char* const base = bytes.data() + window;
-    const std::size_t reach = std::min(bytes.size() - window, kMappedBytes);
+    const std::size_t reach = std::min(bytes.size() - window, scan.window_size);
     const bool irregular = map_bytes(bytes, window, window + reach, scan.maps);
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
     const std::size_t regular = irregular ? next_bit(maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();
+    const bool at_the_end = regular == reach && window + reach == bytes.size();
     const std::size_t candidates = list_set_bits(maps.caller, (reach + 63) / 64, scan.candidates);
     std::size_t candidate = 0;
     std::size_t at = 0;
@@ -441,6 +448,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
         // No record starts here: go on from the start of the last, unfinished line.
         const std::size_t next = after_last_bit(maps.line_ends, at, regular);
         stopped = last_window || next == 0;
+        stopped_short = stopped && !at_the_end;
         at = next;
         break;
       }
@@ -452,6 +460,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
           first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
       if (second_end == regular) {  // the record goes on past the window
         stopped = last_window || start == 0;
+        stopped_short = stopped && !at_the_end;
         at = start;
         break;
       }
@@ -459,7 +468,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
       const std::optional<std::string_view> second =
           regular_line_body(base, first_end + 1, second_end);
       if (!first || !second) {
-        stopped = true;
+        stopped = stopped_short = true;
         at = start;
         break;
       }
@@ -470,6 +479,8 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan) {
     }
     window += at;
   }
+  scan.window_size = stopped_short ? std::max(kSmallestWindow, scan.window_size / 4)
+                                   : std::min(kMappedBytes, scan.window_size * 2);
   platform::consume_unread(log, window);
 }
 

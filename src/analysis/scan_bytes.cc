@@ -160,21 +160,7 @@ KORVEN_AVX2 std::uint64_t map_blocks_avx2(const char* at, std::size_t blocks, By
 
 #endif  // __x86_64__
 
-// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1; returns the irregular
-// bits of all of them together.
-std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps) {
-#if defined(__x86_64__)
-  static const bool have_avx2 = __builtin_cpu_supports("avx2");
-  if (have_avx2) return map_blocks_avx2(at, blocks, maps);
-#endif
-  return map_blocks_sse2(at, blocks, maps);
-}
-
 #endif  // __SSE2__
-
-}  // namespace
-
-namespace {
 
 void clear_word(ByteMaps& maps, std::size_t word) {
   maps.line_ends[word] = 0;
@@ -183,35 +169,37 @@ void clear_word(ByteMaps& maps, std::size_t word) {
   maps.spaces[word] = 0;
 }
 
-}  // namespace
-
-bool map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
-                       ByteMaps& maps) {
-  to = std::min({to, bytes.size(), from + kMappedBytes});
-  std::size_t word = 0;
-  bool irregular = false;
-  for (; from + 64 * word < to; ++word) {
-    const std::size_t at = from + 64 * word;
-    const Bits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
-    store(maps, word, bits);
-    irregular = irregular || bits.irregular != 0;
-  }
-  clear_word(maps, word);
-  return irregular;
+// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1 the way `form` says;
+// returns the irregular bits of all of them together, and how many blocks it mapped.
+std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapForm form,
+                         std::size_t& mapped) {
+  mapped = blocks;
+#if defined(__x86_64__)
+  static const bool have_avx2 = __builtin_cpu_supports("avx2");
+  if (form == MapForm::kFastest && have_avx2) return map_blocks_avx2(at, blocks, maps);
+#endif
+#if defined(__SSE2__)
+  if (form != MapForm::kPlain) return map_blocks_sse2(at, blocks, maps);
+#else
+  (void)at;
+  (void)maps;
+  (void)form;
+#endif
+  mapped = 0;
+  return 0;
 }
 
-bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps) {
+}  // namespace
+
+bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
+               MapForm form) {
   to = std::min({to, bytes.size(), from + kMappedBytes});
-  std::size_t word = 0;
-  std::uint64_t irregular = 0;
-#if defined(__SSE2__)
-  // Whole blocks whose lookahead lies within bytes go the vector way.
+  // Whole blocks whose lookahead lies within bytes may go the vector way.
   const std::size_t readable = bytes.size() - from;
   const std::size_t whole = (to - from) / 64;
   const std::size_t safe = readable >= kLookahead ? (readable - kLookahead) / 64 : 0;
-  word = std::min(whole, safe);
-  irregular = map_blocks(bytes.data() + from, word, maps);
-#endif
+  std::size_t word = 0;
+  std::uint64_t irregular = map_blocks(bytes.data() + from, std::min(whole, safe), maps, form, word);
   for (; from + 64 * word < to; ++word) {
     const std::size_t at = from + 64 * word;
     const Bits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));

@@ -30,15 +30,16 @@ struct ByteMaps {
                                                  // of the called-at line may start
 };
 
+// How map_bytes does its work; every form gives the same maps. Only tests ask for another
+// than the fastest the processor can run.
+enum class MapForm { kFastest, kSse2, kPlain };
+
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
 // them; where it does not, a CR counts as irregular and no marker can start. Returns whether
 // any bit of `irregular` is set.
-bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps);
-
-// The same, byte by byte, to check the vector forms against.
-bool map_bytes_plainly(std::span<const char> bytes, std::size_t from, std::size_t to,
-                       ByteMaps& maps);
+bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
+               MapForm form = MapForm::kFastest);
 
 // The most indexes list_set_bits writes: every bit of a map, and one spare.
 inline constexpr std::size_t kBitListSize = kMappedBytes + 1;

@@ -18,7 +18,7 @@ TEST(ScanBytes, MapsWhatTheFastScanLooksFor) {
   const std::string text = "CALLER #1\r\nA called\r\r\x1A using\rLOG LOCAL\r";
   const std::vector<char> bytes(text.begin(), text.end());
   ByteMaps maps{};
-  EXPECT_TRUE(map_bytes_plainly(bytes, 0, bytes.size(), maps));
+  EXPECT_TRUE(map_bytes(bytes, 0, bytes.size(), maps, MapForm::kPlain));
   std::string line_ends, irregular, caller, spaces;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     line_ends += static_cast<char>('0' + bit(maps.line_ends, i));
@@ -58,18 +58,20 @@ TEST(ScanBytes, VectorMapsAgreeWithThePlainOnes) {
     }
     const std::size_t from = size == 0 ? 0 : random() % (size + 1);
     const std::size_t to = from + random() % (size - from + 1);
-    ByteMaps fast = stale_maps();
     ByteMaps plain = stale_maps();
-    ASSERT_EQ(map_bytes(bytes, from, to, fast), map_bytes_plainly(bytes, from, to, plain))
-        << "round " << round;
+    const bool plain_irregular = map_bytes(bytes, from, to, plain, MapForm::kPlain);
     const std::size_t words = (std::min(to - from, kMappedBytes) + 63) / 64;
-    for (std::size_t word = 0; word <= words; ++word) {  // with the 0 word after the last
-      ASSERT_EQ(fast.line_ends[word], plain.line_ends[word]) << "round " << round << " word " << word;
-      ASSERT_EQ(fast.irregular[word], plain.irregular[word]) << "round " << round << " word " << word;
-      ASSERT_EQ(fast.caller[word], plain.caller[word]) << "round " << round << " word " << word;
-      ASSERT_EQ(fast.spaces[word], plain.spaces[word]) << "round " << round << " word " << word;
+    for (const MapForm form : {MapForm::kFastest, MapForm::kSse2}) {
+      ByteMaps maps = stale_maps();
+      ASSERT_EQ(map_bytes(bytes, from, to, maps, form), plain_irregular) << "round " << round;
+      for (std::size_t word = 0; word <= words; ++word) {  // with the 0 word after the last
+        ASSERT_EQ(maps.line_ends[word], plain.line_ends[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.caller[word], plain.caller[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.spaces[word], plain.spaces[word]) << "round " << round << " word " << word;
+      }
     }
-    ASSERT_EQ(fast.line_ends[words] | fast.irregular[words] | fast.caller[words] | fast.spaces[words], 0u);
+    ASSERT_EQ(plain.line_ends[words] | plain.irregular[words] | plain.caller[words] | plain.spaces[words], 0u);
   }
 }
 
