@@ -20,9 +20,8 @@ struct ScanOutcome {
   int bells = 0;
 };
 
-ScanOutcome scan_log(const std::string& log, const std::string& choice, ScanPath path,
-                     std::size_t buffer_size = 4096) {
-  std::vector<char> buffer(buffer_size);
+ScanOutcome scan_log(const std::string& log, const std::string& choice, ScanPath path) {
+  std::vector<char> buffer(4096);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
   platform::Console console;
