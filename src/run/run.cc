@@ -57,7 +57,8 @@ struct RunState {
 };
 
 RunState run_state;
-std::array<char, 1 << 20> log_buffer;
+// Large enough that reading costs few system calls; a larger one only costs resident memory.
+std::array<char, 1 << 18> log_buffer;
 std::array<char, 4096> settings_buffer;
 
 std::array<OutputFile*, 3> outputs_in_order() {
