@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_test_support.h"
 
 namespace korven::analysis {
 namespace {
@@ -120,41 +121,7 @@ class LogGenerator {
   unsigned traps_;
 };
 
-struct Outcome {
-  HourTally tally;
-  DateRange range;
-  std::string screen;
-  int cursor_column = 0;
-  int cursor_row = 0;
-  int bells = 0;
-  ScanStatistics statistics;
-};
-
-Outcome scan(const std::string& log, const std::string& choice, bool fast, std::size_t buffer_size) {
-  std::vector<char> buffer(buffer_size);
-  platform::InputStream in;
-  platform::open_input_memory(in, log, buffer);
-  platform::Console console;
-  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-  run::RunSettings settings;
-  settings.local_logon_choice.assign(choice);
-  Outcome outcome;
-  read_log_header(in, outcome.range);
-  if (fast) {
-    scan_callers_log(in, settings, outcome.tally, outcome.range, console, outcome.statistics);
-  } else {
-    scan_callers_log_by_lines(in, settings, outcome.tally, outcome.range, console,
-                              outcome.statistics);
-  }
-  std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
-  outcome.screen = std::string(platform::console_screen_text(console, text));
-  outcome.cursor_column = console.column;
-  outcome.cursor_row = console.row;
-  outcome.bells = console.pending_bells;
-  return outcome;
-}
-
-void expect_same(const Outcome& fast, const Outcome& plain, const std::string& what) {
+void expect_same(const ScanOutcome& fast, const ScanOutcome& plain, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(fast.tally.counts, plain.tally.counts);
   EXPECT_EQ(fast.tally.total, plain.tally.total);
@@ -179,9 +146,9 @@ TEST(LogScannerDifferential, SmallLogsFullOfTraps) {
     LogGenerator generator(seed, seed % 3 == 0 ? 5 : 30);
     const std::string log = generator.make(seed % 25);
     const std::string choice = kChoices[seed % kChoices.size()];
-    const Outcome plain = scan(log, choice, false, 4096);
+    const ScanOutcome plain = scan_log(log, choice, ScanPath::kByLines, 4096);
     const std::size_t buffer_size = kBufferSizes[(seed / 4) % kBufferSizes.size()];
-    expect_same(scan(log, choice, true, buffer_size), plain,
+    expect_same(scan_log(log, choice, ScanPath::kFast, buffer_size), plain,
                 "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
     if (::testing::Test::HasFailure()) return;  // one seed's report is enough
   }
@@ -191,9 +158,9 @@ TEST(LogScannerDifferential, PlainScanDoesNotDependOnTheBuffer) {
   for (unsigned seed = 0; seed < 300; ++seed) {
     LogGenerator generator(seed, 30);
     const std::string log = generator.make(10);
-    const Outcome reference = scan(log, "N", false, 4096);
+    const ScanOutcome reference = scan_log(log, "N", ScanPath::kByLines, 4096);
     for (std::size_t buffer_size : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
-      expect_same(scan(log, "N", false, buffer_size), reference,
+      expect_same(scan_log(log, "N", ScanPath::kByLines, buffer_size), reference,
                   "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
     }
     if (::testing::Test::HasFailure()) return;
@@ -207,10 +174,10 @@ TEST(LogScannerDifferential, LargeLogsAcrossBufferAndWindowBoundaries) {
     LogGenerator generator(1000 + seed, seed % 4 == 0 ? 0 : 1);
     const std::string log = generator.make(4000);
     const std::string choice = kChoices[seed % kChoices.size()];
-    const Outcome plain = scan(log, choice, false, 4096);
+    const ScanOutcome plain = scan_log(log, choice, ScanPath::kByLines, 4096);
     for (std::size_t buffer_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{65536},
                                     std::size_t{70001}, std::size_t{1} << 20}) {
-      const Outcome fast = scan(log, choice, true, buffer_size);
+      const ScanOutcome fast = scan_log(log, choice, ScanPath::kFast, buffer_size);
       expect_same(fast, plain, "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
       // The fast path must really be taken, or this test compares the plain scan with itself.
       EXPECT_GT(fast.statistics.records_from_buffer, 4 * fast.statistics.records_by_lines)

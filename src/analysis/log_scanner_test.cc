@@ -1,4 +1,5 @@
 #include "analysis/log_scanner.h"
+#include "analysis/scan_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,36 +11,6 @@ namespace korven::analysis {
 namespace {
 
 using namespace std::string_literals;
-
-enum class ScanPath { kFast, kByLines };
-
-struct ScanOutcome {
-  HourTally tally;
-  DateRange range;
-  std::string progress_row;  // console row 13, trailing blanks removed
-  int bells = 0;
-};
-
-ScanOutcome scan_log(const std::string& log, const std::string& choice, ScanPath path) {
-  std::vector<char> buffer(4096);
-  platform::InputStream in;
-  platform::open_input_memory(in, log, buffer);
-  platform::Console console;
-  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-  run::RunSettings settings;
-  settings.local_logon_choice.assign(choice);
-  ScanOutcome outcome;
-  read_log_header(in, outcome.range);
-  if (path == ScanPath::kFast) {
-    scan_callers_log(in, settings, outcome.tally, outcome.range, console);
-  } else {
-    scan_callers_log_by_lines(in, settings, outcome.tally, outcome.range, console);
-  }
-  for (const platform::ConsoleCell& cell : console.cells[12]) outcome.progress_row += cell.character;
-  outcome.progress_row.erase(outcome.progress_row.find_last_not_of(' ') + 1);
-  outcome.bells = console.pending_bells;
-  return outcome;
-}
 
 std::uint32_t sum_of_hours(const HourTally& tally) {
   return std::accumulate(tally.counts.begin(), tally.counts.end(), 0u);

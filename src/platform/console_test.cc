@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 #include "tests/support/terminal_screen.h"
 
 namespace korven::platform {
@@ -37,17 +39,6 @@ void write_at(Console& console, int column, int row, std::string_view text) {
   console_write(console, text);
 }
 
-std::string read_all(int fd) {
-  std::string bytes;
-  lseek(fd, 0, SEEK_SET);
-  std::array<char, 4096> chunk{};
-  ssize_t got = 0;
-  while ((got = read(fd, chunk.data(), chunk.size())) > 0) {
-    bytes.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
 // A console whose output is kept in a memory file, for reading back.
 struct CapturedConsole {
   Console console;
@@ -55,7 +46,7 @@ struct CapturedConsole {
 
   explicit CapturedConsole(ConsoleMode mode) { console_start_in_mode(console, fd, mode); }
   ~CapturedConsole() { close(fd); }
-  std::string output() const { return read_all(fd); }
+  std::string output() const { return testing::read_from_start(fd); }
 };
 
 // The palette index a terminal shows for a PC text colour: SGR 30-37 index the ANSI order

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 namespace korven::platform {
 namespace {
 
@@ -18,17 +20,6 @@ std::unique_ptr<OutStream> memory_stream(std::vector<char>& memory) {
   auto out = std::make_unique<OutStream>();
   attach_memory_out_stream(*out, memory);
   return out;
-}
-
-std::string read_all(int fd) {
-  std::string bytes;
-  lseek(fd, 0, SEEK_SET);
-  std::array<char, 4096> chunk{};
-  ssize_t got = 0;
-  while ((got = read(fd, chunk.data(), chunk.size())) > 0) {
-    bytes.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  return bytes;
 }
 
 TEST(OutStream, EveryLineEndBecomesCrLfAndNoOtherByteChanges) {
@@ -64,7 +55,7 @@ TEST(OutStream, ManySmallWritesToAFileArriveInOrder) {
     expected += std::to_string(i) + "\r\n";
   }
   ASSERT_TRUE(flush_out_stream(*out));
-  EXPECT_EQ(read_all(fd), expected);
+  EXPECT_EQ(testing::read_from_start(fd), expected);
   close(fd);
 }
 

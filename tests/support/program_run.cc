@@ -90,6 +90,11 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string read_from_start(int fd) {
+  lseek(fd, 0, SEEK_SET);
+  return drain(fd);
+}
+
 std::string dos(const std::string& text) {
   std::string result;
   for (char c : text) {

@@ -41,6 +41,9 @@ ProgramResult run_korven_on_terminal(const std::string& folder,
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// Everything in the open file fd, read from its start.
+std::string read_from_start(int fd);
+
 // A text with every "\n" as CR LF, for composing expected DOS files.
 std::string dos(const std::string& text);
 
