@@ -60,10 +60,6 @@ BoardName terminated(std::string_view board_name) {
   return name;
 }
 
-void write_text_if_shown(OutStream& out, const FixedText<256>& text) {
-  if (colour::is_shown_text(text.view())) print(out, "%s", text.c_str());
-}
-
 char cell(const BulletinInputs& in, int hour, int row) {
   return in.grid->columns[static_cast<std::size_t>(hour)][static_cast<std::size_t>(row)];
 }
@@ -78,7 +74,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
   const Triple title = triple(*in.colours, 3);
   const BoardName board = terminated(in.board_name);
 
-  write_text_if_shown(out, in.texts->header);
+  write_shown_text(out, in.texts->header);
 
   print(out, "\x1B[0;%d;%d;%dm     \xDA%s\xBF \x1B[0m\n", box.intensity, box.foreground,
         box.background, kRule.data());
@@ -124,13 +120,13 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
         "21 22 23   \x1B[0m\n",
         box.intensity, box.foreground, box.background);
 
-  write_text_if_shown(out, in.texts->footer);
+  write_shown_text(out, in.texts->footer);
 }
 
 void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   const BoardName board = terminated(in.board_name);
 
-  write_text_if_shown(out, in.texts->header);
+  write_shown_text(out, in.texts->header);
 
   print(out, "     \xDA%s\xBF\n", kRule.data());
   print(out, "     \xB3                 Time Usage From %s to %s                  \xB3\n",
@@ -153,7 +149,7 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   print(out,
         "     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n");
 
-  write_text_if_shown(out, in.texts->footer);
+  write_shown_text(out, in.texts->footer);
 }
 
 }  // namespace korven::bulletin

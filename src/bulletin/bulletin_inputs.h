@@ -7,6 +7,7 @@
 #include "analysis/chart.h"
 #include "analysis/log_scanner.h"
 #include "colour/colour_file.h"
+#include "platform/out_stream.h"
 
 namespace korven::bulletin {
 
@@ -20,5 +21,8 @@ struct BulletinInputs {
   std::uint16_t scale_top = 10;
   const analysis::ChartGrid* grid = nullptr;
 };
+
+// Writes a header or footer text as it stands, unless it is the "NONE" marker or empty.
+void write_shown_text(platform::OutStream& out, const FixedText<256>& text);
 
 }  // namespace korven::bulletin

@@ -56,10 +56,6 @@ FixedText<2 * N> escaped(std::string_view text) {
 inline constexpr std::size_t kDateRoom = decltype(analysis::DateRange::from_date)::capacity();
 inline constexpr std::size_t kBoardRoom = decltype(run::RunSettings::board_name)::capacity();
 
-void write_text_if_shown(OutStream& out, const FixedText<256>& text) {
-  if (colour::is_shown_text(text.view())) print(out, "%s", text.c_str());
-}
-
 }  // namespace
 
 void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
@@ -68,7 +64,7 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
   const unsigned title = entry(in, 4);
   const unsigned underline = colour_code(static_cast<std::uint16_t>(in.colours->entries[0] + 8));
 
-  write_text_if_shown(out, in.texts->header);
+  write_shown_text(out, in.texts->header);
 
   print(out, "!|1K|*|Y00000100|w000Q271610|W00|=00000001|S01%02X|B0A08HI5K|c%02X\n", background,
         box);
@@ -116,7 +112,7 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
     print(out, "\n");
   }
 
-  write_text_if_shown(out, in.texts->footer);
+  write_shown_text(out, in.texts->footer);
 }
 
 }  // namespace korven::bulletin

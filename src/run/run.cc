@@ -234,9 +234,7 @@ void make_bulletins(RunRecords& records, platform::InputStream& log,
 void write_bulletins(RunRecords& records, std::uint32_t largest_count,
                      const BulletinStreams& outputs) {
   records.scale_top = analysis::fix_scale_top(largest_count);
-  // The board name is a text like the others: it ends at a NUL byte, for centring and writing.
-  std::string_view board_name = records.settings.board_name.view();
-  board_name = board_name.substr(0, board_name.find('\0'));
+  const std::string_view board_name = records.settings.board_name.view();
   analysis::centre_total_line(records.tally.total, board_name, records.padding);
   bulletin::BulletinInputs inputs;
   inputs.colours = &records.colours;

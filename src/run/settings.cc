@@ -27,7 +27,9 @@ bool names_no_file(std::string_view path) { return path == kNoFile; }
 
 void read_settings(platform::InputStream& file, RunSettings& settings) {
   std::array<char, platform::kLineLimit> line{};
-  settings.board_name.assign(read_value(file, line));
+  // The board name is shown as a text, which ends at a NUL byte: centring and writing agree.
+  const std::string_view board_name = read_value(file, line);
+  settings.board_name.assign(board_name.substr(0, board_name.find('\0')));
   settings.callers_log_path.assign(read_value(file, line));
   settings.ansi_bulletin_path.assign(read_value(file, line));
   settings.text_bulletin_path.assign(read_value(file, line));
