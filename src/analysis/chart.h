@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/log_scanner.h"
+#include "analysis/tally.h"
 #include "platform/fixed_text.h"
 
 namespace korven::analysis {

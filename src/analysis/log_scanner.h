@@ -4,23 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/tally.h"
 #include "platform/console.h"
-#include "platform/fixed_text.h"
 #include "platform/text_input.h"
 #include "run/settings.h"
 
 namespace korven::analysis {
-
-struct HourTally {
-  std::array<std::uint32_t, 24> counts{};  // callers per hour 00 to 23
-  std::uint32_t total = 0;                 // records counted
-};
-
-struct DateRange {
-  FixedText<8> from_date;
-  FixedText<8> to_date;
-  bool from_date_known = false;
-};
 
 // Consumes the log's first line; takes the from-date from it when it is the log's header.
 void read_log_header(platform::InputStream& log, DateRange& range);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "analysis/chart.h"
-#include "analysis/log_scanner.h"
+#include "analysis/tally.h"
 #include "colour/colour_file.h"
 #include "platform/out_stream.h"
 
