@@ -1,0 +1,230 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korven::run {
+
+namespace {
+
+enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kVersion };
+
+struct LongOption {
+  std::string_view name;
+  Option option;
+  bool takes_value;
+};
+
+constexpr std::array<LongOption, 6> kLongOptions = {{
+    {"days", Option::kDays, true},
+    {"directory", Option::kDirectory, true},
+    {"dosbox", Option::kDosbox, true},
+    {"drive", Option::kDrive, true},
+    {"help", Option::kHelp, false},
+    {"version", Option::kVersion, false},
+}};
+
+constexpr std::string_view kTryHelp = "; try 'korven --help' for more information";
+
+// Ends the reading with one message line; a message too long for the line is cut, the hint to
+// --help is always kept.
+void fail(CommandLine& result, std::initializer_list<std::string_view> parts) {
+  std::array<char, decltype(result.error_line)::capacity()> line{};
+  std::size_t length = 0;
+  const auto add = [&](std::string_view text, std::size_t limit) {
+    const std::size_t kept = std::min(text.size(), limit - length);
+    std::memcpy(line.data() + length, text.data(), kept);
+    length += kept;
+  };
+  const std::size_t room = line.size() - kTryHelp.size();
+  add("korven: ", room);
+  for (std::string_view part : parts) add(part, room);
+  add(kTryHelp, line.size());
+  result.error_line.assign({line.data(), length});
+  result.action = CommandAction::kError;
+}
+
+// The option a long name stands for: itself, or the only one it is a prefix of.
+const LongOption* find_long_option(std::string_view name, bool& ambiguous) {
+  ambiguous = false;
+  const LongOption* found = nullptr;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return &option;
+    if (option.name.substr(0, name.size()) == name) {
+      if (found != nullptr) ambiguous = true;
+      found = &option;
+    }
+  }
+  return ambiguous ? nullptr : found;
+}
+
+bool read_days(const char* text, std::uint32_t& days) {
+  std::uint32_t value = 0;
+  if (*text == '\0') return false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(*c - '0');
+    if (value > kMaxDays) return false;
+  }
+  if (value < 1) return false;
+  days = value;
+  return true;
+}
+
+std::size_t drive_index(char letter) {
+  if (letter >= 'a' && letter <= 'z') return static_cast<std::size_t>(letter - 'a');
+  if (letter >= 'A' && letter <= 'Z') return static_cast<std::size_t>(letter - 'A');
+  return 26;
+}
+
+// Applies one option and its value; spelled is the option as the message names it.
+void apply(CommandLine& result, Option option, std::string_view spelled, const char* value) {
+  switch (option) {
+    case Option::kHelp:
+      result.action = CommandAction::kShowHelp;
+      return;
+    case Option::kVersion:
+      result.action = CommandAction::kShowVersion;
+      return;
+    case Option::kDays:
+      if (!read_days(value, result.days)) {
+        fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to 3653)"});
+      }
+      return;
+    case Option::kDirectory:
+      if (*value == '\0') {
+        fail(result, {"option '", spelled, "' needs a folder, not an empty text"});
+      } else if (result.directory_count == result.directories.size()) {
+        fail(result, {"too many '", spelled, "' options"});
+      } else {
+        result.directories[result.directory_count++] = value;
+      }
+      return;
+    case Option::kDosbox:
+      if (*value == '\0') {
+        fail(result, {"option '", spelled, "' needs a file, not an empty text"});
+      } else {
+        result.dosbox_file = value;
+      }
+      return;
+    case Option::kDrive: {
+      const std::size_t index = drive_index(value[0]);
+      if (index >= result.drive_folders.size() || value[1] != ':' || value[2] != '=' ||
+          value[3] == '\0') {
+        fail(result, {"invalid drive '", value, "' for '", spelled, "', expected X:=DIR"});
+      } else {
+        result.drive_folders[index] = value + 3;
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine result;
+  int at = 1;
+  while (at < argc && result.action == CommandAction::kRun) {
+    const char* argument = argv[at];
+    const std::string_view text(argument, std::strlen(argument));
+    if (text == "--") {
+      ++at;
+      break;
+    }
+    if (text.size() < 2 || text[0] != '-') break;  // the settings file; "-" is a name as well
+    ++at;
+    if (text[1] == '-') {
+      const std::size_t equals = text.find('=');
+      const std::string_view name = text.substr(2, equals == std::string_view::npos ? text.npos
+                                                                                   : equals - 2);
+      bool ambiguous = false;
+      const LongOption* option = find_long_option(name, ambiguous);
+      if (ambiguous) {
+        fail(result, {"option '", text.substr(0, name.size() + 2), "' is ambiguous"});
+      } else if (option == nullptr) {
+        fail(result, {"unrecognized option '", text.substr(0, name.size() + 2), "'"});
+      } else {
+        std::array<char, 16> spelled{'-', '-'};
+        std::memcpy(spelled.data() + 2, option->name.data(), option->name.size());
+        const std::string_view spelled_view(spelled.data(), option->name.size() + 2);
+        if (!option->takes_value && equals != std::string_view::npos) {
+          fail(result, {"option '", spelled_view, "' doesn't allow an argument"});
+        } else if (!option->takes_value) {
+          apply(result, option->option, spelled_view, nullptr);
+        } else if (equals != std::string_view::npos) {
+          apply(result, option->option, spelled_view, argument + equals + 1);
+        } else if (at < argc) {
+          apply(result, option->option, spelled_view, argv[at++]);
+        } else {
+          fail(result, {"option '", spelled_view, "' requires an argument"});
+        }
+      }
+    } else if (text[1] != 'C') {
+      fail(result, {"invalid option -- '", text.substr(1, 1), "'"});
+    } else if (text.size() > 2) {
+      apply(result, Option::kDirectory, "-C", argument + 2);
+    } else if (at < argc) {
+      apply(result, Option::kDirectory, "-C", argv[at++]);
+    } else {
+      fail(result, {"option requires an argument -- 'C'"});
+    }
+  }
+  if (result.action == CommandAction::kRun && at < argc) result.settings_path = argv[at];
+  return result;
+}
+
+bool any_drive_given(const CommandLine& command_line) {
+  for (const char* folder : command_line.drive_folders) {
+    if (folder != nullptr) return true;
+  }
+  return false;
+}
+
+FixedText<64> version_text(std::string_view version) {
+  std::array<char, 64> joined{};
+  constexpr std::string_view kName = "korven ";
+  const std::size_t kept = version.size() < 64 - kName.size() - 1 ? version.size()
+                                                                     : 64 - kName.size() - 1;
+  std::memcpy(joined.data(), kName.data(), kName.size());
+  std::memcpy(joined.data() + kName.size(), version.data(), kept);
+  joined[kName.size() + kept] = '\n';
+  FixedText<64> text;
+  text.assign({joined.data(), kName.size() + kept + 1});
+  return text;
+}
+
+const std::string_view kUsageText =
+    "Usage: korven [OPTION]... [SETTINGS]\n"
+    "Make the time usage bulletins (ANSI, plain text, RIP) of a Spitfire board:\n"
+    "callers per hour of the day, counted from its callers log. SETTINGS is the\n"
+    "six-line settings file, KORVEN.CFG in the current folder when none is given;\n"
+    "the colours come from KORVEN.COL in the current folder.\n"
+    "\n"
+    "  -C, --directory=DIR  change to folder DIR first (a second -C from there)\n"
+    "      --days=N         count only the records of the last N days, 1 to 3653:\n"
+    "                       the N days that end on the newest date in the log\n"
+    "      --drive=X:=DIR   read the paths of the settings file as DOS paths,\n"
+    "                       drive X: being the host folder DIR; may be repeated\n"
+    "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
+    "                       section of DOSBox configuration FILE (--drive wins)\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "With drives, each name in a DOS path matches a file or folder of that name in\n"
+    "any case; a bulletin not made yet is created with its name as written. Paths\n"
+    "without a drive, KORVEN.COL too, are taken from the current folder that way.\n"
+    "\n"
+    "Examples:\n"
+    "  korven --days 1 YESTER.CFG   the newest day of the log alone: yesterday,\n"
+    "                               when run just after midnight\n"
+    "  korven --days 7 WEEK.CFG     the last 7 days of the log\n"
+    "  korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf\n"
+    "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
+    "  A crontab line for that board, every night at 00:05:\n"
+    "  5 0 * * * korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf --days 1\n"
+    "\n"
+    "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
+    "the callers log is NONE or the command line is wrong.\n";
+
+}  // namespace korven::run

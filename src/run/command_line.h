@@ -1,0 +1,54 @@
+// The command line: korven [OPTION]... [SETTINGS [ANY]...], read the way GNU tools read theirs
+// (long options may be shortened to any unique prefix, "--opt=VALUE" or "--opt VALUE", "-CDIR"
+// or "-C DIR"), except that options end at the first other argument, as they always did.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/fixed_text.h"
+
+namespace korven::run {
+
+enum class CommandAction {
+  kRun,
+  kShowHelp,     // kUsageText on standard output, exit 0
+  kShowVersion,  // version_text() on standard output, exit 0
+  kError,        // error_line on standard error, exit 1
+};
+
+inline constexpr std::size_t kMaxDirectoryChanges = 16;
+inline constexpr std::uint32_t kMaxDays = 3653;
+
+// Every text points into argv (the tail of one of its arguments), so each ends with a NUL and
+// lives as long as the process.
+struct CommandLine {
+  CommandAction action = CommandAction::kRun;
+  FixedText<300> error_line;  // for kError: one line, without its line end
+  // -C folders in order; each is entered from the one before, as make and git do.
+  std::array<const char*, kMaxDirectoryChanges> directories{};
+  std::size_t directory_count = 0;
+  std::uint32_t days = 0;                        // 0: the whole log, else 1 to kMaxDays
+  std::array<const char*, 26> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
+  const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
+  const char* settings_path = nullptr;          // null: none given, KORVEN.CFG
+};
+
+// Reads the arguments after argv[0]. The first --help, --version or fault met ends the reading,
+// so "korven --help --nonsense" shows the help. A later --drive of the same letter, --dosbox or
+// --days replaces the earlier.
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// Every drive given by --drive; the run applies these after the mounts of --dosbox, so the
+// command line has the last word on a drive.
+bool any_drive_given(const CommandLine& command_line);
+
+// What --help writes, its last line ended.
+extern const std::string_view kUsageText;
+
+// What --version writes: "korven " and the version, then a line end.
+FixedText<64> version_text(std::string_view version);
+
+}  // namespace korven::run

@@ -1,0 +1,183 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korven::run {
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "korven");
+  return parse_command_line(static_cast<int>(arguments.size()), arguments.data());
+}
+
+std::string text(const char* value) { return value == nullptr ? "(null)" : value; }
+
+TEST(CommandLine, WithoutOptionsTheFirstArgumentIsTheSettingsFile) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* settings;  // null: none
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, nullptr},
+           {{"BOARD.CFG"}, "BOARD.CFG"},
+           {{"BOARD.CFG", "--nonsense", "more"}, "BOARD.CFG"},  // after it, nothing is read
+           {{"-"}, "-"},
+           {{"--", "--help"}, "--help"},
+           {{"--"}, nullptr},
+           {{"--days", "7", "--", "-C"}, "-C"},
+       }) {
+    const CommandLine result = parse(c.arguments);
+    EXPECT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
+    EXPECT_EQ(text(result.settings_path), text(c.settings));
+  }
+  const CommandLine plain = parse({"BOARD.CFG"});
+  EXPECT_EQ(plain.days, 0U);
+  EXPECT_EQ(plain.directory_count, 0U);
+  EXPECT_EQ(plain.dosbox_file, nullptr);
+  EXPECT_FALSE(any_drive_given(plain));
+}
+
+TEST(CommandLine, OptionsInEveryGnuSpelling) {
+  for (const std::vector<const char*>& arguments : std::vector<std::vector<const char*>>{
+           {"-C", "/srv/bbs", "--days", "7", "--drive", "c:=/srv/c", "--dosbox", "box.conf", "X"},
+           {"-C/srv/bbs", "--days=7", "--drive=C:=/srv/c", "--dosbox=box.conf", "X"},
+           {"--directory", "/srv/bbs", "--da=7", "--dr", "C:=/srv/c", "--dos=box.conf", "X"},
+           {"--directory=/srv/bbs", "--days", "007", "--drive=c:=/srv/c", "--dosbox", "box.conf",
+            "X"},
+       }) {
+    const CommandLine result = parse(arguments);
+    ASSERT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
+    ASSERT_EQ(result.directory_count, 1U);
+    EXPECT_EQ(text(result.directories[0]), "/srv/bbs");
+    EXPECT_EQ(result.days, 7U);
+    EXPECT_EQ(text(result.drive_folders[2]), "/srv/c");
+    EXPECT_EQ(text(result.dosbox_file), "box.conf");
+    EXPECT_EQ(text(result.settings_path), "X");
+  }
+}
+
+TEST(CommandLine, RepeatedOptions) {
+  const CommandLine result = parse({"-C", "a", "-Cb", "--drive", "C:=/one", "--drive", "d:=/d",
+                                    "--drive", "c:=/two", "--days", "3", "--days", "1"});
+  ASSERT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
+  ASSERT_EQ(result.directory_count, 2U);
+  EXPECT_EQ(text(result.directories[0]), "a");
+  EXPECT_EQ(text(result.directories[1]), "b");
+  EXPECT_EQ(text(result.drive_folders[2]), "/two");
+  EXPECT_EQ(text(result.drive_folders[3]), "/d");
+  EXPECT_EQ(result.days, 1U);
+  EXPECT_TRUE(any_drive_given(result));
+
+  std::vector<const char*> too_many;
+  for (std::size_t i = 0; i <= kMaxDirectoryChanges; ++i) too_many.push_back("-Cx");
+  EXPECT_EQ(parse(too_many).action, CommandAction::kError);
+
+  // Every letter of the alphabet, in either case, is a drive of its own.
+  std::vector<std::string> drives;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    drives.push_back(std::string("--drive=") + (letter % 2 ? letter : char(letter - 32)) + ":=/" +
+                     letter);
+  }
+  std::vector<const char*> all;
+  for (const std::string& drive : drives) all.push_back(drive.c_str());
+  const CommandLine every = parse(all);
+  ASSERT_EQ(every.action, CommandAction::kRun) << every.error_line.view();
+  for (std::size_t i = 0; i < 26; ++i) {
+    EXPECT_EQ(text(every.drive_folders[i]), std::string("/") + char('a' + i));
+  }
+}
+
+TEST(CommandLine, DaysFromOneToTenYears) {
+  for (const char* days : {"1", "3653", "0001"}) {
+    EXPECT_EQ(parse({"--days", days}).action, CommandAction::kRun) << days;
+  }
+  EXPECT_EQ(parse({"--days", "3653"}).days, 3653U);
+  for (const char* days : {"0", "3654", "99999999999999999999", "", "-1", "+7", "7d", " 7", "0x10"}) {
+    const CommandLine result = parse({"--days", days});
+    EXPECT_EQ(result.action, CommandAction::kError) << days;
+    EXPECT_EQ(result.error_line.view(),
+              std::string("korven: invalid number of days '") + days +
+                  "' for '--days' (1 to 3653); try 'korven --help' for more information");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionEndTheReading) {
+  EXPECT_EQ(parse({"--help"}).action, CommandAction::kShowHelp);
+  EXPECT_EQ(parse({"--he"}).action, CommandAction::kShowHelp);
+  EXPECT_EQ(parse({"--version"}).action, CommandAction::kShowVersion);
+  EXPECT_EQ(parse({"--v"}).action, CommandAction::kShowVersion);
+  EXPECT_EQ(parse({"--help", "--nonsense"}).action, CommandAction::kShowHelp);
+  EXPECT_EQ(parse({"--version", "--help"}).action, CommandAction::kShowVersion);
+  EXPECT_EQ(parse({"--days", "0", "--help"}).action, CommandAction::kError);
+  EXPECT_EQ(parse({"BOARD.CFG", "--help"}).action, CommandAction::kRun);
+  EXPECT_EQ(version_text("2.00").view(), "korven 2.00\n");
+}
+
+TEST(CommandLine, FaultsGiveOneLineNamingTheOption) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* message;  // before the hint to --help
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--nonsense"}, "unrecognized option '--nonsense'"},
+           {{"--nonsense=3"}, "unrecognized option '--nonsense'"},
+           {{"--daysx=3"}, "unrecognized option '--daysx'"},
+           {{"-x"}, "invalid option -- 'x'"},
+           {{"-c", "dir"}, "invalid option -- 'c'"},
+           {{"--d"}, "option '--d' is ambiguous"},
+           {{"--d=7"}, "option '--d' is ambiguous"},
+           {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+           {{"--days"}, "option '--days' requires an argument"},
+           {{"--dosbox"}, "option '--dosbox' requires an argument"},
+           {{"--dir"}, "option '--directory' requires an argument"},
+           {{"-C"}, "option requires an argument -- 'C'"},
+           {{"-C", ""}, "option '-C' needs a folder, not an empty text"},
+           {{"--directory="}, "option '--directory' needs a folder, not an empty text"},
+           {{"--dosbox="}, "option '--dosbox' needs a file, not an empty text"},
+           {{"--drive", "C=/srv"}, "invalid drive 'C=/srv' for '--drive', expected X:=DIR"},
+           {{"--drive", "C:/srv"}, "invalid drive 'C:/srv' for '--drive', expected X:=DIR"},
+           {{"--drive", "1:=/srv"}, "invalid drive '1:=/srv' for '--drive', expected X:=DIR"},
+           {{"--drive", "C:="}, "invalid drive 'C:=' for '--drive', expected X:=DIR"},
+           {{"--drive="}, "invalid drive '' for '--drive', expected X:=DIR"},
+           {{"--drive", "CD:=/srv"}, "invalid drive 'CD:=/srv' for '--drive', expected X:=DIR"},
+       }) {
+    const CommandLine result = parse(c.arguments);
+    EXPECT_EQ(result.action, CommandAction::kError) << c.message;
+    EXPECT_EQ(result.error_line.view(), std::string("korven: ") + c.message +
+                                            "; try 'korven --help' for more information");
+  }
+  // A value that takes the next argument takes it even when it looks like an option.
+  EXPECT_EQ(text(parse({"--dosbox", "--days"}).dosbox_file), "--days");
+}
+
+TEST(CommandLine, ALongFaultyValueIsCutButTheHintStays) {
+  const std::string value(1000, 'z');
+  const CommandLine result = parse({"--days", value.c_str()});
+  ASSERT_EQ(result.action, CommandAction::kError);
+  EXPECT_EQ(result.error_line.length, result.error_line.capacity());
+  EXPECT_TRUE(result.error_line.view().starts_with("korven: invalid number of days 'zzz"));
+  EXPECT_TRUE(result.error_line.view().ends_with("zzz; try 'korven --help' for more information"));
+}
+
+TEST(CommandLine, UsageTellsEveryOptionWithExamples) {
+  for (const char* part : {"Usage: korven [OPTION]... [SETTINGS]", "-C, --directory=DIR",
+                           "--days=N", "--drive=X:=DIR", "--dosbox=FILE", "--help", "--version",
+                           "korven --days 1 ", "korven --days 7 ", "5 0 * * * korven"}) {
+    EXPECT_NE(kUsageText.find(part), std::string_view::npos) << part;
+  }
+  // Lines fit an 80-column terminal without touching its last column, and the text ends with
+  // its line end.
+  std::size_t start = 0;
+  while (start < kUsageText.size()) {
+    const std::size_t end = kUsageText.find('\n', start);
+    ASSERT_NE(end, std::string_view::npos);
+    EXPECT_LE(end - start, 79U) << kUsageText.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+}  // namespace korven::run
