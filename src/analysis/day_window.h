@@ -30,8 +30,8 @@ struct DayWindow {
   std::uint32_t days_in_window = 1;
   bool any_day_seen = false;
   DayNumber newest_day = 0;
-  std::array<std::array<std::uint32_t, 24>, kMaxWindowDays> hour_counts;  // by day % window
-  std::array<std::uint32_t, kMaxWindowDays> day_totals;
+  std::array<std::array<std::uint32_t, 24>, kMaxWindowDays> hour_counts{};  // by day % window
+  std::array<std::uint32_t, kMaxWindowDays> day_totals{};
 };
 
 // Empties the window and sets its length, 1 to kMaxWindowDays (clamped into that range).
