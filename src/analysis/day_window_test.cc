@@ -1,0 +1,178 @@
+#include "analysis/day_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace korven::analysis {
+namespace {
+
+DayNumber day_of(const char* text) {
+  DayNumber day = -1;
+  EXPECT_TRUE(read_calendar_date(text, day)) << text;
+  return day;
+}
+
+TEST(CalendarDate, ReadsAndWritesBackEveryDayOfTheCentury) {
+  // Every day from 01/01/80 to 12/31/79 reads as the next number after the day before it.
+  DayNumber expected = 0;
+  for (int year = 1980; year <= 2079; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 31; ++day) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year % 100);
+        DayNumber read = -1;
+        if (!read_calendar_date(text, read)) continue;
+        ASSERT_EQ(read, expected) << text;
+        ASSERT_EQ(write_calendar_date(read).view(), text);
+        ++expected;
+      }
+    }
+  }
+  EXPECT_EQ(expected, 36525);  // 100 years, 25 of them leap years
+}
+
+TEST(CalendarDate, CenturyTurnAndLeapDays) {
+  EXPECT_EQ(day_of("01/01/00") - day_of("12/31/99"), 1);
+  EXPECT_EQ(day_of("03/01/00") - day_of("02/28/00"), 2);  // 2000 is a leap year
+  EXPECT_EQ(day_of("03/01/99") - day_of("02/28/99"), 1);
+  EXPECT_EQ(day_of("01/01/80"), 0);
+  EXPECT_EQ(day_of("12/31/79"), 36524);
+  EXPECT_EQ(day_of("03-14-94"), day_of("03/14/94"));
+}
+
+TEST(CalendarDate, RejectsWhatIsNoDate) {
+  for (const char* text : {"02/30/95", "13/01/95", "00/10/95", "01/00/95", "02/29/99", "04/31/94",
+                           " 3/14/94", "3/14/94", "03/14/1994", "03/14/9", "03.14.94", "03/14-94",
+                           "03-14/94", "0a/14/94", "03/14/9x", "", "+3/14/94"}) {
+    DayNumber day = 7;
+    EXPECT_FALSE(read_calendar_date(text, day)) << text;
+  }
+  DayNumber day = 0;
+  EXPECT_TRUE(read_calendar_date("02/29/96", day));
+  EXPECT_TRUE(read_calendar_date("02/29/00", day));
+}
+
+struct Record {
+  const char* date;
+  int hour;
+};
+
+struct WindowResult {
+  HourTally tally;
+  DateRange range;
+};
+
+WindowResult tally_of(std::uint32_t days, std::initializer_list<Record> records) {
+  auto window = std::make_unique<DayWindow>();
+  start_day_window(*window, days);
+  for (const Record& record : records) count_record(*window, day_of(record.date), record.hour);
+  WindowResult result;
+  finish_day_window(*window, result.tally, result.range);
+  return result;
+}
+
+TEST(DayWindow, CountsTheDaysEndingOnTheNewestDate) {
+  // 7 days ending on 01/01/00 begin on 12/26/99.
+  const WindowResult week = tally_of(7, {{"12/25/99", 1},  // counted, then dropped as 01/01/00 comes
+                                         {"12/26/99", 2},
+                                         {"12/31/99", 3},
+                                         {"01/01/00", 3},
+                                         {"12/27/99", 23},  // out of order, inside the window
+                                         {"12/25/99", 4}});  // older again: dropped
+  EXPECT_EQ(week.tally.total, 4U);
+  EXPECT_EQ(week.tally.counts[1], 0U);
+  EXPECT_EQ(week.tally.counts[2], 1U);
+  EXPECT_EQ(week.tally.counts[3], 2U);
+  EXPECT_EQ(week.tally.counts[4], 0U);
+  EXPECT_EQ(week.tally.counts[23], 1U);
+  EXPECT_EQ(week.range.from_date.view(), "12/26/99");
+  EXPECT_EQ(week.range.to_date.view(), "01/01/00");
+
+  const WindowResult yesterday = tally_of(1, {{"03/14/94", 8}, {"03/15/94", 9}, {"03/15/94", 9},
+                                              {"03/14/94", 8}});
+  EXPECT_EQ(yesterday.tally.total, 2U);
+  EXPECT_EQ(yesterday.tally.counts[8], 0U);
+  EXPECT_EQ(yesterday.tally.counts[9], 2U);
+  EXPECT_EQ(yesterday.range.from_date.view(), "03/15/94");
+  EXPECT_EQ(yesterday.range.to_date.view(), "03/15/94");
+}
+
+TEST(DayWindow, ANewestDateFarAheadEmptiesTheWholeRing) {
+  // The ring slots of 03/01/94 and 03/04/94 are those of days 3 and 10 years later: the jump
+  // must clear them, not leave their counts under the new dates.
+  const WindowResult jumped = tally_of(3, {{"03/01/94", 5}, {"03/02/94", 5}, {"03/03/94", 5},
+                                           {"03/04/94", 6}, {"03/04/04", 7}});
+  EXPECT_EQ(jumped.tally.total, 1U);
+  EXPECT_EQ(jumped.tally.counts[5], 0U);
+  EXPECT_EQ(jumped.tally.counts[6], 0U);
+  EXPECT_EQ(jumped.tally.counts[7], 1U);
+  EXPECT_EQ(jumped.range.from_date.view(), "03/04/04");
+
+  // A move by less than the window keeps the days still inside it and drops only the others.
+  const WindowResult slid = tally_of(3, {{"03/01/94", 1}, {"03/02/94", 2}, {"03/03/94", 3},
+                                         {"03/05/94", 5}});
+  EXPECT_EQ(slid.tally.total, 2U);
+  EXPECT_EQ(slid.tally.counts[3], 1U);
+  EXPECT_EQ(slid.tally.counts[5], 1U);
+  EXPECT_EQ(slid.range.from_date.view(), "03/03/94");
+  EXPECT_EQ(slid.range.to_date.view(), "03/05/94");
+}
+
+TEST(DayWindow, LongestWindowAndDatesFarOlder) {
+  // 3653 days ending on 01/01/00 begin on 01/01/90 (two leap days between).
+  const WindowResult decade = tally_of(kMaxWindowDays, {{"01/01/90", 0},
+                                                        {"12/31/89", 1},  // one day too old
+                                                        {"01/01/80", 2},
+                                                        {"01/01/00", 3}});
+  EXPECT_EQ(decade.tally.total, 2U);
+  EXPECT_EQ(decade.tally.counts[0], 1U);
+  EXPECT_EQ(decade.tally.counts[1], 0U);
+  EXPECT_EQ(decade.tally.counts[2], 0U);
+  EXPECT_EQ(decade.range.from_date.view(), "01/01/90");
+  EXPECT_EQ(decade.range.to_date.view(), "01/01/00");
+}
+
+TEST(DayWindow, HoursOutsideTheDayCountInTheTotalOnly) {
+  const WindowResult odd = tally_of(2, {{"05/05/95", -3}, {"05/05/95", 24}, {"05/05/95", 0}});
+  EXPECT_EQ(odd.tally.total, 3U);
+  EXPECT_EQ(odd.tally.counts[0], 1U);
+}
+
+TEST(DayWindow, NothingCountedGivesBlankDates) {
+  const WindowResult none = tally_of(7, {});
+  EXPECT_EQ(none.tally.total, 0U);
+  EXPECT_TRUE(none.range.from_date.empty());
+  EXPECT_TRUE(none.range.to_date.empty());
+  EXPECT_TRUE(none.range.from_date_known);
+
+  // A date that is only seen (a record left out) still moves the window past the counted ones.
+  auto window = std::make_unique<DayWindow>();
+  start_day_window(*window, 2);
+  count_record(*window, day_of("06/01/95"), 10);
+  see_day(*window, day_of("06/03/95"));
+  HourTally tally;
+  DateRange range;
+  finish_day_window(*window, tally, range);
+  EXPECT_EQ(tally.total, 0U);
+  EXPECT_EQ(tally.counts[10], 0U);
+  EXPECT_TRUE(range.to_date.empty());
+}
+
+TEST(DayWindow, StartingAgainForgetsEarlierCounts) {
+  auto window = std::make_unique<DayWindow>();
+  start_day_window(*window, 5);
+  count_record(*window, day_of("06/01/95"), 10);
+  start_day_window(*window, 5);
+  count_record(*window, day_of("06/06/95"), 11);
+  HourTally tally;
+  DateRange range;
+  finish_day_window(*window, tally, range);
+  EXPECT_EQ(tally.total, 1U);
+  EXPECT_EQ(tally.counts[10], 0U);
+}
+
+}  // namespace
+}  // namespace korven::analysis
