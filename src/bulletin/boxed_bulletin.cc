@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "colour/colour_file.h"
-#include "run/settings.h"
 
 namespace korven::bulletin {
 
@@ -51,8 +50,8 @@ Triple hour_triple(const colour::ColourTable& table, int hour) {
   return triple(table, 5 + 2 * static_cast<std::size_t>(hour));
 }
 
-// The board name as a terminated text for "%s"; board names hold at most 30 characters.
-using BoardName = FixedText<decltype(run::RunSettings::board_name)::capacity()>;
+// The board name as a terminated text for "%s".
+using BoardName = FixedText<kBoardNameLimit>;
 
 BoardName terminated(std::string_view board_name) {
   BoardName name;

@@ -7,7 +7,6 @@
 
 #include "bulletin/meganum.h"
 #include "colour/colour_file.h"
-#include "run/settings.h"
 
 namespace korven::bulletin {
 
@@ -54,7 +53,7 @@ FixedText<2 * N> escaped(std::string_view text) {
 }
 
 inline constexpr std::size_t kDateRoom = decltype(analysis::DateRange::from_date)::capacity();
-inline constexpr std::size_t kBoardRoom = decltype(run::RunSettings::board_name)::capacity();
+inline constexpr std::size_t kBoardRoom = kBoardNameLimit;
 
 }  // namespace
 
