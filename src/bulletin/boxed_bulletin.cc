@@ -42,12 +42,12 @@ struct Triple {
   int background;
 };
 
-Triple triple(const colour::ColourTable& table, std::size_t intensity_entry) {
-  return {table.entries[intensity_entry], table.entries[intensity_entry + 1], table.entries[0]};
+Triple triple(const colour::ColourTable& table, colour::Colour colour) {
+  return {colour.intensity, colour.foreground, colour::background(table)};
 }
 
 Triple hour_triple(const colour::ColourTable& table, int hour) {
-  return triple(table, 5 + 2 * static_cast<std::size_t>(hour));
+  return triple(table, colour::hour_colour(table, static_cast<std::size_t>(hour)));
 }
 
 // The board name as a terminated text for "%s".
@@ -69,8 +69,8 @@ int chart_rows(const BulletinInputs& in) { return std::min(in.scale_top / 10, 16
 }  // namespace
 
 void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
-  const Triple box = triple(*in.colours, 1);
-  const Triple title = triple(*in.colours, 3);
+  const Triple box = triple(*in.colours, colour::box_colour(*in.colours));
+  const Triple title = triple(*in.colours, colour::title_colour(*in.colours));
   const BoardName board = terminated(in.board_name);
 
   write_shown_text(out, in.texts->header);

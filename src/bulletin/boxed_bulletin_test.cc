@@ -57,9 +57,8 @@ struct Shown {
   bool bold;
 };
 
-Shown shown_colour(const colour::ColourTable& table, std::size_t intensity_entry) {
-  return {table.entries[intensity_entry + 1] - 30, table.entries[0] - 40,
-          table.entries[intensity_entry] == 1};
+Shown shown_colour(const colour::ColourTable& table, colour::Colour colour) {
+  return {colour.foreground - 30, colour::background(table) - 40, colour.intensity == 1};
 }
 
 constexpr Shown kDefaultColour = {-1, -1, false};
@@ -68,14 +67,14 @@ constexpr Shown kDefaultColour = {-1, -1, false};
 enum class Kind { box, title, chart_row, numbers };
 
 Shown expected_colour(const colour::ColourTable& table, Kind kind, int column, int plain_width) {
-  const Shown box = shown_colour(table, 1);
+  const Shown box = shown_colour(table, colour::box_colour(table));
   const int ansi_width = plain_width + (kind == Kind::numbers ? 3 : 1);
   if (column > ansi_width) return kDefaultColour;
   if (column <= 6 || column >= plain_width) return box;
-  if (kind == Kind::title) return shown_colour(table, 3);
+  if (kind == Kind::title) return shown_colour(table, colour::title_colour(table));
   if (kind == Kind::chart_row) {
     const auto hour = static_cast<std::size_t>((column - 7) / 3);
-    return shown_colour(table, 5 + 2 * hour);
+    return shown_colour(table, colour::hour_colour(table, hour));
   }
   return box;
 }
