@@ -28,6 +28,16 @@ constexpr std::array<std::array<char, 3>, Count> codes() {
 inline constexpr auto kHourX = codes<kHours, rip_hour_x>();
 inline constexpr auto kPlacementY = codes<kPlacements, rip_placement_y>();
 
+template <std::size_t Count>
+constexpr bool all_written(const std::array<std::array<char, 3>, Count>& table) {
+  for (const auto& code : table) {
+    if (code[0] == '\0') return false;
+  }
+  return true;
+}
+static_assert(all_written(kHourX) && all_written(kPlacementY),
+              "every placement lies within two MegaNum digits");
+
 // A colour parameter is two hex digits whatever the entry holds: its low 8 bits. More digits
 // would shift every later parameter of the command.
 unsigned colour_code(int value) { return static_cast<unsigned>(value) & 0xFFu; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -49,6 +50,16 @@ TEST(RipBulletin, MegaNumCodesOfTheBarCells) {
   EXPECT_STREQ(meganum2(540).data(), "F0");
   EXPECT_STREQ(meganum2(1295).data(), "ZZ");
   EXPECT_STREQ(meganum2(0).data(), "00");
+  EXPECT_STREQ(meganum2(35).data(), "0Z");
+  EXPECT_STREQ(meganum2(36).data(), "10");
+}
+
+// A value without a two-digit form gives an empty text, not a wrapped or stray code.
+TEST(RipBulletin, MegaNumRefusesValuesOutsideTwoDigits) {
+  for (int value : {-1, -36, 1296, 1296 + 36, INT_MIN, INT_MAX}) {
+    const std::array<char, 3> code = meganum2(value);
+    EXPECT_EQ(code, (std::array<char, 3>{})) << value;
+  }
 }
 
 std::vector<std::string> dos_lines(const std::string& text) {
