@@ -12,23 +12,12 @@
 namespace korven::bulletin {
 namespace {
 
+using test_inputs::dos_lines;
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
 using test_inputs::render;
 
 const std::vector<std::string> kFixtures = {"default", "custom", "empty", "overflow", "scale57"};
-
-std::vector<std::string> dos_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;

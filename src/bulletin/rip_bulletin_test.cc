@@ -21,6 +21,7 @@ namespace {
 using korven::testing::RipCommand;
 using korven::testing::read_rip_line;
 using korven::testing::read_rip_scene;
+using test_inputs::dos_lines;
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
 using test_inputs::render;
@@ -60,17 +61,6 @@ TEST(RipBulletin, MegaNumRefusesValuesOutsideTwoDigits) {
     const std::array<char, 3> code = meganum2(value);
     EXPECT_EQ(code, (std::array<char, 3>{})) << value;
   }
-}
-
-std::vector<std::string> dos_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
 }
 
 // Every colour parameter is two hex digits of the entry's low 8 bits, the hot-key underline
