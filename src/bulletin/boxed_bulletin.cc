@@ -15,6 +15,9 @@ using platform::OutStream;
 using platform::print;
 
 inline constexpr int kInnerColumns = 71;
+// The title line's dates are written with "%-8s": a shorter one (an empty log gives none) is
+// padded with spaces to 8, so that the box's right edge keeps its column.
+static_assert(decltype(analysis::DateRange::from_date)::capacity() == 8);
 inline constexpr int kHours = 24;
 
 // n copies of a CP437 box character, terminated, for "%s".
@@ -79,7 +82,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
         box.background, kRule.data());
 
   print(out,
-        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %s to %s"
+        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %-8s to %-8s"
         "                  \x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
         box.intensity, box.foreground, box.background, title.intensity, title.foreground,
         title.background, in.dates->from_date.c_str(), in.dates->to_date.c_str(),
@@ -128,7 +131,7 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   write_shown_text(out, in.texts->header);
 
   print(out, "     \xDA%s\xBF\n", kRule.data());
-  print(out, "     \xB3                 Time Usage From %s to %s                  \xB3\n",
+  print(out, "     \xB3                 Time Usage From %-8s to %-8s                  \xB3\n",
         in.dates->from_date.c_str(), in.dates->to_date.c_str());
   print(out, "     \xB3%s%u Total Callers To %s%s\xB3\n", in.padding->left_run.c_str(),
         in.tally->total, board.c_str(), in.padding->right_run.c_str());

@@ -17,7 +17,8 @@ using test_inputs::Fixture;
 using test_inputs::load_fixture;
 using test_inputs::render;
 
-const std::vector<std::string> kFixtures = {"default", "custom", "empty", "overflow", "scale57"};
+const std::vector<std::string> kFixtures = {"default", "custom",  "empty",
+                                            "overflow", "scale57", "short_dates"};
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -36,6 +37,30 @@ TEST(BoxedBulletin, MatchesTheExpectedFiles) {
     EXPECT_EQ(ansi, testing::read_file(test_inputs::data_path(name + ".ans")));
     EXPECT_EQ(text, testing::read_file(test_inputs::data_path(name + ".txt")));
     EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  }
+}
+
+// A date shorter than 8 characters is padded with spaces to 8 in the title line, so the box's
+// right edge stays in column 78 (the ANSI bulletin's reset after it in column 79).
+TEST(BoxedBulletin, ShortDatesArePaddedToEightColumns) {
+  const char* dates[] = {"", "1", "3/1/94", "1234567", "03/01/94"};
+  Fixture fixture = load_fixture("default");
+  for (const char* from : dates) {
+    for (const char* to : dates) {
+      SCOPED_TRACE(std::string("from \"") + from + "\" to \"" + to + "\"");
+      fixture.dates.from_date.assign(from);
+      fixture.dates.to_date.assign(to);
+      std::string from8 = from;
+      std::string to8 = to;
+      from8.resize(8, ' ');
+      to8.resize(8, ' ');
+      const std::string inner =
+          std::string(17, ' ') + "Time Usage From " + from8 + " to " + to8 + std::string(18, ' ');
+      ASSERT_EQ(inner.size(), 71u);
+      EXPECT_EQ(dos_lines(render(write_text_bulletin, fixture))[1], "     \xB3" + inner + "\xB3");
+      EXPECT_EQ(dos_lines(render(write_ansi_bulletin, fixture))[1],
+                "\x1B[0;1;37;40m     \xB3\x1B[0;1;33;40m" + inner + "\x1B[0;1;37;40m\xB3 \x1B[0m");
+    }
   }
 }
 

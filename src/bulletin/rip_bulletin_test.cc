@@ -26,10 +26,22 @@ using test_inputs::load_fixture;
 using test_inputs::render;
 
 TEST(RipBulletin, MatchesTheExpectedFiles) {
-  for (const char* name : {"rip_default", "rip_custom"}) {
+  for (const char* name : {"rip_default", "rip_custom", "rip_short_dates"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(render(write_rip_bulletin, load_fixture(name)),
               korven::testing::read_file(test_inputs::data_path(std::string(name) + ".rip")));
+  }
+}
+
+// The terminal centres the title label, so its dates go in as they are, short or empty.
+TEST(RipBulletin, TitleLabelDatesAreNotPadded) {
+  Fixture fixture = load_fixture("rip_default");
+  for (const char* date : {"", "3/1/94", "03/01/94"}) {
+    SCOPED_TRACE(date);
+    fixture.dates.from_date.assign(date);
+    fixture.dates.to_date.assign(date);
+    const std::string label = std::string("<>Time Usage From ") + date + " to " + date + "<>|";
+    EXPECT_NE(render(write_rip_bulletin, fixture).find(label), std::string::npos) << label;
   }
 }
 

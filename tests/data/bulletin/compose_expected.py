@@ -102,8 +102,10 @@ def boxed(inp, ansi):
     if shown(inp["header"]):
         out += inp["header"]
     out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
-    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From " + inp["from"]
-            + b" to " + inp["to"] + b" " * 18 + box + b"\xb3" + edge_tail + b"\n")
+    # Dates shorter than 8 characters are padded with spaces to 8: the right edge stays put.
+    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From "
+            + inp["from"].ljust(8) + b" to " + inp["to"].ljust(8) + b" " * 18 + box + b"\xb3"
+            + edge_tail + b"\n")
     out += (box + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
             + inp["board"] + right + box + b"\xb3" + edge_tail + b"\n")
     out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
