@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs whatever the tests need and is missing (Debian packages), then builds and runs the
-# whole test suite: plainly, under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, the end-to-end run under valgrind, and the Debian package.
+# whole test suite, with warnings as errors: plainly, under AddressSanitizer +
+# UndefinedBehaviorSanitizer, a smoke run of the benchmark tools, a check that the expected
+# bulletins are what their composing script writes, the fuzz targets for a bounded time, the
+# end-to-end run under valgrind, and the Debian package.
 #   scripts/test.sh          everything
-#   scripts/test.sh --quick  the two builds and their tests only
+#   scripts/test.sh --quick  the two builds and their tests, the benchmark tools and the
+#                            expected bulletins only (installs nothing that only the rest needs)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,8 +14,11 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
 
-packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev valgrind
-          dpkg-dev file man-db groff-base)
+packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3)
+if [ "$quick" -eq 0 ]; then
+  # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
+  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -30,7 +36,7 @@ run_suite() {  # build folder, extra cmake arguments...
   local build=$1
   shift
   echo "== build $build $*"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKORVEN_WERROR=ON "$@" >/dev/null
   cmake --build "$build" -j"$jobs"
   echo "== tests $build"
   ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
@@ -39,6 +45,24 @@ run_suite() {  # build folder, extra cmake arguments...
 run_suite "$root/build/test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build/test-asan" -DKORVEN_SANITIZE=ON
+
+echo "== benchmark tools"
+cmake --build "$root/build/test" --target bench_tools -j"$jobs"
+bash bench/smoke_test.sh "$root/build/test"
+
+echo "== expected bulletins"
+composed=$(mktemp -d "${TMPDIR:-/tmp}/korven-composed-XXXXXX")
+trap 'rm -rf "$composed"' EXIT
+python3 tests/data/bulletin/compose_expected.py "$composed"
+expected=0
+for file in "$composed"/*; do
+  cmp "$file" "tests/data/bulletin/$(basename "$file")" || expected=1
+done
+for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulletin/*.rip; do
+  [ -e "$composed/$(basename "$file")" ] || { echo "nothing composes $file"; expected=1; }
+done
+[ "$expected" -eq 0 ] || { echo "expected bulletins differ from compose_expected.py's"; exit 1; }
+echo "all $(ls "$composed" | wc -l) expected bulletins are what compose_expected.py writes"
 
 if [ "$quick" -eq 0 ]; then
   echo "== fuzz targets"

@@ -6,76 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletin_test_inputs.h"
 #include "tests/support/program_run.h"
 
 namespace korven::testing {
 namespace {
 
-struct Inputs {
-  std::string board;
-  std::string from;
-  std::string to;
-  std::vector<long> counts;
-  std::vector<long> colours;
-  std::string header;
-  std::string footer;
-};
+using bulletin::test_inputs::data_path;
+using Inputs = bulletin::test_inputs::Fixture;
 
-std::string unescape(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      out += text[i + 1] == 'n' ? '\n' : text[i + 1];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string data_path(const std::string& name) {
-  return std::string(KORVEN_SOURCE_DIR) + "/tests/data/bulletin/" + name;
-}
-
-Inputs read_inputs(const std::string& name) {
-  std::istringstream file(read_file(data_path(name + ".inputs")));
-  Inputs inputs;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::string key = line.substr(0, line.find('='));
-    std::string value = line.substr(line.find('=') + 1);
-    std::istringstream numbers(value);
-    long number = 0;
-    if (key == "board") inputs.board = unescape(value);
-    if (key == "from") inputs.from = unescape(value);
-    if (key == "to") inputs.to = unescape(value);
-    if (key == "header") inputs.header = unescape(value);
-    if (key == "footer") inputs.footer = unescape(value);
-    std::vector<long>* list = key == "counts"    ? &inputs.counts
-                              : key == "colours" ? &inputs.colours
-                                                 : nullptr;
-    while (list != nullptr && numbers >> number) list->push_back(number);
-  }
-  EXPECT_EQ(inputs.counts.size(), 24u) << name;
-  EXPECT_EQ(inputs.colours.size(), 53u) << name;
-  return inputs;
-}
+Inputs read_inputs(const std::string& name) { return bulletin::test_inputs::load_fixture(name); }
 
 // A callers log with a header of the from-date and, hour by hour, as many callers as counted,
 // every one dated with the to-date; local logons in between that the settings leave out.
 std::string callers_log(const Inputs& inputs) {
-  std::string log = ">>> This callers log was started at 00:00:00 on " + inputs.from + "\n";
+  const std::string from(inputs.dates.from_date.view());
+  const std::string to(inputs.dates.to_date.view());
+  std::string log = ">>> This callers log was started at 00:00:00 on " + from + "\n";
   long number = 1;
-  for (std::size_t hour = 0; hour < inputs.counts.size(); ++hour) {
+  for (std::size_t hour = 0; hour < inputs.tally.counts.size(); ++hour) {
     std::string hh = (hour < 10 ? "0" : "") + std::to_string(hour);
-    for (long i = 0; i < inputs.counts[hour]; ++i) {
+    for (std::uint32_t i = 0; i < inputs.tally.counts[hour]; ++i) {
       log += "CALLER # " + std::to_string(number++) + "\n";
-      log += "Jane Roe called at " + hh + ":00:00 on " + inputs.to + " using Node 1\n";
+      log += "Jane Roe called at " + hh + ":00:00 on " + to + " using Node 1\n";
       if (i % 7 == 3) {
         log += "CALLER # " + std::to_string(number++) + "\n";
-        log += "Sysop called at 03:00:00 on " + inputs.to + " using Node 1 LOCAL LOG ON\n";
+        log += "Sysop called at 03:00:00 on " + to + " using Node 1 LOCAL LOG ON\n";
       }
     }
   }
@@ -84,8 +40,9 @@ std::string callers_log(const Inputs& inputs) {
 
 std::string colour_file(const Inputs& inputs) {
   std::string file = "; made for the test\n";
-  for (long value : inputs.colours) file += std::to_string(value) + "\n";
-  return dos(file + "; header\n" + inputs.header + "; footer\n" + inputs.footer);
+  for (std::int16_t value : inputs.colours.entries) file += std::to_string(value) + "\n";
+  return dos(file + "; header\n" + std::string(inputs.texts.header.view()) + "; footer\n" +
+             std::string(inputs.texts.footer.view()));
 }
 
 struct Case {

@@ -13,7 +13,7 @@ targets=(callers_log_fuzz settings_fuzz colour_file_fuzz pipeline_fuzz)
 
 echo "== building the fuzz targets in $build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVEN_FUZZ=ON -DKORVEN_TESTS=OFF >/dev/null
+  -DKORVEN_FUZZ=ON -DKORVEN_TESTS=OFF -DKORVEN_WERROR=ON >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$(nproc)" >/dev/null
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1

@@ -11,7 +11,9 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package test FAILED: $*" >&2; exit 1; }
 
 echo "== Release build in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
+# As a user or a distribution builds it: a compiler's new warning must not stop the build.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF -DKORVEN_WERROR=OFF \
+  >/dev/null
 cmake --build "$build" --target korven -j"$(nproc)" >/dev/null
 rm -f "$build"/korven_*.deb
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB"

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "colour/colour_file.h"
-#include "run/settings.h"
 
 namespace korven::bulletin {
 
@@ -16,6 +15,9 @@ using platform::OutStream;
 using platform::print;
 
 inline constexpr int kInnerColumns = 71;
+// The title line's dates are written with "%-8s": a shorter one (an empty log gives none) is
+// padded with spaces to 8, so that the box's right edge keeps its column.
+static_assert(decltype(analysis::DateRange::from_date)::capacity() == 8);
 inline constexpr int kHours = 24;
 
 // n copies of a CP437 box character, terminated, for "%s".
@@ -43,16 +45,16 @@ struct Triple {
   int background;
 };
 
-Triple triple(const colour::ColourTable& table, std::size_t intensity_entry) {
-  return {table.entries[intensity_entry], table.entries[intensity_entry + 1], table.entries[0]};
+Triple triple(const colour::ColourTable& table, colour::Colour colour) {
+  return {colour.intensity, colour.foreground, colour::background(table)};
 }
 
 Triple hour_triple(const colour::ColourTable& table, int hour) {
-  return triple(table, 5 + 2 * static_cast<std::size_t>(hour));
+  return triple(table, colour::hour_colour(table, static_cast<std::size_t>(hour)));
 }
 
-// The board name as a terminated text for "%s"; board names hold at most 30 characters.
-using BoardName = FixedText<decltype(run::RunSettings::board_name)::capacity()>;
+// The board name as a terminated text for "%s".
+using BoardName = FixedText<kBoardNameLimit>;
 
 BoardName terminated(std::string_view board_name) {
   BoardName name;
@@ -70,8 +72,8 @@ int chart_rows(const BulletinInputs& in) { return std::min(in.scale_top / 10, 16
 }  // namespace
 
 void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
-  const Triple box = triple(*in.colours, 1);
-  const Triple title = triple(*in.colours, 3);
+  const Triple box = triple(*in.colours, colour::box_colour(*in.colours));
+  const Triple title = triple(*in.colours, colour::title_colour(*in.colours));
   const BoardName board = terminated(in.board_name);
 
   write_shown_text(out, in.texts->header);
@@ -80,7 +82,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
         box.background, kRule.data());
 
   print(out,
-        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %s to %s"
+        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %-8s to %-8s"
         "                  \x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
         box.intensity, box.foreground, box.background, title.intensity, title.foreground,
         title.background, in.dates->from_date.c_str(), in.dates->to_date.c_str(),
@@ -129,7 +131,7 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   write_shown_text(out, in.texts->header);
 
   print(out, "     \xDA%s\xBF\n", kRule.data());
-  print(out, "     \xB3                 Time Usage From %s to %s                  \xB3\n",
+  print(out, "     \xB3                 Time Usage From %-8s to %-8s                  \xB3\n",
         in.dates->from_date.c_str(), in.dates->to_date.c_str());
   print(out, "     \xB3%s%u Total Callers To %s%s\xB3\n", in.padding->left_run.c_str(),
         in.tally->total, board.c_str(), in.padding->right_run.c_str());

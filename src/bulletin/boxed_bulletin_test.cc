@@ -12,23 +12,13 @@
 namespace korven::bulletin {
 namespace {
 
+using test_inputs::dos_lines;
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
 using test_inputs::render;
 
-const std::vector<std::string> kFixtures = {"default", "custom", "empty", "overflow", "scale57"};
-
-std::vector<std::string> dos_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
-}
+const std::vector<std::string> kFixtures = {"default", "custom",  "empty",
+                                            "overflow", "scale57", "short_dates"};
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -50,6 +40,30 @@ TEST(BoxedBulletin, MatchesTheExpectedFiles) {
   }
 }
 
+// A date shorter than 8 characters is padded with spaces to 8 in the title line, so the box's
+// right edge stays in column 78 (the ANSI bulletin's reset after it in column 79).
+TEST(BoxedBulletin, ShortDatesArePaddedToEightColumns) {
+  const char* dates[] = {"", "1", "3/1/94", "1234567", "03/01/94"};
+  Fixture fixture = load_fixture("default");
+  for (const char* from : dates) {
+    for (const char* to : dates) {
+      SCOPED_TRACE(std::string("from \"") + from + "\" to \"" + to + "\"");
+      fixture.dates.from_date.assign(from);
+      fixture.dates.to_date.assign(to);
+      std::string from8 = from;
+      std::string to8 = to;
+      from8.resize(8, ' ');
+      to8.resize(8, ' ');
+      const std::string inner =
+          std::string(17, ' ') + "Time Usage From " + from8 + " to " + to8 + std::string(18, ' ');
+      ASSERT_EQ(inner.size(), 71u);
+      EXPECT_EQ(dos_lines(render(write_text_bulletin, fixture))[1], "     \xB3" + inner + "\xB3");
+      EXPECT_EQ(dos_lines(render(write_ansi_bulletin, fixture))[1],
+                "\x1B[0;1;37;40m     \xB3\x1B[0;1;33;40m" + inner + "\x1B[0;1;37;40m\xB3 \x1B[0m");
+    }
+  }
+}
+
 // What a terminal shows for one SGR triple "0;I;F;B" of the colour file's numbers.
 struct Shown {
   int foreground;
@@ -57,9 +71,8 @@ struct Shown {
   bool bold;
 };
 
-Shown shown_colour(const colour::ColourTable& table, std::size_t intensity_entry) {
-  return {table.entries[intensity_entry + 1] - 30, table.entries[0] - 40,
-          table.entries[intensity_entry] == 1};
+Shown shown_colour(const colour::ColourTable& table, colour::Colour colour) {
+  return {colour.foreground - 30, colour::background(table) - 40, colour.intensity == 1};
 }
 
 constexpr Shown kDefaultColour = {-1, -1, false};
@@ -68,14 +81,14 @@ constexpr Shown kDefaultColour = {-1, -1, false};
 enum class Kind { box, title, chart_row, numbers };
 
 Shown expected_colour(const colour::ColourTable& table, Kind kind, int column, int plain_width) {
-  const Shown box = shown_colour(table, 1);
+  const Shown box = shown_colour(table, colour::box_colour(table));
   const int ansi_width = plain_width + (kind == Kind::numbers ? 3 : 1);
   if (column > ansi_width) return kDefaultColour;
   if (column <= 6 || column >= plain_width) return box;
-  if (kind == Kind::title) return shown_colour(table, 3);
+  if (kind == Kind::title) return shown_colour(table, colour::title_colour(table));
   if (kind == Kind::chart_row) {
     const auto hour = static_cast<std::size_t>((column - 7) / 3);
-    return shown_colour(table, 5 + 2 * hour);
+    return shown_colour(table, colour::hour_colour(table, hour));
   }
   return box;
 }

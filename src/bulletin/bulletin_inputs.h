@@ -1,6 +1,7 @@
 // Everything the bulletin writers draw from, finished before the first bulletin is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 #include "platform/out_stream.h"
 
 namespace korven::bulletin {
+
+// The longest board name the bulletins make room for (the total line centres it in 71 columns).
+inline constexpr std::size_t kBoardNameLimit = 30;
 
 struct BulletinInputs {
   const colour::ColourTable* colours = nullptr;  // SGR numbers; RIP numbers for the RIP writer

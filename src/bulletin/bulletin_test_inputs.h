@@ -87,49 +87,58 @@ inline std::string unescape(const std::string& text) {
   return out;
 }
 
-// Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments.
+// Reads exactly as many numbers as values has room for, and nothing may follow them.
+template <typename T, std::size_t N>
+bool read_numbers(const std::string& text, std::array<T, N>& values) {
+  std::istringstream numbers(text);
+  for (T& value : values) numbers >> value;
+  return !numbers.fail() && (numbers >> std::ws).eof();
+}
+
+// Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key must be
+// there once, with 24 counts and 53 colours.
 inline Fixture load_fixture(const std::string& name) {
   Fixture fixture;
   std::istringstream file(korven::testing::read_file(data_path(name + ".inputs")));
   EXPECT_FALSE(file.str().empty()) << "missing fixture " << name;
   std::array<std::uint32_t, 24> counts{};
+  std::vector<std::string> keys;
   std::string line;
   while (std::getline(file, line)) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t equals = line.find('=');
+    EXPECT_NE(equals, std::string::npos) << name << ": " << line;
     const std::string key = line.substr(0, equals);
     const std::string value = unescape(line.substr(equals + 1));
-    std::istringstream numbers(value);
+    keys.push_back(key);
+    bool ok = true;
     if (key == "board") fixture.board = value;
     if (key == "from") fixture.dates.from_date.assign(value);
     if (key == "to") fixture.dates.to_date.assign(value);
     if (key == "header") fixture.texts.header.assign(value);
     if (key == "footer") fixture.texts.footer.assign(value);
-    if (key == "counts") {
-      for (auto& count : counts) numbers >> count;
-    }
-    if (key == "colours") {
-      for (auto& entry : fixture.colours.entries) numbers >> entry;
-    }
-    EXPECT_FALSE(numbers.fail()) << name << ": " << key;
+    if (key == "counts") ok = read_numbers(value, counts);
+    if (key == "colours") ok = read_numbers(value, fixture.colours.entries);
+    EXPECT_TRUE(ok) << name << ": " << key;
   }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"board", "colours", "counts", "footer", "from",
+                                            "header", "to"}))
+      << name;
   fixture.set_counts(counts);
   return fixture;
 }
 
-// The default colours as the colour file loads them (SGR numbers).
-inline colour::ColourTable default_sgr_colours() {
-  colour::ColourTable table;
-  table.entries[0] = 40;
-  table.entries[1] = 1;
-  table.entries[2] = 37;
-  table.entries[3] = 1;
-  table.entries[4] = 33;
-  for (std::size_t hour = 0; hour < 24; ++hour) {
-    table.entries[5 + 2 * hour] = 1;
-    table.entries[6 + 2 * hour] = static_cast<std::int16_t>(31 + hour % 7);
+// The lines of a DOS text, without their CR LF; a last line without one is kept.
+inline std::vector<std::string> dos_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
   }
-  return table;
+  return lines;
 }
 
 using Writer = void (*)(platform::OutStream&, const BulletinInputs&);

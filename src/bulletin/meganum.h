@@ -5,15 +5,14 @@
 
 namespace korven::bulletin {
 
-// value (0 to 1295) as two MegaNum digits, terminated.
-constexpr std::array<char, 3> meganum2(int value) {
-  constexpr const char* kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  return {kDigits[value / 36 % 36], kDigits[value % 36], '\0'};
-}
+inline constexpr int kMegaNum2Limit = 36 * 36 - 1;  // "ZZ"
 
-// Where the RIP bulletin places bar cells: hour j's column and the k-th placement from the top
-// (k = 0 shows cell 14, k = 14 cell 0).
-constexpr int rip_hour_x(int hour) { return 60 + 20 * hour; }
-constexpr int rip_placement_y(int k) { return 56 + 8 * k; }
+// value as two MegaNum digits, terminated; a value outside 0 to 1295 has no two-digit form and
+// gives an empty text.
+constexpr std::array<char, 3> meganum2(int value) {
+  if (value < 0 || value > kMegaNum2Limit) return {'\0', '\0', '\0'};
+  constexpr const char* kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return {kDigits[value / 36], kDigits[value % 36], '\0'};
+}
 
 }  // namespace korven::bulletin

@@ -7,7 +7,6 @@
 
 #include "bulletin/meganum.h"
 #include "colour/colour_file.h"
-#include "run/settings.h"
 
 namespace korven::bulletin {
 
@@ -29,13 +28,20 @@ constexpr std::array<std::array<char, 3>, Count> codes() {
 inline constexpr auto kHourX = codes<kHours, rip_hour_x>();
 inline constexpr auto kPlacementY = codes<kPlacements, rip_placement_y>();
 
+template <std::size_t Count>
+constexpr bool all_written(const std::array<std::array<char, 3>, Count>& table) {
+  for (const auto& code : table) {
+    if (code[0] == '\0') return false;
+  }
+  return true;
+}
+static_assert(all_written(kHourX) && all_written(kPlacementY),
+              "every placement lies within two MegaNum digits");
+
 // A colour parameter is two hex digits whatever the entry holds: its low 8 bits. More digits
 // would shift every later parameter of the command.
 unsigned colour_code(int value) { return static_cast<unsigned>(value) & 0xFFu; }
 
-unsigned entry(const BulletinInputs& in, std::size_t index) {
-  return colour_code(in.colours->entries[index]);
-}
 
 // A text placed into a label, with "\", "|" and "!" escaped by a backslash so that it cannot end
 // the label or start a command.
@@ -54,15 +60,18 @@ FixedText<2 * N> escaped(std::string_view text) {
 }
 
 inline constexpr std::size_t kDateRoom = decltype(analysis::DateRange::from_date)::capacity();
-inline constexpr std::size_t kBoardRoom = decltype(run::RunSettings::board_name)::capacity();
+inline constexpr std::size_t kBoardRoom = kBoardNameLimit;
 
 }  // namespace
 
 void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
-  const unsigned background = entry(in, 0);
-  const unsigned box = entry(in, 2);
-  const unsigned title = entry(in, 4);
-  const unsigned underline = colour_code(static_cast<std::uint16_t>(in.colours->entries[0] + 8));
+  // Only the foregrounds: the conversion to palette numbers has folded the intensities in.
+  const colour::ColourTable& colours = *in.colours;
+  const unsigned background = colour_code(colour::background(colours));
+  const unsigned box = colour_code(colour::box_colour(colours).foreground);
+  const unsigned title = colour_code(colour::title_colour(colours).foreground);
+  const unsigned underline =
+      colour_code(static_cast<std::uint16_t>(colour::background(colours) + 8));
 
   write_shown_text(out, in.texts->header);
 
@@ -103,7 +112,7 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
         title, background, from_date.c_str(), to_date.c_str(), in.tally->total, board.c_str());
 
   for (std::size_t hour = 0; hour < kHours; ++hour) {
-    print(out, "!|c%02X", entry(in, 6 + 2 * hour));
+    print(out, "!|c%02X", colour_code(colour::hour_colour(colours, hour).foreground));
     const auto& column = in.grid->columns[hour];
     for (std::size_t k = 0; k < kPlacements; ++k) {
       const char cell = column[kPlacements - 1 - k];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -18,17 +19,29 @@ namespace korven::bulletin {
 namespace {
 
 using korven::testing::RipCommand;
-using korven::testing::read_rip_line;
 using korven::testing::read_rip_scene;
+using test_inputs::dos_lines;
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
 using test_inputs::render;
 
 TEST(RipBulletin, MatchesTheExpectedFiles) {
-  for (const char* name : {"rip_default", "rip_custom"}) {
+  for (const char* name : {"rip_default", "rip_custom", "rip_short_dates"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(render(write_rip_bulletin, load_fixture(name)),
               korven::testing::read_file(test_inputs::data_path(std::string(name) + ".rip")));
+  }
+}
+
+// The terminal centres the title label, so its dates go in as they are, short or empty.
+TEST(RipBulletin, TitleLabelDatesAreNotPadded) {
+  Fixture fixture = load_fixture("rip_default");
+  for (const char* date : {"", "3/1/94", "03/01/94"}) {
+    SCOPED_TRACE(date);
+    fixture.dates.from_date.assign(date);
+    fixture.dates.to_date.assign(date);
+    const std::string label = std::string("<>Time Usage From ") + date + " to " + date + "<>|";
+    EXPECT_NE(render(write_rip_bulletin, fixture).find(label), std::string::npos) << label;
   }
 }
 
@@ -49,17 +62,16 @@ TEST(RipBulletin, MegaNumCodesOfTheBarCells) {
   EXPECT_STREQ(meganum2(540).data(), "F0");
   EXPECT_STREQ(meganum2(1295).data(), "ZZ");
   EXPECT_STREQ(meganum2(0).data(), "00");
+  EXPECT_STREQ(meganum2(35).data(), "0Z");
+  EXPECT_STREQ(meganum2(36).data(), "10");
 }
 
-std::vector<std::string> dos_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
+// A value without a two-digit form gives an empty text, not a wrapped or stray code.
+TEST(RipBulletin, MegaNumRefusesValuesOutsideTwoDigits) {
+  for (int value : {-1, -36, 1296, 1296 + 36, INT_MIN, INT_MAX}) {
+    const std::array<char, 3> code = meganum2(value);
+    EXPECT_EQ(code, (std::array<char, 3>{})) << value;
   }
-  return lines;
 }
 
 // Every colour parameter is two hex digits of the entry's low 8 bits, the hot-key underline
@@ -232,48 +244,49 @@ TEST(RipBulletin, FixedCommandsDrawTheLayout) {
   EXPECT_EQ(read.lines[9][0].numbers[3], 256);
 }
 
-TEST(RipSceneReader, RejectsMalformedLines) {
+// The scene checks above rest on the reader refusing what a faulty writer would write. Each
+// fault is planted into the writer's real scene: the reader must name it, and must accept the
+// scene as written.
+TEST(RipBulletin, SceneReaderCatchesFaultsPlantedInTheScene) {
+  const std::string scene = render(write_rip_bulletin, load_fixture("rip_default"));
+  Fixture custom = load_fixture("rip_custom");  // its labels hold "\\", "|" and "!"
+  custom.texts = {};
+  const std::string labels = render(write_rip_bulletin, custom);
+  for (const std::string* written : {&scene, &labels}) {
+    const auto read = read_rip_scene(*written);
+    ASSERT_TRUE(read.ok()) << read.error;
+  }
+
   struct Case {
-    const char* line;
+    const char* what;
+    const std::string& scene;
+    std::string written;
+    std::string planted;
     const char* fault;
   };
   const Case cases[] = {
-      {"!|cFFFF|@1O1K  ", "too many parameter digits"},  // "%02X" of -1
-      {"!|c12C|@1O1K  ", "too many parameter digits"},   // "%02X" of 300
-      {"!|1B00000200ZQ03FFFF000F080000020807000000", "too many parameter digits"},
-      {"!|1B00000200ZQ030E000F08000002080700000", "cut short"},
-      {"!|L1O4WF04|L1O4W1O0G", "not a MegaNum"},
-      {"!|L1o4WF04W", "not a MegaNum"},
-      {"!|B0A08HI5K5", "too many parameter digits"},
-      {"!|Y0000010", "cut short"},
-      {"!|LHZ4WF04W", "off the screen"},  // x = 647
-      {"!|L1O9YF04W", "off the screen"},  // y = 358
-      {"!|w000Q2Z1610", "off the screen"},
-      {"!|BHI5K0A08", "corners swapped"},
-      {"|c0F", "does not begin"},
-      {"!c0F", "does not begin"},
-      {"!|c0F|", "command without a letter"},
-      {"!|1U1Y0WEQ140000<>To a|b<>", "unknown command"},
-      {"!|1U1Y0WEQ140000<>Bang!<>", "unescaped \"!\""},
-      {"!|@1O1K\\x", "\"\\\" before"},
-      {"!|@1O1K\\", "at the end of the line"},
+      {"a colour as \"%X\" of -1", scene, "!|c0C|", "!|cFFFF|", "too many parameter digits"},
+      {"a fill colour of one digit", scene, "|S0100|", "|S010|", "not a MegaNum"},
+      {"a last colour of one digit", scene, "|c0F\r\n", "|c0\r\n", "cut short"},
+      {"a button style one digit short", scene, "0002080700", "000208070", "not a MegaNum"},
+      {"a lower-case MegaNum digit", scene, "|@1O1K", "|@1o1K", "not a MegaNum"},
+      {"a coordinate off the screen", scene, "|L1O4WF04W", "|LHZ4WF04W", "off the screen"},
+      {"a text window off the screen", scene, "|w000Q271610", "|w000Q2Z1610", "off the screen"},
+      {"a bar with its corners swapped", scene, "|B0A08HI5K", "|BHI5K0A08", "corners swapped"},
+      {"an unescaped \"!\" in a label", labels, "Bang\\!", "Bang!", "unescaped \"!\""},
+      {"an unescaped \"|\" in a label", labels, "Pipe\\|", "Pipe|", "not a MegaNum"},
+      {"a line end without its CR", scene, "|c0F\r\n", "|c0F\n", "a lone CR or LF"},
+      {"a command letter missing", scene, "|c0F\r\n", "|c0F|\r\n", "command without a letter"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::vector<RipCommand> commands;
-    const std::string fault = read_rip_line(c.line, commands);
-    EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    SCOPED_TRACE(c.what);
+    std::string planted = c.scene;
+    const std::size_t at = planted.find(c.written);
+    ASSERT_NE(at, std::string::npos) << c.written;
+    planted.replace(at, c.written.size(), c.planted);
+    const std::string error = read_rip_scene(planted).error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << "\"" << error << "\"";
   }
-
-  std::vector<RipCommand> commands;
-  EXPECT_EQ(read_rip_line("!|c0F|@1O1K\xDB\xDB|1U1Y0WEQ140000<>a\\|b\\!c\\\\<>|1K", commands), "");
-  ASSERT_EQ(commands.size(), 4u);
-  EXPECT_EQ(commands[1].text, "\xDB\xDB");
-  EXPECT_EQ(commands[2].text, "<>a|b!c\\<>");
-
-  EXPECT_TRUE(read_rip_scene("!|1K\r\n!|*\r\n").ok());
-  EXPECT_EQ(read_rip_scene("!|1K\r\n!|*\n").error, "line 2: no CR LF at the end");
-  EXPECT_EQ(read_rip_scene("!|1K\n!|*\r\n").error, "line 1: a lone CR or LF");
 }
 
 }  // namespace

@@ -9,14 +9,11 @@ namespace {
 
 constexpr ColourTable kDefaultColours = [] {
   ColourTable table;
-  table.entries[0] = 40;  // black background
-  table.entries[1] = 1;   // box and axis: bold white
-  table.entries[2] = 37;
-  table.entries[3] = 1;   // title: bold yellow
-  table.entries[4] = 33;
-  for (std::size_t hour = 0; hour < 24; ++hour) {  // bold red, green, ... white, repeating
-    table.entries[5 + 2 * hour] = 1;
-    table.entries[6 + 2 * hour] = static_cast<std::int16_t>(31 + hour % 7);
+  set_background(table, 40);            // black
+  set_colour(table, kBoxSlot, {1, 37});    // bold white
+  set_colour(table, kTitleSlot, {1, 33});  // bold yellow
+  for (std::size_t hour = 0; hour < kHourColours; ++hour) {  // bold red, green ... white, again
+    set_colour(table, hour_slot(hour), {1, static_cast<std::int16_t>(31 + hour % 7)});
   }
   return table;
 }();

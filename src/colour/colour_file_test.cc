@@ -24,6 +24,35 @@ constexpr std::array<std::int16_t, kColourCount> kDefaults = {
     1,  31, 1, 32, 1, 33,                                                   // 21-23
 };
 
+// Each accessor reads and writes the entries the colour file gives that item, and no other.
+TEST(ColourTable, AccessorsNameTheEntriesInFileOrder) {
+  ColourTable table;
+  for (std::size_t k = 0; k < kColourCount; ++k) table.entries[k] = static_cast<std::int16_t>(k);
+  EXPECT_EQ(background(table), 0);
+  const struct {
+    Colour colour;
+    std::int16_t intensity;
+  } cases[] = {{box_colour(table), 1},       {title_colour(table), 3},
+               {hour_colour(table, 0), 5},   {hour_colour(table, 1), 7},
+               {hour_colour(table, 12), 29}, {hour_colour(table, 23), 51}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.colour.intensity, c.intensity);
+    EXPECT_EQ(c.colour.foreground, c.intensity + 1);
+  }
+
+  ColourTable written;
+  set_background(written, -1);
+  set_colour(written, hour_slot(23), {7, 8});
+  set_colour(written, kTitleSlot, {5, 6});
+  std::array<std::int16_t, kColourCount> expected{};
+  expected[0] = -1;
+  expected[3] = 5;
+  expected[4] = 6;
+  expected[51] = 7;
+  expected[52] = 8;
+  EXPECT_EQ(written.entries, expected);
+}
+
 struct Loaded {
   ColourTable table;
   BulletinTexts texts;

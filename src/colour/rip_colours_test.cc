@@ -13,13 +13,13 @@ namespace {
 using Entries = std::array<std::int16_t, kColourCount>;
 using Changes = std::vector<std::pair<std::size_t, std::int16_t>>;
 
-constexpr Entries kSgrDefaults = {
-    40, 1, 37, 1, 33,                                  //
-    1,  31, 1, 32, 1, 33, 1, 34, 1, 35, 1, 36, 1, 37,  // 00-06
-    1,  31, 1, 32, 1, 33, 1, 34, 1, 35, 1, 36, 1, 37,  // 07-13
-    1,  31, 1, 32, 1, 33, 1, 34, 1, 35, 1, 36, 1, 37,  // 14-20
-    1,  31, 1, 32, 1, 33,                              // 21-23
-};
+// The default scheme as loaded (SGR numbers), checked entry by entry by the colour file's tests.
+const Entries kSgrDefaults = [] {
+  ColourTable table;
+  BulletinTexts texts;
+  install_default_colours(table, texts);
+  return table.entries;
+}();
 
 // The default scheme in RIP palette numbers: black, white, yellow, then light red, light green,
 // yellow, light blue, light magenta, light cyan, white for the hours.

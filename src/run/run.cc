@@ -14,10 +14,6 @@
 #include "colour/rip_colours.h"
 #include "platform/bulletin_file.h"
 
-#ifndef KORVEN_VERSION_TEXT
-#define KORVEN_VERSION_TEXT "2.00"
-#endif
-
 namespace korven::run {
 
 namespace {

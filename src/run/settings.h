@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "bulletin/bulletin_inputs.h"
 #include "platform/fixed_text.h"
 #include "platform/text_input.h"
 
@@ -13,7 +14,7 @@ inline constexpr std::string_view kNoFile = "NONE";
 inline constexpr const char* kDefaultSettingsPath = "KORVEN.CFG";
 
 struct RunSettings {
-  FixedText<30> board_name;
+  FixedText<bulletin::kBoardNameLimit> board_name;
   FixedText<255> callers_log_path;
   FixedText<255> ansi_bulletin_path;
   FixedText<255> text_bulletin_path;

@@ -4,13 +4,15 @@
 Written from the bulletin layouts alone, not from the writers; every file it makes was read
 through by hand before it was committed. Run it from anywhere:
 
-    python3 tests/data/bulletin/compose_expected.py
+    python3 tests/data/bulletin/compose_expected.py [FOLDER]
 
 For each NAME.inputs it writes NAME.ans and NAME.txt, or NAME.rip for the rip_* inputs, as DOS
-text (every line end CR LF).
+text (every line end CR LF), into this folder or into FOLDER (CI composes into a scratch folder
+and compares with the files kept here).
 """
 
 import pathlib
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -100,8 +102,10 @@ def boxed(inp, ansi):
     if shown(inp["header"]):
         out += inp["header"]
     out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
-    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From " + inp["from"]
-            + b" to " + inp["to"] + b" " * 18 + box + b"\xb3" + edge_tail + b"\n")
+    # Dates shorter than 8 characters are padded with spaces to 8: the right edge stays put.
+    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From "
+            + inp["from"].ljust(8) + b" to " + inp["to"].ljust(8) + b" " * 18 + box + b"\xb3"
+            + edge_tail + b"\n")
     out += (box + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
             + inp["board"] + right + box + b"\xb3" + edge_tail + b"\n")
     out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
@@ -178,13 +182,14 @@ def rip(inp):
 
 
 def main():
+    out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE
     for path in sorted(HERE.glob("*.inputs")):
         inp = read_inputs(path)
         if path.stem.startswith("rip_"):
-            (HERE / (path.stem + ".rip")).write_bytes(rip(inp))
+            (out / (path.stem + ".rip")).write_bytes(rip(inp))
         else:
-            (HERE / (path.stem + ".ans")).write_bytes(boxed(inp, True))
-            (HERE / (path.stem + ".txt")).write_bytes(boxed(inp, False))
+            (out / (path.stem + ".ans")).write_bytes(boxed(inp, True))
+            (out / (path.stem + ".txt")).write_bytes(boxed(inp, False))
 
 
 if __name__ == "__main__":
