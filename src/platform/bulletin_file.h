@@ -5,9 +5,8 @@
 #pragma once
 
 #include <array>
-#include <climits>
+#include <cstddef>
 #include <span>
-#include <sys/types.h>
 
 #include "platform/file_identity.h"
 
@@ -19,11 +18,14 @@ enum class BulletinKind {
   kDevice,   // a character device or a named pipe, written directly
 };
 
+// Room for a path with its terminator (PATH_MAX on Linux).
+inline constexpr std::size_t kPathRoom = 4096;
+
 struct BulletinFile {
   BulletinKind kind = BulletinKind::kNone;
   int fd = -1;
-  std::array<char, PATH_MAX> target_path{};      // the file that is replaced, links followed
-  std::array<char, PATH_MAX + 32> temporary_path{};
+  std::array<char, kPathRoom> target_path{};      // the file that is replaced, links followed
+  std::array<char, kPathRoom + 32> temporary_path{};
   FileIdentity target;                           // the existing target (unknown when new)
 };
 

@@ -1,8 +1,5 @@
 #include "run/run.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,8 @@
 #include "bulletin/rip_bulletin.h"
 #include "colour/rip_colours.h"
 #include "platform/bulletin_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/interrupts.h"
 
 #ifndef KORVEN_VERSION_TEXT
 #define KORVEN_VERSION_TEXT "2.00"
@@ -199,24 +198,11 @@ void open_outputs() {
 }
 
 // An interrupted run leaves no temporary behind and the terminal in its normal colours.
-extern "C" void stop_on_signal(int signal_number) {
+void clean_up_after_interrupt() {
   for (OutputFile* output : outputs_in_order()) {
     remove_temporary_in_signal_handler(output->file);
   }
-  if (run_state.console.mode == platform::ConsoleMode::kTerminal) {
-    constexpr char kReset[] = "\x1B[0m\r\n";
-    ssize_t ignored = write(run_state.console.fd, kReset, sizeof kReset - 1);
-    static_cast<void>(ignored);
-  }
-  _exit(128 + signal_number);
-}
-
-void catch_signals() {
-  struct sigaction action {};
-  action.sa_handler = stop_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported like any other
+  console_reset_after_interrupt(run_state.console);
 }
 
 }  // namespace
@@ -254,8 +240,8 @@ void write_bulletins(RunRecords& records, std::uint32_t largest_count,
 }
 
 void run_korven(int argc, char** argv) {
-  catch_signals();
-  console_start(run_state.console, STDOUT_FILENO);
+  platform::catch_interrupts(clean_up_after_interrupt);
+  console_start(run_state.console, platform::kStandardOutput);
   show_banner();
   load_settings(argc, argv);
   open_callers_log();

@@ -1,6 +1,5 @@
-#include "platform/bulletin_file.h"
-
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +9,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/bulletin_file.h"
+
 namespace korven::platform {
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
+static_assert(kPathRoom >= PATH_MAX);
 
 // Copies text into out; false when it does not fit with its terminator.
 bool copy_text(std::string_view text, std::span<char> out) {
@@ -50,24 +52,24 @@ void split_path(std::string_view path, std::string_view& folder, std::string_vie
 // The absolute path of the file that writing to path replaces: symbolic links in the last
 // component are followed (also when they dangle), the folder must exist.
 bool resolve_target(const char* path, std::span<char> out) {
-  std::array<char, PATH_MAX> current{};
+  std::array<char, kPathRoom> current{};
   if (!copy_text(path, current)) return false;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     std::string_view folder;
     std::string_view name;
     split_path(current.data(), folder, name);
     if (name.empty() || name == "." || name == "..") return false;
-    std::array<char, PATH_MAX> folder_text{};
-    std::array<char, PATH_MAX> real_folder{};
+    std::array<char, kPathRoom> folder_text{};
+    std::array<char, kPathRoom> real_folder{};
     if (!copy_text(folder, folder_text)) return false;
     if (realpath(folder_text.data(), real_folder.data()) == nullptr) return false;
-    std::array<char, PATH_MAX> joined{};
+    std::array<char, kPathRoom> joined{};
     if (!join_path(real_folder.data(), name, joined)) return false;
     struct stat status {};
     if (lstat(joined.data(), &status) != 0 || !S_ISLNK(status.st_mode)) {
       return copy_text(joined.data(), out);
     }
-    std::array<char, PATH_MAX> link{};
+    std::array<char, kPathRoom> link{};
     ssize_t length = readlink(joined.data(), link.data(), link.size() - 1);
     if (length <= 0) return false;
     link[static_cast<std::size_t>(length)] = '\0';
@@ -113,7 +115,8 @@ BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
   if (exists && !S_ISREG(status.st_mode)) return BulletinRefusal::kCannotCreate;
   if (!resolve_target(path, file.target_path)) return BulletinRefusal::kCannotCreate;
   if (exists) {
-    file.target = FileIdentity{true, status.st_dev, status.st_ino};
+    file.target = FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
+                               static_cast<std::uint64_t>(status.st_ino)};
     // Root may write anything; a file with no write bit at all stays refused as read-only.
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return BulletinRefusal::kReadOnly;
     if (access(file.target_path.data(), W_OK) != 0) return BulletinRefusal::kReadOnly;
@@ -126,7 +129,7 @@ BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
   std::string_view folder;
   std::string_view name;
   split_path(file.target_path.data(), folder, name);
-  std::array<char, PATH_MAX> hidden{};
+  std::array<char, kPathRoom> hidden{};
   constexpr std::string_view kSuffix = ".korven-XXXXXX";
   if (name.size() + kSuffix.size() + 2 > hidden.size()) return BulletinRefusal::kCannotCreate;
   hidden[0] = '.';
