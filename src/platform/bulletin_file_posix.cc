@@ -88,11 +88,11 @@ bool same_target(const BulletinFile& file, const BulletinFile& other) {
   return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
 }
 
-BulletinRefusal open_device(BulletinFile& file, const char* path) {
+bool open_device(BulletinFile& file, const char* path) {
   file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (file.fd < 0) return BulletinRefusal::kCannotCreate;
+  if (file.fd < 0) return false;
   file.kind = BulletinKind::kDevice;
-  return BulletinRefusal::kOpened;
+  return true;
 }
 
 mode_t current_umask() {
@@ -101,29 +101,34 @@ mode_t current_umask() {
   return mask;
 }
 
+bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
+  refusal = reason;
+  return false;
+}
+
 }  // namespace
 
-BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
-                                     std::span<const FileIdentity> held,
-                                     std::span<const BulletinFile* const> earlier) {
+bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const FileIdentity> held,
+                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
+  using enum BulletinRefusal;
   file = BulletinFile{};
   struct stat status {};
   bool exists = stat(path, &status) == 0;
   if (exists && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-    return open_device(file, path);
+    return open_device(file, path) || refuse(kCannotCreate, refusal);
   }
-  if (exists && !S_ISREG(status.st_mode)) return BulletinRefusal::kCannotCreate;
-  if (!resolve_target(path, file.target_path)) return BulletinRefusal::kCannotCreate;
+  if (exists && !S_ISREG(status.st_mode)) return refuse(kCannotCreate, refusal);
+  if (!resolve_target(path, file.target_path)) return refuse(kCannotCreate, refusal);
   if (exists) {
     file.target = FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
                                static_cast<std::uint64_t>(status.st_ino)};
     // Root may write anything; a file with no write bit at all stays refused as read-only.
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return BulletinRefusal::kReadOnly;
-    if (access(file.target_path.data(), W_OK) != 0) return BulletinRefusal::kReadOnly;
-    if (is_among(file.target, held)) return BulletinRefusal::kHeld;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(kReadOnly, refusal);
+    if (access(file.target_path.data(), W_OK) != 0) return refuse(kReadOnly, refusal);
+    if (is_among(file.target, held)) return refuse(kHeld, refusal);
   }
   for (const BulletinFile* other : earlier) {
-    if (other != nullptr && same_target(file, *other)) return BulletinRefusal::kHeld;
+    if (other != nullptr && same_target(file, *other)) return refuse(kHeld, refusal);
   }
 
   std::string_view folder;
@@ -131,15 +136,15 @@ BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
   split_path(file.target_path.data(), folder, name);
   std::array<char, kPathRoom> hidden{};
   constexpr std::string_view kSuffix = ".korven-XXXXXX";
-  if (name.size() + kSuffix.size() + 2 > hidden.size()) return BulletinRefusal::kCannotCreate;
+  if (name.size() + kSuffix.size() + 2 > hidden.size()) return refuse(kCannotCreate, refusal);
   hidden[0] = '.';
   std::memcpy(hidden.data() + 1, name.data(), name.size());
   std::memcpy(hidden.data() + 1 + name.size(), kSuffix.data(), kSuffix.size());
   if (!join_path(folder, hidden.data(), file.temporary_path)) {
-    return BulletinRefusal::kCannotCreate;
+    return refuse(kCannotCreate, refusal);
   }
   file.fd = mkostemp(file.temporary_path.data(), O_CLOEXEC);
-  if (file.fd < 0) return BulletinRefusal::kCannotCreate;
+  if (file.fd < 0) return refuse(kCannotCreate, refusal);
   file.kind = BulletinKind::kFile;
   // The replacement looks like the file it replaces; a new one like any file the sysop makes.
   if (exists) {
@@ -150,7 +155,7 @@ BulletinRefusal create_bulletin_file(BulletinFile& file, const char* path,
   } else {
     fchmod(file.fd, 0666 & ~current_umask());
   }
-  return BulletinRefusal::kOpened;
+  return true;
 }
 
 bool finish_bulletin_file(BulletinFile& file) {
