@@ -1,19 +1,18 @@
-// The whole run from its three inputs to its three bulletins, in memory. Input: the settings
-// file, the callers log and the colour file, separated by \x1E bytes; with fewer than two
-// separators there is no colour file and the defaults apply. Every bulletin must be written
-// completely, in DOS text mode.
+// The whole run from its three inputs to its three bulletins, on a file system in memory. Input:
+// the settings file, the callers log and the colour file, separated by \x1E bytes; with fewer
+// than two separators there is no colour file and the defaults apply. The callers log and the
+// bulletins are given fixed names, so only the board name and the local-logon choice come from
+// the settings. Every bulletin must be written completely, in DOS text mode.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "analysis/chart.h"
-#include "analysis/log_scanner.h"
 #include "colour/colour_file.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/console.h"
-#include "platform/out_stream.h"
+#include "platform/memory_file_system.h"
 #include "platform/text_input.h"
 #include "run/run.h"
 #include "run/settings.h"
@@ -45,66 +44,61 @@ Inputs split(std::span<const char> input) {
   return inputs;
 }
 
+// The settings file with its paths replaced by fixed names: its first and sixth lines.
+std::array<char, 1024> settings_bytes;
+
+std::span<const char> fixed_settings(std::span<const char> fuzzed) {
+  run::RunSettings settings;
+  std::array<char, 512> buffer{};
+  platform::InputStream in;
+  platform::open_input_memory(in, fuzzed, buffer);
+  run::read_settings(in, settings);
+  std::size_t used = 0;
+  auto put = [&used](std::string_view text) {
+    for (char byte : text) settings_bytes[used++] = byte;
+  };
+  put(settings.board_name.view());
+  put("\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\n");
+  put(settings.local_logon_choice.view());
+  put("\n");
+  return std::span<const char>(settings_bytes).first(used);
+}
+
 // Each bulletin holds at most a few kilobytes plus a 256-byte header and footer.
 constexpr std::size_t kBulletinRoom = 1 << 20;
-std::array<char, kBulletinRoom> ansi_bytes;
-std::array<char, kBulletinRoom> text_bytes;
-std::array<char, kBulletinRoom> rip_bytes;
-platform::OutStream ansi_out;
-platform::OutStream text_out;
-platform::OutStream rip_out;
-std::array<char, 4096> read_buffer;
+std::array<std::array<char, kBulletinRoom>, 3> bulletin_bytes;
+platform::MemoryFileSystem disk;
+run::RunState state;
 
-void check_bulletin(platform::OutStream& out, const char* what_failed, const char* what_not_dos) {
-  fuzz::check(platform::flush_out_stream(out), what_failed);
-  std::string_view bytes = platform::memory_contents(out);
-  fuzz::check(!bytes.empty(), what_failed);
-  fuzz::check(fuzz::is_dos_text(bytes), what_not_dos);
+void check_bulletin(const char* path, const char* what_failed, const char* what_not_dos) {
+  const platform::MemoryFile* file = platform::find_memory_file(disk, path);
+  fuzz::check(file != nullptr && !file->bytes.empty(), what_failed);
+  fuzz::check(fuzz::is_dos_text(std::string_view(file->bytes.data(), file->bytes.size())),
+              what_not_dos);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Inputs inputs = split(fuzz::as_chars(data, size));
-  std::span<const char> settings_file = inputs.files[0];
-  std::span<const char> log_file = inputs.files[1];
-  std::span<const char> colour_file = inputs.files[2];
-  bool have_colour_file = inputs.named == 3;
-
-  run::RunRecords records;
-  platform::InputStream in;
-  platform::open_input_memory(in, settings_file, read_buffer);
-  run::read_settings(in, records.settings);
-  platform::close_input(in);
-
-  platform::Console console;
-  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-  platform::open_input_memory(in, log_file, read_buffer);
-  analysis::read_log_header(in, records.dates);
-  analysis::scan_callers_log(in, records.settings, records.tally, records.dates, console);
-  platform::close_input(in);
-  std::uint32_t largest = analysis::build_chart_grid(records.tally, records.grid);
-
-  if (have_colour_file) {
-    platform::open_input_memory(in, colour_file, read_buffer);
-    colour::read_colour_file(in, colour::kColourCount, records.colours, records.texts);
-    platform::close_input(in);
-  } else {
-    colour::install_default_colours(records.colours, records.texts);
+  disk = platform::MemoryFileSystem{};
+  for (std::size_t index = 0; index < bulletin_bytes.size(); ++index) {
+    disk.bulletin_rooms[index] = bulletin_bytes[index];
   }
+  platform::add_memory_file(disk, run::kDefaultSettingsPath, fixed_settings(inputs.files[0]));
+  platform::add_memory_file(disk, "CALLERS.LOG", inputs.files[1]);
+  if (inputs.named == 3) platform::add_memory_file(disk, colour::kColourFileName, inputs.files[2]);
 
-  ansi_out = {};
-  text_out = {};
-  rip_out = {};
-  platform::attach_memory_out_stream(ansi_out, ansi_bytes);
-  platform::attach_memory_out_stream(text_out, text_bytes);
-  platform::attach_memory_out_stream(rip_out, rip_bytes);
-  run::write_bulletins(records, largest, run::BulletinStreams{&ansi_out, &text_out, &rip_out});
-  check_bulletin(ansi_out, "the ANSI bulletin was not written whole",
+  state = run::RunState{};
+  platform::console_start_in_mode(state.console, -1, platform::ConsoleMode::kPlain);
+  const int exit_code =
+      run::run_on(state, platform::memory_file_system(disk), run::kDefaultSettingsPath);
+  fuzz::check(exit_code == 0, "the run did not end well");
+  check_bulletin("T.ANS", "the ANSI bulletin was not written whole",
                  "the ANSI bulletin is not DOS text");
-  check_bulletin(text_out, "the text bulletin was not written whole",
+  check_bulletin("T.TXT", "the text bulletin was not written whole",
                  "the text bulletin is not DOS text");
-  check_bulletin(rip_out, "the RIP bulletin was not written whole",
+  check_bulletin("T.RIP", "the RIP bulletin was not written whole",
                  "the RIP bulletin is not DOS text");
   return 0;
 }

@@ -169,8 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
   // 20 + 6 + 41 = 67 visible characters: column 40 - 33 = 7.
-  std::string screen = failure_screen("Opening", "missing/abcdefghijkl", "Output");
-  EXPECT_NE(screen.find("\n      Error Opening missing/abcdefghijkl"), std::string::npos);
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"));
+  folder.write("CALLERS.LOG", kExampleLog);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output,
+            kBanner + "\n\n      Error Opening missing/abcdefghijkl file for Output ...... Aborting!\n");
 }
 
 TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
@@ -228,7 +233,10 @@ TEST(Run, DevicesAreWrittenDirectlyAndMayRepeat) {
   ScratchFolder folder;
   folder.write("KORVEN.CFG", settings("CALLERS.LOG", "/dev/null", "/dev/null", "/dev/null"));
   folder.write("CALLERS.LOG", kExampleLog);
-  EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
+  ProgramResult result = run_korven(folder.path(), {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, progress_screen("#1043"));
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG"}));
 }
 
 TEST(Run, ReplacedBulletinKeepsItsLinkAndPermissions) {

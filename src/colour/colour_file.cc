@@ -111,25 +111,6 @@ void read_colour_file(platform::InputStream& file, std::size_t count, ColourTabl
   }
 }
 
-void load_colour_file(const char* file_name, std::size_t count,
-                      std::span<const platform::FileIdentity> held, ColourTable& table,
-                      BulletinTexts& texts) {
-  static std::array<char, 1024> file_buffer;
-  platform::InputStream file;
-  if (!platform::open_input_file(file, file_name, file_buffer)) {
-    install_default_colours(table, texts);
-    return;
-  }
-  // A bulletin of this run holds its file without sharing, so opening it is refused.
-  if (platform::is_among(platform::identity_of_fd(file.fd), held)) {
-    platform::close_input(file);
-    install_default_colours(table, texts);
-    return;
-  }
-  read_colour_file(file, count, table, texts);
-  platform::close_input(file);
-}
-
 bool is_shown_text(std::string_view text) { return !text.empty() && text != kNoText; }
 
 }  // namespace korven::colour

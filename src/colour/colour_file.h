@@ -8,7 +8,6 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_identity.h"
 #include "platform/fixed_text.h"
 #include "platform/text_input.h"
 
@@ -70,12 +69,6 @@ struct BulletinTexts {
   FixedText<256> header;
   FixedText<256> footer;
 };
-
-// Loads file_name; a file that cannot be opened, or that is one of the files in `held` (this
-// run's bulletins hold theirs exclusively), gives the default scheme.
-void load_colour_file(const char* file_name, std::size_t count,
-                      std::span<const platform::FileIdentity> held, ColourTable& table,
-                      BulletinTexts& texts);
 
 // Reads an opened colour file: count values, then the header and footer lines. Entries and
 // texts that the file does not reach are 0 and empty.

@@ -1,12 +1,10 @@
 #include "colour/colour_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tests/support/program_run.h"
 
@@ -248,66 +246,19 @@ void expect_defaults(const Loaded& loaded, const std::string& why) {
   EXPECT_EQ(loaded.texts.footer.view(), "NONE\n") << why;
 }
 
-Loaded load(const std::string& path, std::span<const platform::FileIdentity> held = {}) {
-  Loaded loaded;
-  load_colour_file(path.c_str(), kColourCount, held, loaded.table, loaded.texts);
-  return loaded;
-}
-
-TEST(LoadColourFile, FileThatCannotBeOpenedGivesTheDefaults) {
-  const testing::ScratchFolder folder;
-  expect_defaults(load(folder.file("KORVEN.COL")), "missing file");
-  ASSERT_EQ(mkdir(folder.file("folder.col").c_str(), 0755), 0);
-  expect_defaults(load(folder.file("folder.col")), "a directory");
-}
-
-TEST(LoadColourFile, FileThatOpensNeverGivesTheDefaults) {
-  const testing::ScratchFolder folder;
-  folder.write("KORVEN.COL", "");
-  const Loaded empty = load(folder.file("KORVEN.COL"));
-  EXPECT_EQ(empty.table.entries, (std::array<std::int16_t, kColourCount>{}));
-  EXPECT_TRUE(empty.texts.header.empty());
-  EXPECT_TRUE(empty.texts.footer.empty());
-
-  folder.write("KORVEN.COL", testing::dos("44\n; c\n0\n35\n"));
-  const Loaded some = load(folder.file("KORVEN.COL"));
-  EXPECT_EQ(some.table.entries[0], 44);
-  EXPECT_EQ(some.table.entries[1], 0);
-  EXPECT_EQ(some.table.entries[2], 35);
-  EXPECT_EQ(some.table.entries[3], 0);
-}
-
-TEST(LoadColourFile, FileHeldByABulletinGivesTheDefaults) {
-  const testing::ScratchFolder folder;
-  folder.write("KORVEN.COL", "44\n0\n35\n");
-  folder.write("OTHER.ANS", "");
-  const std::string colour_path = folder.file("KORVEN.COL");
-  const std::vector<platform::FileIdentity> held = {
-      platform::identity_of_path(folder.file("OTHER.ANS").c_str()),
-      platform::identity_of_path(colour_path.c_str()),
-  };
-  ASSERT_TRUE(held[1].known);
-  expect_defaults(load(colour_path, held), "held file");
-
-  const Loaded not_held = load(colour_path, std::span(held).first(1));
-  EXPECT_EQ(not_held.table.entries[0], 44);
-}
-
-TEST(LoadColourFile, ExampleFileGivesExactlyTheDefaults) {
-  const std::string path = KORVEN_SOURCE_DIR "/examples/KORVEN.COL";
-  const std::string bytes = testing::read_file(path);
+TEST(ReadColourFile, ExampleFileGivesExactlyTheDefaults) {
+  const std::string bytes = testing::read_file(KORVEN_SOURCE_DIR "/examples/KORVEN.COL");
   ASSERT_FALSE(bytes.empty());
   ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
     ASSERT_EQ(bytes[at - 1], '\r') << "line end at byte " << at;
   }
-
-  const testing::ScratchFolder folder;
-  Loaded defaults = load(folder.file("KORVEN.COL"));
-  Loaded example = load(path);
-  EXPECT_EQ(example.table.entries, defaults.table.entries);
-  EXPECT_EQ(example.texts.header.view(), defaults.texts.header.view());
-  EXPECT_EQ(example.texts.footer.view(), defaults.texts.footer.view());
+  // Read over a zeroed table, so that only the file can give the defaults.
+  std::array<char, 64> buffer{};
+  platform::InputStream in;
+  platform::open_input_memory(in, std::span<const char>(bytes.data(), bytes.size()), buffer);
+  Loaded example;
+  read_colour_file(in, kColourCount, example.table, example.texts);
   expect_defaults(example, "example file");
 }
 

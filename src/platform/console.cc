@@ -1,11 +1,10 @@
 #include "platform/console.h"
 
-#include <errno.h>
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstring>
+
+#include "platform/clock.h"
+#include "platform/file_descriptor.h"
+#include "platform/terminal.h"
 
 namespace korven::platform {
 
@@ -43,22 +42,9 @@ constexpr std::array<char32_t, 128> kCodePage437High = {
 
 constexpr bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-long long monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
-// Writes all of bytes to fd, giving up on the first error: a console that cannot be shown is no
-// reason to stop the run.
+// A console that cannot be shown is no reason to stop the run: write errors are dropped.
 void write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  static_cast<void>(write_to_descriptor(fd, std::string_view(bytes, size)));
 }
 
 // Collects the bytes of one paint, so that a paint costs a few write calls.
@@ -191,28 +177,12 @@ void paint_now(Console& console) {
   out.send();
 }
 
-// The first of LC_ALL, LC_CTYPE and LANG that is set names the character set.
-bool locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = getenv(name);
-    if (value == nullptr || value[0] == '\0') continue;
-    return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
-  }
-  return false;
-}
-
 }  // namespace
 
 void console_start(Console& console, int fd) {
-  ConsoleMode mode = ConsoleMode::kPlain;
-  if (fd >= 0 && isatty(fd) == 1) {
-    const char* term = getenv("TERM");
-    if (term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0) {
-      mode = ConsoleMode::kTerminal;
-    }
-  }
-  console_start_in_mode(console, fd, mode);
-  console.utf8 = locale_is_utf8();
+  console_start_in_mode(console, fd,
+                        is_vt_terminal(fd) ? ConsoleMode::kTerminal : ConsoleMode::kPlain);
+  console.utf8 = terminal_reads_utf8();
 }
 
 void console_start_in_mode(Console& console, int fd, ConsoleMode mode) {
@@ -317,6 +287,12 @@ void console_finish(Console& console) {
     }
   }
   out.send();
+}
+
+void console_reset_after_interrupt(const Console& console) {
+  if (console.mode == ConsoleMode::kTerminal && console.fd >= 0) {
+    static_cast<void>(write_to_descriptor(console.fd, "\x1B[0m\r\n"));
+  }
 }
 
 std::string_view sanitize_for_console(std::string_view text, std::span<char> out) {

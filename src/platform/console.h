@@ -66,6 +66,10 @@ void console_flush(Console& console);
 // the row below the last row written; a plain console writes its final screen as text.
 void console_finish(Console& console);
 
+// For an interrupt handler: leaves a terminal in its normal colours on a fresh row. Writes
+// nothing else and touches no state, so it is safe to call at any moment.
+void console_reset_after_interrupt(const Console& console);
+
 // Copies text into out with every byte 0x00-0x1F and 0x7F as '?', so that data shown on the
 // console cannot drive the terminal. Returns the part of out that was filled.
 std::string_view sanitize_for_console(std::string_view text, std::span<char> out);

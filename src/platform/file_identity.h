@@ -2,15 +2,17 @@
 // file twice the way exclusive sharing would.
 #pragma once
 
+#include <cstdint>
 #include <span>
-#include <sys/types.h>
 
 namespace korven::platform {
 
+// The system's numbers for a file, widened to fixed sizes (device and inode on POSIX, volume
+// serial and file index on Windows).
 struct FileIdentity {
   bool known = false;  // false: nothing there (yet), or it could not be looked at
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 FileIdentity identity_of_fd(int fd);

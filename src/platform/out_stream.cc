@@ -1,11 +1,10 @@
 #include "platform/out_stream.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/file_descriptor.h"
 
 namespace korven::platform {
 
@@ -23,16 +22,7 @@ void send(OutStream& out, const char* bytes, std::size_t size) {
     if (taken < size) out.failed = true;
     return;
   }
-  while (size > 0) {
-    const ssize_t written = ::write(out.fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      out.failed = true;
-      return;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (!write_to_descriptor(out.fd, std::string_view(bytes, size))) out.failed = true;
 }
 
 void drain(OutStream& out) {

@@ -1,12 +1,9 @@
 #include "platform/text_input.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/file_descriptor.h"
 
 namespace korven::platform {
 
@@ -37,35 +34,13 @@ bool refill(InputStream& in) {
     in.memory_position += count;
     in.end = count;
   } else {
-    ssize_t got = 0;
-    do {
-      got = ::read(in.fd, in.buffer.data(), in.buffer.size());
-    } while (got < 0 && errno == EINTR);
-    in.end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    in.end = read_from_descriptor(in.fd, in.buffer);
   }
   if (in.end == 0) in.exhausted = true;
   return in.end > 0;
 }
 
 }  // namespace
-
-bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) {
-  in = InputStream{};
-  int fd = -1;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  in.fd = fd;
-  in.buffer = buffer;
-  in.open = true;
-  return true;
-}
 
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer) {
   in = InputStream{};
@@ -75,7 +50,7 @@ void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<c
 }
 
 void close_input(InputStream& in) {
-  if (in.fd >= 0) ::close(in.fd);
+  if (in.fd >= 0) close_descriptor(in.fd);
   in = InputStream{};
 }
 

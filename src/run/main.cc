@@ -1,3 +1,3 @@
 #include "run/run.h"
 
-int main(int argc, char** argv) { korven::run::run_korven(argc, argv); }
+int main(int argc, char** argv) { return korven::run::run_korven(argc, argv); }

@@ -1,18 +1,15 @@
 #include "run/run.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
-#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "analysis/chart.h"
 #include "bulletin/boxed_bulletin.h"
 #include "bulletin/rip_bulletin.h"
 #include "colour/rip_colours.h"
-#include "platform/bulletin_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/interrupts.h"
 
 namespace korven::run {
 
@@ -25,50 +22,33 @@ constexpr int kErrorRow = 7;
 enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kWriting };
 
-struct OutputFile {
-  bool enabled = false;
-  platform::BulletinFile file;
-  platform::OutStream stream;
-  const char* path = nullptr;  // as the settings give it, for messages
+// How a step of the run ended: the run goes on only after kGoOn.
+enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed };
+
+struct StepResult {
+  StepEnd end = StepEnd::kGoOn;
+  std::string_view path;  // the file that could not be opened
+  FileKind kind = FileKind::kInput;
 };
 
-struct OutputSet {
-  OutputFile ansi;
-  OutputFile text;
-  OutputFile rip;
-};
+bool goes_on(const StepResult& result) { return result.end == StepEnd::kGoOn; }
 
-struct CallersLogInput {
-  platform::InputStream stream;
-};
-
-// The process-wide state of the run. Everything is fixed in size: nothing is allocated.
-struct RunState {
-  RunRecords records;
-  OutputSet outputs;
-  CallersLogInput log;
-  platform::Console console;
-  std::array<platform::FileIdentity, 4> held{};  // the callers log and the bulletins' files
-  std::size_t held_count = 0;
-};
-
-RunState run_state;
-// Large enough that reading costs few system calls; a larger one only costs resident memory.
-std::array<char, 1 << 18> log_buffer;
-std::array<char, 4096> settings_buffer;
-
-std::array<OutputFile*, 3> outputs_in_order() {
-  return {&run_state.outputs.ansi, &run_state.outputs.text, &run_state.outputs.rip};
+StepResult open_failed(std::string_view path, FileKind kind) {
+  return StepResult{StepEnd::kOpenFailed, path, kind};
 }
 
-void hold(const platform::FileIdentity& identity) {
-  if (identity.known && run_state.held_count < run_state.held.size()) {
-    run_state.held[run_state.held_count++] = identity;
+std::array<OutputFile*, 3> outputs_in_order(OutputSet& outputs) {
+  return {&outputs.ansi, &outputs.text, &outputs.rip};
+}
+
+void hold(RunState& state, const platform::FileIdentity& identity) {
+  if (identity.known && state.held_count < state.held.size()) {
+    state.held[state.held_count++] = identity;
   }
 }
 
-std::span<const platform::FileIdentity> held_files() {
-  return {run_state.held.data(), run_state.held_count};
+std::span<const platform::FileIdentity> held_files(const RunState& state) {
+  return {state.held.data(), state.held_count};
 }
 
 // Writes data on the console with its control bytes shown as '?', a piece at a time.
@@ -82,8 +62,8 @@ void write_sanitized(platform::Console& console, std::string_view data) {
 }
 
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
-void show_failure(Failure failure, std::string_view path, FileKind kind) {
-  platform::Console& console = run_state.console;
+void show_failure(platform::Console& console, Failure failure, std::string_view path,
+                  FileKind kind) {
   std::string_view verb = failure == Failure::kOpening ? "Opening" : "Writing";
   std::string_view word = kind == FileKind::kInput ? "Input" : "Output";
   std::size_t visible = path.size() + word.size() + 41;
@@ -100,36 +80,42 @@ void show_failure(Failure failure, std::string_view path, FileKind kind) {
   console_write(console, " ...... Aborting!\a");
 }
 
-// Closes everything; at a normal end the bulletins replace their paths, else none does.
-[[noreturn]] void shut_down(int exit_code) {
-  close_input(run_state.log.stream);
-  std::array<OutputFile*, 3> outputs = outputs_in_order();
+// Closes everything and returns the exit code: at a normal end the bulletins replace their
+// paths, else none does; a bulletin that could not be written whole makes it 1.
+int shut_down(RunState& state, const platform::FileSystem& files, int exit_code) {
+  close_input(state.log);
+  std::array<OutputFile*, 3> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
+  std::array<platform::BulletinFile*, 3> enabled{};
+  std::array<const OutputFile*, 3> enabled_outputs{};
+  std::size_t enabled_count = 0;
   for (OutputFile* output : outputs) {
     if (!output->enabled) continue;
     bool written = flush_out_stream(output->stream);
-    if (!finish_bulletin_file(output->file)) written = false;
+    if (!files.finish_bulletin(files.context, output->file)) written = false;
     if (!written && failed == nullptr) failed = output;
+    enabled_outputs[enabled_count] = output;
+    enabled[enabled_count++] = &output->file;
   }
-  if (exit_code == 0 && failed == nullptr) {
-    for (OutputFile* output : outputs) {
-      if (output->enabled && !commit_bulletin_file(output->file) && failed == nullptr) {
-        failed = output;
-      }
-    }
+  std::size_t first_failed = 0;
+  if (exit_code == 0 && failed == nullptr &&
+      !files.commit_bulletins(files.context, std::span(enabled).first(enabled_count),
+                              first_failed)) {
+    failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
-    show_failure(Failure::kWriting, failed->path, FileKind::kOutput);
+    show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
   }
-  for (OutputFile* output : outputs) discard_bulletin_file(output->file);
-  console_finish(run_state.console);
-  std::exit(exit_code);
+  for (OutputFile* output : outputs) files.discard_bulletin(files.context, output->file);
+  console_finish(state.console);
+  return exit_code;
 }
 
-[[noreturn]] void fail_open(std::string_view path, FileKind kind) {
-  show_failure(Failure::kOpening, path, kind);
-  shut_down(1);
+int fail_open(RunState& state, const platform::FileSystem& files, std::string_view path,
+              FileKind kind) {
+  show_failure(state.console, Failure::kOpening, path, kind);
+  return shut_down(state, files, 1);
 }
 
 // A path holding a NUL byte cannot name any file: the system would open a shorter one.
@@ -137,8 +123,7 @@ bool usable_path(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
 
-void show_banner() {
-  platform::Console& console = run_state.console;
+void show_banner(platform::Console& console) {
   console_clear(console);
   console_set_colour(console, kBannerColour);
   console_move(console, 29, 1);
@@ -153,118 +138,156 @@ void show_banner() {
   console_flush(console);
 }
 
-void load_settings(int argc, char** argv) {
-  const char* path = settings_path(argc, argv);
+StepResult load_settings(RunState& state, const platform::FileSystem& files, const char* path) {
   platform::InputStream file;
-  if (!open_input_file(file, path, settings_buffer)) fail_open(path, FileKind::kInput);
-  read_settings(file, run_state.records.settings);
+  if (!files.open_input(files.context, file, path, state.settings_buffer)) {
+    return open_failed(path, FileKind::kInput);
+  }
+  read_settings(file, state.results.settings);
   close_input(file);
+  return {};
 }
 
-void open_callers_log() {
-  const FixedText<255>& path = run_state.records.settings.callers_log_path;
-  if (names_no_file(path.view())) shut_down(1);
+StepResult open_callers_log(RunState& state, const platform::FileSystem& files) {
+  const FixedText<255>& path = state.results.settings.callers_log_path;
+  if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
   if (!usable_path(path.view()) ||
-      !open_input_file(run_state.log.stream, path.c_str(), log_buffer)) {
-    fail_open(path.view(), FileKind::kInput);
+      !files.open_input(files.context, state.log, path.c_str(), state.log_buffer)) {
+    return open_failed(path.view(), FileKind::kInput);
   }
-  hold(platform::identity_of_fd(run_state.log.stream.fd));
+  hold(state, files.identity_of_input(files.context, state.log));
+  return {};
 }
 
-void open_output(OutputFile& output, const FixedText<255>& path,
-                 std::span<const platform::BulletinFile* const> earlier) {
-  if (names_no_file(path.view())) return;
+StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
+                       const FixedText<255>& path,
+                       std::span<const platform::BulletinFile* const> earlier) {
+  if (names_no_file(path.view())) return {};
   output.path = path.c_str();
+  platform::BulletinRefusal refusal{};
   if (!usable_path(path.view()) ||
-      create_bulletin_file(output.file, path.c_str(), held_files(), earlier) !=
-          platform::BulletinRefusal::kOpened) {
-    fail_open(path.view(), FileKind::kOutput);
+      !files.create_bulletin(files.context, output.file, path.c_str(), held_files(state),
+                             earlier, refusal)) {
+    return open_failed(path.view(), FileKind::kOutput);
   }
-  attach_out_stream(output.stream, output.file.fd);
+  files.attach_bulletin_stream(files.context, output.file, output.stream);
   output.enabled = true;
-  if (output.file.kind == platform::BulletinKind::kFile) hold(output.file.target);
+  if (output.file.kind == platform::BulletinKind::kFile) hold(state, output.file.target);
+  return {};
 }
 
-void open_outputs() {
-  const RunSettings& settings = run_state.records.settings;
-  OutputSet& outputs = run_state.outputs;
+StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
+  const RunSettings& settings = state.results.settings;
+  OutputSet& outputs = state.outputs;
   std::array<const platform::BulletinFile*, 2> earlier{&outputs.ansi.file, &outputs.text.file};
-  open_output(outputs.ansi, settings.ansi_bulletin_path, {});
-  open_output(outputs.text, settings.text_bulletin_path, std::span(earlier).first(1));
-  open_output(outputs.rip, settings.rip_bulletin_path, earlier);
+  StepResult result = open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, {});
+  if (goes_on(result)) {
+    result = open_output(state, files, outputs.text, settings.text_bulletin_path,
+                         std::span(earlier).first(1));
+  }
+  if (goes_on(result)) {
+    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path, earlier);
+  }
+  return result;
 }
+
+// The colour file, or null for the default scheme: also when it is one of the files this run
+// holds, as a bulletin holds its file without sharing.
+platform::InputStream* open_colour_file(RunState& state, const platform::FileSystem& files,
+                                        platform::InputStream& file) {
+  if (!files.open_input(files.context, file, colour::kColourFileName, state.colour_buffer)) {
+    return nullptr;
+  }
+  if (platform::is_among(files.identity_of_input(files.context, file), held_files(state))) {
+    close_input(file);
+    return nullptr;
+  }
+  return &file;
+}
+
+// The state of the run being made, for the interrupt handler.
+RunState* interrupted_run = nullptr;
 
 // An interrupted run leaves no temporary behind and the terminal in its normal colours.
-extern "C" void stop_on_signal(int signal_number) {
-  for (OutputFile* output : outputs_in_order()) {
+void clean_up_after_interrupt() {
+  RunState* state = interrupted_run;
+  if (state == nullptr) return;
+  for (OutputFile* output : outputs_in_order(state->outputs)) {
     remove_temporary_in_signal_handler(output->file);
   }
-  if (run_state.console.mode == platform::ConsoleMode::kTerminal) {
-    constexpr char kReset[] = "\x1B[0m\r\n";
-    ssize_t ignored = write(run_state.console.fd, kReset, sizeof kReset - 1);
-    static_cast<void>(ignored);
-  }
-  _exit(128 + signal_number);
+  console_reset_after_interrupt(state->console);
 }
 
-void catch_signals() {
-  struct sigaction action {};
-  action.sa_handler = stop_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported like any other
-}
+RunState process_run;
 
 }  // namespace
 
-void make_bulletins(RunRecords& records, platform::InputStream& log,
-                    const BulletinStreams& outputs,
-                    std::span<const platform::FileIdentity> held, platform::Console& console) {
-  analysis::scan_callers_log(log, records.settings, records.tally, records.dates, console);
-  std::uint32_t largest_count = analysis::build_chart_grid(records.tally, records.grid);
-  colour::load_colour_file(colour::kColourFileName, colour::kColourCount, held, records.colours,
-                           records.texts);
-  write_bulletins(records, largest_count, outputs);
-}
+void make_bulletins(RunResults& results, platform::InputStream& log,
+                    platform::InputStream* colour_file, const BulletinStreams& outputs,
+                    platform::Console& console) {
+  analysis::scan_callers_log(log, results.settings, results.tally, results.dates, console);
+  const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
+  if (colour_file != nullptr) {
+    colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);
+  } else {
+    colour::install_default_colours(results.colours, results.texts);
+  }
+  results.scale_top = analysis::fix_scale_top(largest_count);
+  const std::string_view board_name = results.settings.board_name.view();
+  analysis::centre_total_line(results.tally.total, board_name, results.padding);
 
-void write_bulletins(RunRecords& records, std::uint32_t largest_count,
-                     const BulletinStreams& outputs) {
-  records.scale_top = analysis::fix_scale_top(largest_count);
-  const std::string_view board_name = records.settings.board_name.view();
-  analysis::centre_total_line(records.tally.total, board_name, records.padding);
   bulletin::BulletinInputs inputs;
-  inputs.colours = &records.colours;
-  inputs.texts = &records.texts;
-  inputs.dates = &records.dates;
-  inputs.tally = &records.tally;
+  inputs.colours = &results.colours;
+  inputs.texts = &results.texts;
+  inputs.dates = &results.dates;
+  inputs.tally = &results.tally;
   inputs.board_name = board_name;
-  inputs.padding = &records.padding;
-  inputs.scale_top = records.scale_top;
-  inputs.grid = &records.grid;
+  inputs.padding = &results.padding;
+  inputs.scale_top = results.scale_top;
+  inputs.grid = &results.grid;
   if (outputs.ansi != nullptr) bulletin::write_ansi_bulletin(*outputs.ansi, inputs);
   if (outputs.text != nullptr) bulletin::write_text_bulletin(*outputs.text, inputs);
   if (outputs.rip != nullptr) {
-    colour::convert_colours_to_rip(records.colours, colour::kColourCount);
+    colour::ColourTable rip_colours = results.colours;
+    colour::convert_colours_to_rip(rip_colours, colour::kColourCount);
+    inputs.colours = &rip_colours;
     bulletin::write_rip_bulletin(*outputs.rip, inputs);
   }
 }
 
-void run_korven(int argc, char** argv) {
-  catch_signals();
-  console_start(run_state.console, STDOUT_FILENO);
-  show_banner();
-  load_settings(argc, argv);
-  open_callers_log();
-  analysis::read_log_header(run_state.log.stream, run_state.records.dates);
-  open_outputs();
-  OutputSet& outputs = run_state.outputs;
+int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path) {
+  show_banner(state.console);
+  StepResult result = load_settings(state, files, settings_path);
+  if (goes_on(result)) result = open_callers_log(state, files);
+  if (goes_on(result)) {
+    analysis::read_log_header(state.log, state.results.dates);
+    result = open_outputs(state, files);
+  }
+  switch (result.end) {
+    case StepEnd::kNoCallersLog:
+      return shut_down(state, files, 1);
+    case StepEnd::kOpenFailed:
+      return fail_open(state, files, result.path, result.kind);
+    case StepEnd::kGoOn:
+      break;
+  }
+  OutputSet& outputs = state.outputs;
   BulletinStreams streams;
   if (outputs.ansi.enabled) streams.ansi = &outputs.ansi.stream;
   if (outputs.text.enabled) streams.text = &outputs.text.stream;
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
-  make_bulletins(run_state.records, run_state.log.stream, streams, held_files(),
-                 run_state.console);
-  shut_down(0);
+  platform::InputStream colour_file;
+  platform::InputStream* colours = open_colour_file(state, files, colour_file);
+  make_bulletins(state.results, state.log, colours, streams, state.console);
+  close_input(colour_file);
+  return shut_down(state, files, 0);
+}
+
+int run_korven(int argc, char** argv) {
+  interrupted_run = &process_run;
+  platform::catch_interrupts(clean_up_after_interrupt);
+  console_start(process_run.console, platform::kStandardOutput);
+  return run_on(process_run, platform::disk_file_system(), settings_path(argc, argv));
 }
 
 }  // namespace korven::run

@@ -1,27 +1,30 @@
 // The run from start to exit: banner, settings, callers log, bulletins, analysis, shutdown.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "analysis/chart.h"
 #include "analysis/log_scanner.h"
 #include "colour/colour_file.h"
+#include "platform/bulletin_file.h"
 #include "platform/console.h"
 #include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "run/settings.h"
 
 namespace korven::run {
 
-// What one run learns and computes, filled once in the order of the run.
-struct RunRecords {
+// What one run reads and computes, filled once in the order of the run.
+struct RunResults {
   RunSettings settings;
   analysis::HourTally tally;
   analysis::DateRange dates;
   analysis::ChartGrid grid;
-  colour::ColourTable colours;
+  colour::ColourTable colours;  // as loaded; the RIP bulletin gets a converted copy
   colour::BulletinTexts texts;
   std::uint16_t scale_top = 10;
   analysis::TotalLinePadding padding;
@@ -34,18 +37,44 @@ struct BulletinStreams {
   platform::OutStream* rip = nullptr;
 };
 
-// Scans the rest of the log, builds the chart, loads the colour file (refused when it is one of
-// the held files) and writes every enabled bulletin.
-void make_bulletins(RunRecords& records, platform::InputStream& log,
-                    const BulletinStreams& outputs,
-                    std::span<const platform::FileIdentity> held, platform::Console& console);
+struct OutputFile {
+  bool enabled = false;  // created, and its stream attached
+  platform::BulletinFile file;
+  platform::OutStream stream;
+  const char* path = nullptr;  // as the settings give it, for messages
+};
 
-// The part of make_bulletins after the colour file is loaded: scale, centring, the ANSI and
-// text bulletins, then the colour conversion and the RIP bulletin.
-void write_bulletins(RunRecords& records, std::uint32_t largest_count,
-                     const BulletinStreams& outputs);
+struct OutputSet {
+  OutputFile ansi;
+  OutputFile text;
+  OutputFile rip;
+};
 
-// The whole program; returns only through the process's exit.
-[[noreturn]] void run_korven(int argc, char** argv);
+// Everything a run holds. Fixed in size: nothing is allocated.
+struct RunState {
+  RunResults results;
+  OutputSet outputs;
+  platform::InputStream log;  // the callers log
+  platform::Console console;
+  std::array<platform::FileIdentity, 4> held{};  // the callers log and the bulletins' files
+  std::size_t held_count = 0;
+  // Large enough that reading costs few system calls; a larger one only costs resident memory.
+  std::array<char, 1 << 18> log_buffer{};
+  std::array<char, 4096> settings_buffer{};
+  std::array<char, 1024> colour_buffer{};
+};
+
+// Scans the rest of the log, builds the chart (grid, scale, centring), reads the colour file
+// (none: the default scheme) and writes every enabled bulletin.
+void make_bulletins(RunResults& results, platform::InputStream& log,
+                    platform::InputStream* colour_file, const BulletinStreams& outputs,
+                    platform::Console& console);
+
+// The run on files, showing on the started console of state; state starts as a fresh
+// RunState. Returns the exit code; the console is finished.
+int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path);
+
+// The whole program on the disk and standard output; returns the process's exit code.
+int run_korven(int argc, char** argv);
 
 }  // namespace korven::run

@@ -1,0 +1,31 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/file_descriptor.h"
+
+namespace korven::platform {
+
+bool write_to_descriptor(int fd, std::string_view bytes) {
+  const char* rest = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t written = ::write(fd, rest, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    rest += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, buffer.data(), buffer.size());
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void close_descriptor(int fd) { ::close(fd); }
+
+}  // namespace korven::platform

@@ -1,0 +1,28 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/text_input.h"
+
+namespace korven::platform {
+
+bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) {
+  in = InputStream{};
+  int fd = -1;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  in.fd = fd;
+  in.buffer = buffer;
+  in.open = true;
+  return true;
+}
+
+}  // namespace korven::platform

@@ -1,0 +1,245 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "tests/support/program_run.h"
+
+namespace korven::run {
+namespace {
+
+using platform::MemoryFileKind;
+using testing::dos;
+
+const std::string kBanner =
+    "                            Qyx Software Presents!\n"
+    "                 KORVEN, Bulletin Creator for Spitfire BBS's\n"
+    "                 --------------------------------------------\n"
+    "                                 Version 2.00\n";
+
+std::string progress_screen(const std::string& shown_number) {
+  return kBanner + "\n\n\n\n\n\n\n\n    Processing Caller " + shown_number + "\n";
+}
+
+// Row 7 as the error line of a path of fewer than 33 characters shows it.
+std::string failure_screen(const std::string& verb, const std::string& path,
+                           const std::string& kind) {
+  const std::string text = "Error " + verb + " " + path + " file for " + kind + " ...... Aborting!";
+  return kBanner + "\n\n" + std::string(39 - text.size() / 2, ' ') + text + "\n";
+}
+
+std::string settings(const std::string& ansi, const std::string& text, const std::string& rip,
+                     const std::string& log = "CALLERS.LOG") {
+  return dos("Example Board\n" + log + "\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
+}
+
+const std::string kLog = dos(
+    ">>> This callers log was started at 09:00:00 on 03/01/94\n"
+    "CALLER # 1041\n"
+    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n"
+    "CALLER # 1042\n"
+    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\n"
+    "CALLER #1043\n"
+    "John Doe called at 08:59:59 on 03/15/94 using Node 2\n");
+
+// A run of the whole program on a file system in memory.
+struct MemoryRun {
+  platform::MemoryFileSystem disk;
+  std::deque<std::string> bytes;  // what the files hold; a deque keeps them in place
+  std::array<std::string, 3> rooms;
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+  int exit_code = -1;
+
+  explicit MemoryRun(std::size_t room = 1 << 16) {
+    for (std::size_t index = 0; index < rooms.size(); ++index) {
+      rooms[index].assign(room, '\0');
+      disk.bulletin_rooms[index] = rooms[index];
+    }
+  }
+  void add(const std::string& path, const std::string& contents,
+           MemoryFileKind kind = MemoryFileKind::kFile) {
+    bytes.push_back(contents);
+    ASSERT_TRUE(platform::add_memory_file(disk, path, bytes.back(), kind));
+  }
+  void run(const char* settings_path = kDefaultSettingsPath) {
+    platform::console_start_in_mode(state->console, -1, platform::ConsoleMode::kPlain);
+    exit_code = run_on(*state, platform::memory_file_system(disk), settings_path);
+  }
+  std::string screen() const {
+    std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
+    return std::string(platform::console_screen_text(state->console, text));
+  }
+  std::optional<std::string> file(const std::string& path) const {
+    const platform::MemoryFile* found = platform::find_memory_file(disk, path);
+    if (found == nullptr) return std::nullopt;
+    return std::string(found->bytes.data(), found->bytes.size());
+  }
+};
+
+TEST(RunOn, NormalRunCommitsEveryBulletinAndShowsTheLastCaller) {
+  MemoryRun run;
+  run.add("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  run.add("CALLERS.LOG", kLog);
+  run.add("T.ANS", "old");
+  run.run();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.screen(), progress_screen("#1043"));
+  ASSERT_EQ(run.disk.bulletin_count, 3u);
+  for (const char* name : {"T.ANS", "T.TXT", "T.RIP"}) {
+    const std::optional<std::string> bulletin = run.file(name);
+    ASSERT_TRUE(bulletin) << name;
+    EXPECT_GT(bulletin->size(), 500u) << name;
+    EXPECT_EQ(bulletin->substr(bulletin->size() - 2), "\r\n") << name;
+  }
+  EXPECT_NE(run.file("T.TXT")->find("2 Total Callers To Example Board"), std::string::npos);
+  EXPECT_NE(run.file("T.ANS")->find("\x1B["), std::string::npos);
+  EXPECT_EQ(run.file("T.RIP")->rfind("!|", 0), 0u);
+}
+
+// A run that ends early: its screen, and that no bulletin replaced what stood there.
+struct EarlyEnd {
+  const char* name;
+  std::string settings;  // "" for no settings file
+  std::string screen;
+  std::size_t bulletins_created;
+};
+
+TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
+  const std::vector<EarlyEnd> cases = {
+      {"no settings file", "", failure_screen("Opening", "KORVEN.CFG", "Input"), 0},
+      {"callers log NONE", settings("T.ANS", "T.TXT", "T.RIP", "NONE"), kBanner, 0},
+      {"missing callers log", settings("T.ANS", "NONE", "NONE", "NOLOG"),
+       failure_screen("Opening", "NOLOG", "Input"), 0},
+      {"callers log is a folder", settings("T.ANS", "NONE", "NONE", "folder"),
+       failure_screen("Opening", "folder", "Input"), 0},
+      {"two lines only", dos("Board\nCALLERS.LOG\n"), failure_screen("Opening", "", "Output"), 0},
+      {"bulletin in a missing folder", settings("T.ANS", "missing/T.TXT", "T.RIP"),
+       failure_screen("Opening", "missing/T.TXT", "Output"), 1},
+      {"bulletin is a folder", settings("T.ANS", "folder", "T.RIP"),
+       failure_screen("Opening", "folder", "Output"), 1},
+      {"read-only bulletin", settings("T.ANS", "T.TXT", "READONLY"),
+       failure_screen("Opening", "READONLY", "Output"), 2},
+      {"bulletin is the callers log", settings("T.ANS", "CALLERS.LOG", "T.RIP"),
+       failure_screen("Opening", "CALLERS.LOG", "Output"), 1},
+      {"same bulletin twice", settings("T.ANS", "NONE", "T.ANS"),
+       failure_screen("Opening", "T.ANS", "Output"), 1},
+  };
+  for (const EarlyEnd& c : cases) {
+    MemoryRun run;
+    if (!c.settings.empty()) run.add("KORVEN.CFG", c.settings);
+    run.add("CALLERS.LOG", kLog);
+    run.add("T.ANS", "old ansi");
+    run.add("READONLY", "old", MemoryFileKind::kReadOnlyFile);
+    run.add("folder", "", MemoryFileKind::kFolder);
+    run.run();
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.screen(), c.screen) << c.name;
+    EXPECT_EQ(run.disk.bulletin_count, c.bulletins_created) << c.name;
+    for (std::size_t index = 0; index < run.disk.bulletin_count; ++index) {
+      EXPECT_EQ(run.disk.bulletins[index].state, platform::MemoryBulletinState::kDiscarded)
+          << c.name;
+    }
+    EXPECT_EQ(run.file("T.ANS"), "old ansi") << c.name;
+    EXPECT_FALSE(run.file("T.TXT")) << c.name;
+    EXPECT_FALSE(run.file("T.RIP")) << c.name;
+  }
+}
+
+TEST(RunOn, SettingsPathIsTheOneGiven) {
+  MemoryRun run;
+  run.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  run.add("my.cfg", settings("NONE", "T.TXT", "NONE"));
+  run.add("CALLERS.LOG", kLog);
+  run.run("my.cfg");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.file("T.ANS"));
+  EXPECT_TRUE(run.file("T.TXT"));
+
+  MemoryRun missing;
+  missing.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  missing.run("other.cfg");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.screen(), failure_screen("Opening", "other.cfg", "Input"));
+}
+
+TEST(RunOn, BulletinThatCannotBeWrittenWholeIsReportedAndNoneIsReplaced) {
+  MemoryRun run(100);  // room for 100 bytes of each bulletin
+  run.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  run.add("CALLERS.LOG", kLog);
+  run.add("T.ANS", "old ansi");
+  run.run();
+  EXPECT_EQ(run.exit_code, 1);
+  // The progress line stays below the error line.
+  EXPECT_EQ(run.screen(), failure_screen("Writing", "T.ANS", "Output") +
+                              "\n\n\n\n\n    Processing Caller #1043\n");
+  EXPECT_EQ(run.file("T.ANS"), "old ansi");
+  EXPECT_EQ(run.disk.bulletins[0].state, platform::MemoryBulletinState::kDiscarded);
+}
+
+// The plain text bulletin of a run with the given colour file (none when kind is kFolder and
+// bytes empty) and the given RIP bulletin path.
+std::string text_bulletin_with(const std::optional<std::string>& colour_file,
+                               MemoryFileKind kind = MemoryFileKind::kFile,
+                               const std::string& rip = "NONE") {
+  MemoryRun run;
+  run.add("KORVEN.CFG", settings("NONE", "T.TXT", rip));
+  run.add("CALLERS.LOG", kLog);
+  if (colour_file) run.add("KORVEN.COL", *colour_file, kind);
+  run.run();
+  EXPECT_EQ(run.exit_code, 0);
+  return run.file("T.TXT").value_or("");
+}
+
+TEST(RunOn, ColourFileThatCannotBeReadGivesTheDefaults) {
+  std::string colours = "; header and footer only differ\n";
+  for (int value = 0; value < 53; ++value) colours += "1\n";
+  colours = dos(colours + "Welcome\nGoodbye\n");
+  const std::string defaults = text_bulletin_with(std::nullopt);
+  const std::string custom = text_bulletin_with(colours);
+  ASSERT_NE(custom, defaults);
+  EXPECT_NE(custom.find("Welcome\r\n"), std::string::npos);
+  EXPECT_EQ(text_bulletin_with("", MemoryFileKind::kFolder), defaults);
+  // The RIP bulletin holds the colour file, so it cannot be opened.
+  EXPECT_EQ(text_bulletin_with(colours, MemoryFileKind::kFile, "KORVEN.COL"), defaults);
+}
+
+TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
+  std::array<std::string, 2> ansi;
+  std::array<std::string, 2> rip;
+  std::array<colour::ColourTable, 2> colours_after;
+  for (std::size_t with_rip = 0; with_rip < 2; ++with_rip) {
+    auto results = std::make_unique<RunResults>();
+    std::array<char, 512> buffer{};
+    platform::InputStream log;
+    platform::open_input_memory(log, kLog, buffer);
+    analysis::read_log_header(log, results->dates);
+    auto streams = std::make_unique<std::array<platform::OutStream, 2>>();
+    std::array<std::string, 2> rooms = {std::string(1 << 16, '\0'), std::string(1 << 16, '\0')};
+    platform::attach_memory_out_stream((*streams)[0], rooms[0]);
+    platform::attach_memory_out_stream((*streams)[1], rooms[1]);
+    platform::Console console;
+    platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
+    BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
+    make_bulletins(*results, log, nullptr, outputs, console);
+    ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
+    ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));
+    ansi[with_rip] = platform::memory_contents((*streams)[0]);
+    rip[with_rip] = platform::memory_contents((*streams)[1]);
+    colours_after[with_rip] = results->colours;
+  }
+  EXPECT_EQ(ansi[1], ansi[0]);
+  EXPECT_TRUE(rip[0].empty());
+  EXPECT_FALSE(rip[1].empty());
+  EXPECT_EQ(colours_after[1].entries, colours_after[0].entries);
+  EXPECT_EQ(colours_after[1].entries[0], 40);  // the ANSI background, not a RIP palette number
+}
+
+}  // namespace
+}  // namespace korven::run
