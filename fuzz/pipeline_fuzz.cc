@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   platform::open_input_memory(in, log_file, read_buffer);
   analysis::read_log_header(in, records.dates);
-  analysis::scan_callers_log(in, records.settings, records.tally, records.dates, console);
+  analysis::scan_callers_log(in, run::skips_local_logons(records.settings), records.tally,
+                             records.dates, console);
   platform::close_input(in);
   std::uint32_t largest = analysis::build_chart_grid(records.tally, records.grid);
 

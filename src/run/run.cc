@@ -224,7 +224,8 @@ void catch_signals() {
 void make_bulletins(RunRecords& records, platform::InputStream& log,
                     const BulletinStreams& outputs,
                     std::span<const platform::FileIdentity> held, platform::Console& console) {
-  analysis::scan_callers_log(log, records.settings, records.tally, records.dates, console);
+  analysis::scan_callers_log(log, skips_local_logons(records.settings), records.tally,
+                             records.dates, console);
   std::uint32_t largest_count = analysis::build_chart_grid(records.tally, records.grid);
   colour::load_colour_file(colour::kColourFileName, colour::kColourCount, held, records.colours,
                            records.texts);
