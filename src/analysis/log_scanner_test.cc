@@ -228,10 +228,24 @@ TEST_P(LogScanner, DatesHoldNoLineEndAndNoControlBytes) {
   EXPECT_EQ(short_date.range.to_date.view(), "1/");
 }
 
+TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
+  // The usual numbers of one to eight characters, each after a longer one whose tail stays
+  // visible: the number's first character must land right after the '#' whatever the byte order.
+  for (std::size_t length = 1; length <= 9; ++length) {
+    const std::string number = std::string("1777923456").substr(0, length);
+    const std::string log = kHeader + "CALLER #ABCDEFGHIJ\r\n" + called_at("10") + "CALLER #" +
+                            number + "\r\n" + called_at("11");
+    const ScanOutcome outcome = scan(log);
+    EXPECT_EQ(outcome.progress_row, progress("#" + number + std::string("ABCDEFGHIJ").substr(length)))
+        << length;
+    EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 2u : 0u);
+  }
+}
+
 TEST_P(LogScanner, LongCallerNumberKeepsItsFirstFifty) {
   const std::string number = std::string(50, '1') + "23456789";
   const ScanOutcome outcome = scan(kHeader + "CALLER # " + number + "\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress("#" + std::string(50, '1')));
+  EXPECT_EQ(outcome.progress_row, progress(std::string("#").append(50, '1')));
   EXPECT_EQ(outcome.tally.total, 1u);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,19 @@ inline std::uint64_t space_flags(std::uint64_t x) {
   return (y - kEveryByte) & ~y & kHighBits;
 }
 
+// Eight bytes as one number whose low byte is the first, whatever the machine's byte order.
+inline std::uint64_t load_first_low(const char* bytes) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+
+inline void store_first_low(char* bytes, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
+
 }  // namespace progress_detail
 
 // What write_caller_number would leave, into the kept cells; those past the number keep what
@@ -65,15 +79,13 @@ inline std::uint64_t space_flags(std::uint64_t x) {
   std::size_t length = 1;  // after the '#'
   if (count <= sizeof(std::uint64_t) && readable_end - (rest.data() + from) >= 8) {
     // The usual short number: its bytes go in at once, unless a space stands among them.
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, rest.data() + from, sizeof bytes);
+    const std::uint64_t bytes = progress_detail::load_first_low(rest.data() + from);
     const std::uint64_t taken =
         count == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
     if ((progress_detail::space_flags(bytes) & taken) == 0) {
-      std::uint64_t cells = 0;
-      std::memcpy(&cells, progress.cells.data() + 1, sizeof cells);
-      cells = (bytes & taken) | (cells & ~taken);
-      std::memcpy(progress.cells.data() + 1, &cells, sizeof cells);
+      const std::uint64_t cells = progress_detail::load_first_low(progress.cells.data() + 1);
+      progress_detail::store_first_low(progress.cells.data() + 1,
+                                       (bytes & taken) | (cells & ~taken));
       length += count;
       from = rest.size();
     }
