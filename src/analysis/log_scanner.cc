@@ -14,6 +14,11 @@ namespace {
 // A line read takes at most kLineLimit characters and leaves room for its terminator.
 using LineBuffer = std::array<char, platform::kLineLimit + 1>;
 
+// Steps of the scan between two looks at the console. A step reads at most one buffer of the
+// input, so records far apart still let the latest number show soon; on a log whose every line
+// stops the fast path, the look costs little beside 64 line reads.
+constexpr unsigned kStepsPerProgressCheck = 64;
+
 enum class LineStep {
   kEndOfLog,    // nothing more could be read
   kEndedLine,   // the last read delivered a line end
@@ -82,8 +87,9 @@ void scan_callers_log(platform::InputStream& log, bool skip_local_logons, HourTa
   // After a read that stopped inside a line the fast path waits for a line end, so that a very
   // long line is not mapped again and again.
   bool try_fast = true;
-  for (;;) {
+  for (unsigned steps = 1;; ++steps) {
     if (try_fast) scan_buffered(log, scan, state);
+    if (steps % kStepsPerProgressCheck == 0) keep_progress_moving(console, scan.progress);
     const LineStep step = scan_next_line(log, scan, line);
     if (step == LineStep::kEndOfLog) break;
     try_fast = step == LineStep::kEndedLine;

@@ -130,9 +130,20 @@ TEST_P(LogScanner, EdgeCases) {
       {"caller line stands in for the called-at line at the end",
        kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
        "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
-      {"last record decides the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\nJane\r\n", false, 2,
-       {{10, 1}}, "03/01/94", true, "", "#2"},
+      {"last usable record decides the to-date",
+       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
+           called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
+       false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
+      {"record still being written keeps the to-date",
+       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
+       {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
+      {"no header: the first usable record gives the from-date",
+       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
+           called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
+       false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
+      {"no header and no usable record",
+       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
+       2, {}, "", false, "", "#2"},
       {"shorter number leaves the tail of the longer one",
        kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
        2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
@@ -266,7 +277,7 @@ TEST_P(LogScanner, TextModeOfTheLog) {
   EXPECT_EQ(outcome.tally.total, 4u);
   EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
   EXPECT_EQ(outcome.tally.counts[13], 0u);
-  EXPECT_EQ(outcome.range.to_date.view(), "");
+  EXPECT_EQ(outcome.range.to_date.view(), "03/14/94");  // the record cut by Ctrl-Z keeps it
   EXPECT_EQ(outcome.progress_row, progress("#54"));  // "#12", "#3", "#?4", "#5" in turn
 }
 
@@ -287,7 +298,8 @@ TEST_P(LogScanner, LongLinesArriveInPieces) {
   EXPECT_EQ(outcome.tally.counts[12], 1u);
   EXPECT_EQ(outcome.tally.counts[4], 1u);
   EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
-  EXPECT_EQ(outcome.range.to_date.view(), "");  // the last called-at line is 256 x's
+  // The last called-at line is 256 x's; the last usable one, a line's second piece.
+  EXPECT_EQ(outcome.range.to_date.view(), "02/02/94");
   EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
 }
 

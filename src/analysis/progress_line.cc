@@ -18,6 +18,7 @@ void start_progress_line(platform::Console& console) {
   platform::console_clear_to_end_of_row(console);
   platform::console_move(console, kProgressLabelColumn, kProgressRow);
   platform::console_write(console, kProgressLabel);
+  platform::console_flush(console);
 }
 
 void show_progress(platform::Console& console, ProgressField& progress) {
@@ -30,6 +31,11 @@ void show_progress(platform::Console& console, ProgressField& progress) {
   platform::console_move(console, kProgressNumberColumn + static_cast<int>(progress.last),
                          kProgressRow);
   progress.unshown = 0;
+}
+
+void keep_progress_moving(platform::Console& console, ProgressField& progress) {
+  show_progress(console, progress);
+  platform::console_paint_when_due(console);
 }
 
 void write_caller_number(platform::Console& console, std::string_view rest,

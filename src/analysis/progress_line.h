@@ -31,11 +31,16 @@ struct ProgressField {
   unsigned unshown = 0;      // records since the console was last updated
 };
 
-// Clears row 13 and writes the label at column 5.
+// Clears row 13, writes the label at column 5 and paints it at once, so that it shows even when
+// no record follows for a long time.
 void start_progress_line(platform::Console& console);
 
 // Hands the kept cells to the console, if a record came since the last time.
 void show_progress(platform::Console& console, ProgressField& progress);
+
+// For a long stretch without records: shows the kept cells and lets the console paint when its
+// refresh interval has passed.
+void keep_progress_moving(platform::Console& console, ProgressField& progress);
 
 // Takes the caller number from `rest`, the text after "CALLER #", every space left out, and
 // writes "#%s" with it at column 23 of row 13.

@@ -91,7 +91,7 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   return static_cast<std::int32_t>(platform::read_decimal(text));
 }
 
-// The first line of a record: takes and shows its caller number and empties the to-date.
+// The first line of a record: takes and shows its caller number.
 // `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
 // end of body, may be read.
 [[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
@@ -102,7 +102,6 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   } else if (keep_caller_number(scan.progress, rest, readable_end)) {
     show_progress(scan.console, scan.progress);
   }
-  scan.range.to_date.clear();
 }
 
 struct CalledAtMarkers {
@@ -117,15 +116,18 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
 }
 
 // The called-at line of a record: its date, and unless it is an excluded local logon, its count.
-// A line without both markers, or an hour outside 00 to 23, counts in the total only.
+// A line without both markers leaves the dates as they were, so that a record the board is still
+// writing cannot blank them; it counts in the total only, like an hour outside 00 to 23.
 [[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
                                                  const CalledAtMarkers& markers) {
   const std::size_t called_at_offset = markers.called_at;
   const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
-  if (usable) copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
-  if (!scan.range.from_date_known) {
-    scan.range.from_date = scan.range.to_date;
-    scan.range.from_date_known = true;
+  if (usable) {
+    copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
+    if (!scan.range.from_date_known) {
+      scan.range.from_date = scan.range.to_date;
+      scan.range.from_date_known = true;
+    }
   }
   if (scan.skip_local_logons && markers.local_logon) return;
   ++scan.tally.total;
