@@ -37,9 +37,10 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size) {
   auto begin = std::chrono::steady_clock::now();
   analysis::read_log_header(log, range);
   if (by_lines) {
-    analysis::scan_callers_log_by_lines(log, settings, tally, range, console);
+    analysis::scan_callers_log_by_lines(log, run::skips_local_logons(settings), tally, range,
+                                        console);
   } else {
-    analysis::scan_callers_log(log, settings, tally, range, console);
+    analysis::scan_callers_log(log, run::skips_local_logons(settings), tally, range, console);
   }
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   platform::close_input(log);

@@ -24,7 +24,7 @@ struct ScanResult {
   std::string_view screen;
 };
 
-using Scan = void (*)(platform::InputStream&, const run::RunSettings&, analysis::HourTally&,
+using Scan = void (*)(platform::InputStream&, bool, analysis::HourTally&,
                      analysis::DateRange&, platform::Console&);
 
 void scan(Scan scanner, std::span<const char> log, char choice, std::span<char> buffer,
@@ -36,7 +36,7 @@ void scan(Scan scanner, std::span<const char> log, char choice, std::span<char> 
   platform::Console console;
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   analysis::read_log_header(in, result.dates);
-  scanner(in, settings, result.tally, result.dates, console);
+  scanner(in, run::skips_local_logons(settings), result.tally, result.dates, console);
   platform::close_input(in);
   result.screen = platform::console_screen_text(console, result.screen_bytes);
 }

@@ -7,7 +7,6 @@
 #include "analysis/tally.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
-#include "run/settings.h"
 
 namespace korven::analysis {
 
@@ -15,7 +14,7 @@ namespace korven::analysis {
 void read_log_header(platform::InputStream& log, DateRange& range);
 
 // Reads the rest of the log, showing each caller number on console row 13.
-void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+void scan_callers_log(platform::InputStream& log, bool skip_local_logons,
                       HourTally& tally, DateRange& range, platform::Console& console);
 
 // Where the records of a scan were taken from: straight from the input buffer, or by line reads.
@@ -25,15 +24,15 @@ struct ScanStatistics {
 };
 
 // As above, also telling how the scan went (for tests and benchmarks).
-void scan_callers_log(platform::InputStream& log, const run::RunSettings& settings,
+void scan_callers_log(platform::InputStream& log, bool skip_local_logons,
                       HourTally& tally, DateRange& range, platform::Console& console,
                       ScanStatistics& statistics);
 
 // The same scan done one line read at a time, the plain way; scan_callers_log must always agree
 // with it. Kept for tests and benchmarks.
-void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+void scan_callers_log_by_lines(platform::InputStream& log, bool skip_local_logons,
                                HourTally& tally, DateRange& range, platform::Console& console);
-void scan_callers_log_by_lines(platform::InputStream& log, const run::RunSettings& settings,
+void scan_callers_log_by_lines(platform::InputStream& log, bool skip_local_logons,
                                HourTally& tally, DateRange& range, platform::Console& console,
                                ScanStatistics& statistics);
 

@@ -136,31 +136,42 @@ void expect_same(const ScanOutcome& fast, const ScanOutcome& plain, const std::s
             plain.statistics.records_by_lines);
 }
 
-constexpr std::array<const char*, 4> kChoices = {"N", "n", "Y", ""};
+constexpr std::array<bool, 2> kSkipLocalLogons = {true, false};
 
 constexpr std::array<std::size_t, 16> kBufferSizes = {1,   2,   3,    7,    8,    16,   17,    64,
                                                       255, 256, 257, 258, 300, 1000, 4096, 65536};
 
 TEST(LogScannerDifferential, SmallLogsFullOfTraps) {
+  ScanStatistics fast_records;
   for (unsigned seed = 0; seed < 3000; ++seed) {
     LogGenerator generator(seed, seed % 3 == 0 ? 5 : 30);
     const std::string log = generator.make(seed % 25);
-    const std::string choice = kChoices[seed % kChoices.size()];
-    const ScanOutcome plain = scan_log(log, choice, ScanPath::kByLines, 4096);
+    const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096);
     const std::size_t buffer_size = kBufferSizes[(seed / 4) % kBufferSizes.size()];
-    expect_same(scan_log(log, choice, ScanPath::kFast, buffer_size), plain,
+    const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size);
+    expect_same(fast, plain,
                 "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
     if (::testing::Test::HasFailure()) return;  // one seed's report is enough
+    if (buffer_size >= 1000) {
+      fast_records.records_from_buffer += fast.statistics.records_from_buffer;
+      fast_records.records_by_lines += fast.statistics.records_by_lines;
+    }
   }
+  // Through buffers that hold a few records the fast path must take a good share of them even
+  // among these traps (a quarter, as generated), or this test compares the plain scan with
+  // itself.
+  EXPECT_GT(6 * fast_records.records_from_buffer,
+            fast_records.records_from_buffer + fast_records.records_by_lines);
 }
 
 TEST(LogScannerDifferential, PlainScanDoesNotDependOnTheBuffer) {
   for (unsigned seed = 0; seed < 300; ++seed) {
     LogGenerator generator(seed, 30);
     const std::string log = generator.make(10);
-    const ScanOutcome reference = scan_log(log, "N", ScanPath::kByLines, 4096);
+    const ScanOutcome reference = scan_log(log, true, ScanPath::kByLines, 4096);
     for (std::size_t buffer_size : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
-      expect_same(scan_log(log, "N", ScanPath::kByLines, buffer_size), reference,
+      expect_same(scan_log(log, true, ScanPath::kByLines, buffer_size), reference,
                   "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
     }
     if (::testing::Test::HasFailure()) return;
@@ -173,11 +184,11 @@ TEST(LogScannerDifferential, LargeLogsAcrossBufferAndWindowBoundaries) {
   for (unsigned seed = 0; seed < 12; ++seed) {
     LogGenerator generator(1000 + seed, seed % 4 == 0 ? 0 : 1);
     const std::string log = generator.make(4000);
-    const std::string choice = kChoices[seed % kChoices.size()];
-    const ScanOutcome plain = scan_log(log, choice, ScanPath::kByLines, 4096);
+    const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096);
     for (std::size_t buffer_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{65536},
                                     std::size_t{70001}, std::size_t{1} << 20}) {
-      const ScanOutcome fast = scan_log(log, choice, ScanPath::kFast, buffer_size);
+      const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size);
       expect_same(fast, plain, "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
       // The fast path must really be taken, or this test compares the plain scan with itself.
       EXPECT_GT(fast.statistics.records_from_buffer, 4 * fast.statistics.records_by_lines)

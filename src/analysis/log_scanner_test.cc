@@ -32,8 +32,8 @@ std::string called_at(const std::string& hour, const std::string& date = "03/14/
 // Every test runs on the fast scan and on the plain line-by-line scan.
 class LogScanner : public ::testing::TestWithParam<ScanPath> {
  protected:
-  ScanOutcome scan(const std::string& log, const std::string& choice = "Y") {
-    return scan_log(log, choice, GetParam());
+  ScanOutcome scan(const std::string& log, bool skip_local_logons = false) {
+    return scan_log(log, skip_local_logons, GetParam());
   }
 };
 
@@ -54,35 +54,34 @@ const std::string kExampleLog =
     "John Doe called at 08:59:59 on 03/15/94 using Node 2\r\n";
 
 TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOut) {
-  for (const char* choice : {"N", "n"}) {
-    const ScanOutcome outcome = scan(kExampleLog, choice);
-    EXPECT_EQ(outcome.tally.total, 2u) << choice;
-    EXPECT_EQ(outcome.tally.counts[8], 1u);
-    EXPECT_EQ(outcome.tally.counts[14], 1u);
-    EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
-    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-    EXPECT_EQ(outcome.progress_row, progress("#1043"));
-  }
+  const ScanOutcome outcome = scan(kExampleLog, true);
+  EXPECT_EQ(outcome.tally.total, 2u);
+  EXPECT_EQ(outcome.tally.counts[8], 1u);
+  EXPECT_EQ(outcome.tally.counts[14], 1u);
+  EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
+  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+  EXPECT_EQ(outcome.progress_row, progress("#1043"));
+  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
 }
 
 TEST_P(LogScanner, ExampleLogWithLocalLogonsCounted) {
-  for (const char* choice : {"Y", "", "x"}) {
-    const ScanOutcome outcome = scan(kExampleLog, choice);
-    EXPECT_EQ(outcome.tally.total, 3u) << choice;
-    EXPECT_EQ(outcome.tally.counts[8], 1u);
-    EXPECT_EQ(outcome.tally.counts[14], 1u);
-    EXPECT_EQ(outcome.tally.counts[23], 1u);
-    EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
-    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  }
+  const ScanOutcome outcome = scan(kExampleLog, false);
+  EXPECT_EQ(outcome.tally.total, 3u);
+  EXPECT_EQ(outcome.tally.counts[8], 1u);
+  EXPECT_EQ(outcome.tally.counts[14], 1u);
+  EXPECT_EQ(outcome.tally.counts[23], 1u);
+  EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
+  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+  EXPECT_EQ(outcome.progress_row, progress("#1043"));
+  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
 }
 
 struct LogCase {
   const char* name;
   std::string log;
-  std::string choice;
+  bool skip_local_logons;
   std::uint32_t total;
   std::vector<std::pair<int, std::uint32_t>> hours;  // every non-zero hour counter
   std::string from_date;
@@ -93,63 +92,74 @@ struct LogCase {
 
 TEST_P(LogScanner, EdgeCases) {
   const std::vector<LogCase> cases = {
-      {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", "Y", 0, {},
+      {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", false, 0, {},
        "", false, "", ""},
       {"header not on the first line",
-       "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), "Y", 1, {{10, 1}},
+       "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), false, 1, {{10, 1}},
        "03/02/94", true, "03/02/94", "#1"},
       {"earlier on in the header line",
-       "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", "Y", 0, {},
+       "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", false, 0, {},
        "12/31/93", true, "", ""},
       {"header markers in any order",
-       "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", "Y", 0, {},
+       "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", false, 0, {},
        "02/02/94", true, "", ""},
       {"first record's date when not counted",
        "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
        "CALLER #2\r\n" + called_at("11", "01/03/94"),
-       "N", 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
+       true, 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
       {"two caller lines in a row",
-       kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), "Y", 1, {}, "03/01/94", true, "",
+       kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), false, 1, {}, "03/01/94", true, "",
        "#1"},
-      {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), "Y", 1,
+      {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
        {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
       {"tab kept in the number, shown safely", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
-       "Y", 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1?2"},
+       false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1?2"},
       {"marker inside a line, first one taken",
-       kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), "Y", 1, {{10, 1}}, "03/01/94",
+       kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
        true, "03/14/94", "#5CALLER#6"},
-      {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), "Y", 1,
+      {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), false, 1,
        {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
       {"called at without using Node",
-       kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", "Y", 1, {}, "03/01/94",
+       kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", false, 1, {}, "03/01/94",
        true, "", "#1"},
       {"using Node before called at",
-       kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", "Y", 1,
+       kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", false, 1,
        {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
-      {"log ends after the caller line", kHeader + "CALLER # 5\r\n", "Y", 1, {}, "03/01/94", true,
+      {"log ends after the caller line", kHeader + "CALLER # 5\r\n", false, 1, {}, "03/01/94", true,
        "", "#5"},
       {"caller line stands in for the called-at line at the end",
-       kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", "Y", 1, {{12, 1}},
+       kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
        "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
-      {"last record decides the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\nJane\r\n", "Y", 2,
-       {{10, 1}}, "03/01/94", true, "", "#2"},
+      {"last usable record decides the to-date",
+       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
+           called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
+       false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
+      {"record still being written keeps the to-date",
+       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
+       {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
+      {"no header: the first usable record gives the from-date",
+       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
+           called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
+       false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
+      {"no header and no usable record",
+       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
+       2, {}, "", false, "", "#2"},
       {"shorter number leaves the tail of the longer one",
-       kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), "Y",
+       kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
        2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
       {"trailing space after a shorter number",
-       kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), "Y",
+       kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), false,
        2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#923456"},
       {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
-       "Y", 0, {}, "3/1", true, "", ""},
+       false, 0, {}, "3/1", true, "", ""},
       {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
-       "Y", 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
-      {"no header and no record", "nothing\r\nat all\r\n", "Y", 0, {}, "", false, "", ""},
-      {"empty log", "", "Y", 0, {}, "", false, "", ""},
+       false, 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
+      {"no header and no record", "nothing\r\nat all\r\n", false, 0, {}, "", false, "", ""},
+      {"empty log", "", false, 0, {}, "", false, "", ""},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScanOutcome outcome = scan(c.log, c.choice);
+    const ScanOutcome outcome = scan(c.log, c.skip_local_logons);
     EXPECT_EQ(outcome.tally.total, c.total);
     HourTally expected;
     for (const auto& [hour, count] : c.hours) expected.counts[static_cast<std::size_t>(hour)] = count;
@@ -229,10 +239,24 @@ TEST_P(LogScanner, DatesHoldNoLineEndAndNoControlBytes) {
   EXPECT_EQ(short_date.range.to_date.view(), "1/");
 }
 
+TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
+  // The usual numbers of one to eight characters, each after a longer one whose tail stays
+  // visible: the number's first character must land right after the '#' whatever the byte order.
+  for (std::size_t length = 1; length <= 9; ++length) {
+    const std::string number = std::string("1777923456").substr(0, length);
+    const std::string log = kHeader + "CALLER #ABCDEFGHIJ\r\n" + called_at("10") + "CALLER #" +
+                            number + "\r\n" + called_at("11");
+    const ScanOutcome outcome = scan(log);
+    EXPECT_EQ(outcome.progress_row, progress("#" + number + std::string("ABCDEFGHIJ").substr(length)))
+        << length;
+    EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 2u : 0u);
+  }
+}
+
 TEST_P(LogScanner, LongCallerNumberKeepsItsFirstFifty) {
   const std::string number = std::string(50, '1') + "23456789";
   const ScanOutcome outcome = scan(kHeader + "CALLER # " + number + "\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress("#" + std::string(50, '1')));
+  EXPECT_EQ(outcome.progress_row, progress(std::string("#").append(50, '1')));
   EXPECT_EQ(outcome.tally.total, 1u);
 }
 
@@ -253,7 +277,7 @@ TEST_P(LogScanner, TextModeOfTheLog) {
   EXPECT_EQ(outcome.tally.total, 4u);
   EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
   EXPECT_EQ(outcome.tally.counts[13], 0u);
-  EXPECT_EQ(outcome.range.to_date.view(), "");
+  EXPECT_EQ(outcome.range.to_date.view(), "03/14/94");  // the record cut by Ctrl-Z keeps it
   EXPECT_EQ(outcome.progress_row, progress("#54"));  // "#12", "#3", "#?4", "#5" in turn
 }
 
@@ -274,7 +298,8 @@ TEST_P(LogScanner, LongLinesArriveInPieces) {
   EXPECT_EQ(outcome.tally.counts[12], 1u);
   EXPECT_EQ(outcome.tally.counts[4], 1u);
   EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
-  EXPECT_EQ(outcome.range.to_date.view(), "");  // the last called-at line is 256 x's
+  // The last called-at line is 256 x's; the last usable one, a line's second piece.
+  EXPECT_EQ(outcome.range.to_date.view(), "02/02/94");
   EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
 }
 

@@ -23,21 +23,19 @@ struct ScanOutcome {
 };
 
 // Reads the header line and scans the rest of log, through a buffer of buffer_size bytes.
-inline ScanOutcome scan_log(const std::string& log, const std::string& choice, ScanPath path,
+inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
                             std::size_t buffer_size = 4096) {
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
   platform::Console console;
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-  run::RunSettings settings;
-  settings.local_logon_choice.assign(choice);
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
   if (path == ScanPath::kFast) {
-    scan_callers_log(in, settings, outcome.tally, outcome.range, console, outcome.statistics);
+    scan_callers_log(in, skip_local_logons, outcome.tally, outcome.range, console, outcome.statistics);
   } else {
-    scan_callers_log_by_lines(in, settings, outcome.tally, outcome.range, console,
+    scan_callers_log_by_lines(in, skip_local_logons, outcome.tally, outcome.range, console,
                               outcome.statistics);
   }
   std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};

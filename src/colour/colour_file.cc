@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/dos_text.h"
+
 namespace korven::colour {
 
 namespace {
@@ -47,28 +49,9 @@ std::string_view without_line_end(std::span<const char> line) {
   return text;
 }
 
-bool is_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Leading white space, an optional sign, digits up to the first other character. The value
-// wraps modulo 2^32 and keeps its low 16 bits as a two's-complement number.
+// The decimal reading; the value keeps its low 16 bits as a two's-complement number.
 std::int16_t parse_colour_number(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && is_white_space(text[at])) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  std::uint32_t value = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
-    value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(platform::read_decimal(text)));
 }
 
 // A header or footer line as it is kept. "NONE" without a line end can only be the file's last

@@ -264,6 +264,11 @@ void console_flush(Console& console) {
   if (console.mode == ConsoleMode::kTerminal) paint_now(console);
 }
 
+void console_paint_when_due(Console& console) {
+  if (console.mode != ConsoleMode::kTerminal) return;
+  if (monotonic_ns() - console.last_paint_ns >= kPaintIntervalNs) paint_now(console);
+}
+
 void console_finish(Console& console) {
   if (!console.started) return;
   console.started = false;

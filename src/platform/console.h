@@ -62,6 +62,9 @@ void console_set_colour(Console& console, int colour);        // 0 to 15
 void console_write(Console& console, std::string_view text);
 // Paints what changed now, whatever the refresh rate.
 void console_flush(Console& console);
+// Paints what changed if the refresh interval has passed, for a writer that may go a long time
+// without writing.
+void console_paint_when_due(Console& console);
 // Ends the console's use: the terminal gets its final paint, reset attributes and the cursor on
 // the row below the last row written; a plain console writes its final screen as text.
 void console_finish(Console& console);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_text.h"
 #include "platform/file_descriptor.h"
 
 namespace korven::platform {
 
 namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndOfFile = '\x1A';
 
 // Nothing more is read after a Ctrl-Z, not even what is already buffered.
 void end_for_good(InputStream& in) {
@@ -62,7 +60,7 @@ std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std:
     if (in.start == in.end && !refill(in)) break;
     const char character = in.buffer[in.start++];
     if (character == kCarriageReturn) continue;
-    if (character == kEndOfFile) {
+    if (character == kEndOfText) {
       end_for_good(in);
       break;
     }

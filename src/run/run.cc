@@ -225,7 +225,8 @@ RunState process_run;
 void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
                     platform::Console& console) {
-  analysis::scan_callers_log(log, results.settings, results.tally, results.dates, console);
+  analysis::scan_callers_log(log, skips_local_logons(results.settings), results.tally,
+                             results.dates, console);
   const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
   if (colour_file != nullptr) {
     colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);

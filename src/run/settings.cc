@@ -39,6 +39,11 @@ void read_settings(platform::InputStream& file, RunSettings& settings) {
                                             : std::string_view());
 }
 
+bool skips_local_logons(const RunSettings& settings) {
+  const std::string_view choice = settings.local_logon_choice.view();
+  return !choice.empty() && (choice[0] == 'N' || choice[0] == 'n');
+}
+
 const char* settings_path(int argc, char** argv) {
   return argc >= 2 ? argv[1] : kDefaultSettingsPath;
 }

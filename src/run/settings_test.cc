@@ -54,6 +54,20 @@ TEST(Settings, LineSixKeepsItsFirstCharacter) {
   }
 }
 
+TEST(Settings, OnlyALineSixBeginningWithNSkipsLocalLogons) {
+  struct Case {
+    const char* line6;
+    bool skips;
+  };
+  for (const Case& c : {Case{"n\n", true}, Case{"N\n", true}, Case{"No\n", true},
+                        Case{"NONE\n", true}, Case{"N", true}, Case{"Y\n", false},
+                        Case{"y\n", false}, Case{"\n", false}, Case{" N\n", false},
+                        Case{"none\n", true}, Case{"", false}}) {
+    EXPECT_EQ(skips_local_logons(read(std::string("B\nL\nA\nT\nR\n") + c.line6)), c.skips)
+        << c.line6;
+  }
+}
+
 TEST(Settings, BoardNameIsCutToThirtyCharacters) {
   EXPECT_EQ(read(std::string(30, 'b') + "\n").board_name.view(), std::string(30, 'b'));
   EXPECT_EQ(read(std::string(31, 'b') + "\n").board_name.view(), std::string(30, 'b'));

@@ -1,7 +1,9 @@
-#include "analysis/scan_bytes.h"
+#include "analysis/bit_maps.h"
 
 #include <algorithm>
 #include <bit>
+
+#include "platform/dos_text.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -11,8 +13,8 @@ namespace korven::analysis {
 
 namespace {
 
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndOfFile = '\x1A';
+using platform::kCarriageReturn;
+using platform::kEndOfText;
 constexpr char kCallerFirst = kCallerMarker.front();
 constexpr char kCallerLast = kCallerMarker.back();
 constexpr std::size_t kCallerLastOffset = kCallerMarker.size() - 1;
@@ -38,7 +40,7 @@ Bits bits_plainly(std::span<const char> bytes, std::size_t at, std::size_t count
     const std::uint64_t bit = std::uint64_t{1} << i;
     const bool next_exists = p + 1 < size;
     if (byte == '\n') bits.line_end |= bit;
-    if (byte == kEndOfFile || (byte == kCarriageReturn && (!next_exists || bytes[p + 1] != '\n'))) {
+    if (byte == kEndOfText || (byte == kCarriageReturn && (!next_exists || bytes[p + 1] != '\n'))) {
       bits.irregular |= bit;
     }
     if (byte == kCallerFirst && p + kCallerLastOffset < size &&
@@ -78,7 +80,7 @@ Bits bits16(const char* at) {
   const __m128i irregular =
       _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')),
                                     _mm_cmpeq_epi8(here, _mm_set1_epi8(kCarriageReturn))),
-                   _mm_cmpeq_epi8(here, _mm_set1_epi8(kEndOfFile)));
+                   _mm_cmpeq_epi8(here, _mm_set1_epi8(kEndOfText)));
   const __m128i caller = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(kCallerFirst)),
                                        _mm_cmpeq_epi8(last, _mm_set1_epi8(kCallerLast)));
   const __m128i second =
@@ -134,7 +136,7 @@ KORVEN_AVX2 Bits bits32(const char* at) {
   const __m256i last = load32(at + kCallerLastOffset);
   const __m256i irregular = _mm256_or_si256(
       _mm256_andnot_si256(equal32(next, '\n'), equal32(here, kCarriageReturn)),
-      equal32(here, kEndOfFile));
+      equal32(here, kEndOfText));
   const __m256i caller = _mm256_and_si256(equal32(here, kCallerFirst), equal32(last, kCallerLast));
   const __m256i second = _mm256_or_si256(
       _mm256_or_si256(equal32(next, kCalledAtSecond), equal32(next, kUsingNodeSecond)),
@@ -225,6 +227,30 @@ std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
     }
   }
   return count;
+}
+
+std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
+  for (std::size_t word = from / 64 + 1; 64 * word < to; ++word) {
+    if (map[word] != 0) {
+      return std::min(to, 64 * word + static_cast<std::size_t>(std::countr_zero(map[word])));
+    }
+  }
+  return to;
+}
+
+std::size_t after_last_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {
+  while (to > from) {
+    const std::size_t word = (to - 1) / 64;
+    std::uint64_t bits = map[word];
+    const std::size_t used = to - 64 * word;  // bits of this word below `to`
+    if (used < 64) bits &= (std::uint64_t{1} << used) - 1;
+    if (bits != 0) {
+      const std::size_t found = 64 * word + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+      return std::max(from, found + 1);
+    }
+    to = 64 * word;
+  }
+  return from;
 }
 
 }  // namespace korven::analysis

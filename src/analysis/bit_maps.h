@@ -6,15 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <bit>
 #include <span>
-#include <string_view>
+
+#include "analysis/log_markers.h"
 
 namespace korven::analysis {
-
-inline constexpr std::string_view kCallerMarker = "CALLER #";
-inline constexpr std::string_view kCalledAtMarker = " called at ";
-inline constexpr std::string_view kUsingNodeMarker = " using Node ";
-inline constexpr std::string_view kLocalLogonMarker = " LOCAL LOG ON";
 
 // The most bytes one ByteMaps covers.
 inline constexpr std::size_t kMappedBytes = 16 * 1024;
@@ -47,5 +45,33 @@ inline constexpr std::size_t kBitListSize = kMappedBytes + 1;
 // Writes the index of every set bit of map[0, words) into out, in order; returns how many.
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
                           std::span<std::uint16_t, kBitListSize> out);
+
+// The navigation below takes a map of ByteMaps (kWords words, the last one 0) and bit indexes
+// of at most kMappedBytes.
+
+// 64 bits of map from bit i on, bit i lowest. Reads map[i / 64 + 1], which ByteMaps provides.
+[[gnu::always_inline]] inline std::uint64_t bits_from(std::span<const std::uint64_t> map,
+                                                     std::size_t i) {
+  const std::size_t word = i / 64;
+  const std::size_t shift = i % 64;
+  return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
+}
+
+// next_bit where the 64 bits from `from` on hold none.
+std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to);
+
+// The first set bit of map in [from, to), or `to`.
+[[gnu::always_inline]] inline std::size_t next_bit(std::span<const std::uint64_t> map,
+                                                  std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  if (const std::uint64_t near = bits_from(map, from); near != 0) {
+    return std::min(to, from + static_cast<std::size_t>(std::countr_zero(near)));
+  }
+  return next_bit_far(map, from, to);
+}
+
+// The index one past the last set bit of map in [from, to), or `from`. On the line-end map,
+// with `from` where a line read starts: the start of the line that holds byte `to`.
+std::size_t after_last_bit(std::span<const std::uint64_t> map, std::size_t from, std::size_t to);
 
 }  // namespace korven::analysis

@@ -1,0 +1,166 @@
+#include "analysis/bit_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace korven::analysis {
+namespace {
+
+// Bit i of a map, as 0 or 1.
+int bit(const std::array<std::uint64_t, ByteMaps::kWords>& map, std::size_t i) {
+  return static_cast<int>(map[i / 64] >> (i % 64) & 1);
+}
+
+TEST(BitMaps, MapsWhatTheFastScanLooksFor) {
+  const std::string text = "CALLER #1\r\nA called\r\r\x1A using\rLOG LOCAL\r";
+  const std::vector<char> bytes(text.begin(), text.end());
+  ByteMaps maps{};
+  EXPECT_TRUE(map_bytes(bytes, 0, bytes.size(), maps, MapForm::kPlain));
+  std::string line_ends, irregular, caller, spaces;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    line_ends += static_cast<char>('0' + bit(maps.line_ends, i));
+    irregular += static_cast<char>('0' + bit(maps.irregular, i));
+    caller += static_cast<char>('0' + bit(maps.caller, i));
+    spaces += static_cast<char>('0' + bit(maps.spaces, i));
+  }
+  // Line end at 10; irregular: CR before CR, CR before Ctrl-Z, Ctrl-Z, CR before 'L', CR at the
+  // end; "CALLER #" at 0; a space before 'c', 'u' and 'L' at 12, 22 and 32.
+  EXPECT_EQ(line_ends, "000000000010000000000000000000000000000");
+  EXPECT_EQ(irregular, "000000000000000000011100000010000000001");
+  EXPECT_EQ(caller, "100000000000000000000000000000000000000");
+  EXPECT_EQ(spaces, "000000000000100000000010000000001000000");
+}
+
+// Maps full of set bits, as left by an earlier, longer stretch.
+ByteMaps stale_maps() {
+  ByteMaps maps;
+  for (auto* map : {&maps.line_ends, &maps.irregular, &maps.caller, &maps.spaces}) {
+    map->fill(~std::uint64_t{0});
+  }
+  return maps;
+}
+
+// The vector forms against the plain one on bytes dense with what they look for, at every
+// alignment and length, with and without bytes after `to`. The buffers are exactly as large as
+// their contents, so a read past the end shows under AddressSanitizer.
+TEST(BitMaps, VectorMapsAgreeWithThePlainOnes) {
+  std::mt19937 random(20240601);
+  const std::string alphabet = "\r\r\n\n\x1A" "CCALER #x cuL";
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size = round % 50 == 0 ? kMappedBytes + random() % 300 : random() % 700;
+    std::vector<char> bytes(size);
+    const bool sparse = round % 2 == 0;  // mostly plain text with CR LF, or dense traps
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = sparse && random() % 16 != 0 ? 'x' : alphabet[random() % alphabet.size()];
+    }
+    const std::size_t from = size == 0 ? 0 : random() % (size + 1);
+    const std::size_t to = from + random() % (size - from + 1);
+    ByteMaps plain = stale_maps();
+    const bool plain_irregular = map_bytes(bytes, from, to, plain, MapForm::kPlain);
+    const std::size_t words = (std::min(to - from, kMappedBytes) + 63) / 64;
+    for (const MapForm form : {MapForm::kFastest, MapForm::kSse2}) {
+      ByteMaps maps = stale_maps();
+      ASSERT_EQ(map_bytes(bytes, from, to, maps, form), plain_irregular) << "round " << round;
+      for (std::size_t word = 0; word <= words; ++word) {  // with the 0 word after the last
+        ASSERT_EQ(maps.line_ends[word], plain.line_ends[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.caller[word], plain.caller[word]) << "round " << round << " word " << word;
+        ASSERT_EQ(maps.spaces[word], plain.spaces[word]) << "round " << round << " word " << word;
+      }
+    }
+    ASSERT_EQ(plain.line_ends[words] | plain.irregular[words] | plain.caller[words] | plain.spaces[words], 0u);
+  }
+}
+
+using Map = std::array<std::uint64_t, ByteMaps::kWords>;
+
+Map map_of(std::initializer_list<std::size_t> bits) {
+  Map map{};
+  for (std::size_t i : bits) map[i / 64] |= std::uint64_t{1} << (i % 64);
+  return map;
+}
+
+// The answers of the navigation, found one bit at a time.
+std::size_t next_bit_slowly(const Map& map, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (bit(map, i) != 0) return i;
+  }
+  return to;
+}
+
+std::size_t after_last_bit_slowly(const Map& map, std::size_t from, std::size_t to) {
+  for (std::size_t i = to; i > from; --i) {
+    if (bit(map, i - 1) != 0) return i;
+  }
+  return from;
+}
+
+TEST(BitMaps, NavigationAtWordEdges) {
+  struct Case {
+    std::initializer_list<std::size_t> bits;
+    std::size_t from, to, next, after_last;
+  };
+  constexpr std::size_t kEnd = kMappedBytes;
+  const Case cases[] = {
+      {{}, 0, kEnd, kEnd, 0},                   // nothing set
+      {{5}, 5, 6, 5, 6},                         // the bit at `from` counts
+      {{5}, 0, 5, 5, 0},                         // the bit at `to` does not
+      {{63, 64}, 0, 64, 63, 64},                 // the last bit of a word
+      {{63, 64}, 64, 200, 64, 65},               // the first bit of the next one
+      {{3, 4000}, 4, kEnd, 4000, 4001},          // far beyond the first 64 bits
+      {{3, 4000}, 0, 3999, 3, 4},                // far back
+      {{kEnd - 1}, 0, kEnd, kEnd - 1, kEnd},     // the last bit a map can have
+      {{10}, 20, 20, 20, 20},                    // an empty range
+      {{10}, 30, 20, 20, 30},                    // a reversed one
+  };
+  for (const Case& c : cases) {
+    const Map map = map_of(c.bits);
+    SCOPED_TRACE("from " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    EXPECT_EQ(next_bit(map, c.from, c.to), c.next);
+    EXPECT_EQ(after_last_bit(map, c.from, c.to), c.after_last);
+  }
+}
+
+TEST(BitMaps, NavigationAgreesWithABitByBitSearch) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    Map map{};
+    const std::size_t density = 1 + random() % 200;  // one bit in `density`, on average
+    for (std::size_t i = 0; i < kMappedBytes; ++i) {
+      if (random() % density == 0) map[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (int query = 0; query < 50; ++query) {
+      const std::size_t from = random() % (kMappedBytes + 1);
+      const std::size_t to = from + random() % (kMappedBytes - from + 1);
+      ASSERT_EQ(next_bit(map, from, to), next_bit_slowly(map, from, to)) << from << " " << to;
+      ASSERT_EQ(after_last_bit(map, from, to), after_last_bit_slowly(map, from, to))
+          << from << " " << to;
+    }
+    std::array<std::uint16_t, kBitListSize> listed{};
+    const std::size_t words = random() % (ByteMaps::kWords);
+    const std::size_t count = list_set_bits(map, words, listed);
+    std::vector<std::uint16_t> expected;
+    for (std::size_t i = 0; i < 64 * words; ++i) {
+      if (bit(map, i) != 0) expected.push_back(static_cast<std::uint16_t>(i));
+    }
+    ASSERT_EQ(std::vector<std::uint16_t>(listed.begin(), listed.begin() + static_cast<long>(count)),
+              expected)
+        << "round " << round << ", " << words << " words";
+  }
+}
+
+TEST(BitMaps, ListingAFullMapFillsTheWholeList) {
+  Map map{};
+  map.fill(~std::uint64_t{0});
+  map.back() = 0;
+  std::array<std::uint16_t, kBitListSize> listed{};
+  ASSERT_EQ(list_set_bits(map, ByteMaps::kWords - 1, listed), kMappedBytes);
+  EXPECT_EQ(listed[0], 0u);
+  EXPECT_EQ(listed[kMappedBytes - 1], kMappedBytes - 1);
+}
+
+}  // namespace
+}  // namespace korven::analysis

@@ -1,0 +1,26 @@
+// The scanner's fast path: records taken straight from the input's buffered raw bytes, wherever
+// that gives exactly what line reads would give.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/bit_maps.h"
+#include "analysis/record_rules.h"
+#include "platform/text_input.h"
+
+namespace korven::analysis {
+
+// The fast path's working space, kept between its calls within one scan.
+struct FastScanState {
+  ByteMaps maps{};
+  std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
+  std::size_t window_size = kMappedBytes;                 // bytes mapped at once
+};
+
+// Scans records in the buffered bytes as far as it plainly can and consumes what it scanned,
+// so that the next line read starts where a line read of the plain scan would.
+void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState& state);
+
+}  // namespace korven::analysis

@@ -1,0 +1,141 @@
+// The rules of a record that both scan paths apply: the caller number of its first line, and
+// the date, hour and local-logon mark of its called-at line.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "analysis/log_markers.h"
+#include "analysis/log_scanner.h"
+#include "analysis/progress_line.h"
+#include "analysis/tally.h"
+#include "platform/console.h"
+#include "platform/dos_text.h"
+#include "platform/fixed_text.h"
+
+namespace korven::analysis {
+
+// What one scan works on and keeps between records.
+struct ScanContext {
+  bool skip_local_logons;
+  bool batched_progress;  // numbers kept in `progress` and shown in batches, else one by one
+  HourTally& tally;
+  DateRange& range;
+  platform::Console& console;
+  FixedText<kCallerNumberLength> caller_number{};
+  ProgressField progress{};
+  ScanStatistics statistics{};
+};
+
+// What follows the first `from` characters of text (nothing when text is shorter).
+inline std::string_view rest_of(std::string_view text, std::size_t from) {
+  from = std::min(from, text.size());
+  return {text.data() + from, text.size() - from};
+}
+
+// A line's text without its line end. Every marker, number and date is taken from this.
+inline std::string_view body_of(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return text;
+}
+
+namespace record_detail {
+
+inline bool is_control(char character) {
+  const auto byte = static_cast<unsigned char>(character);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The high bit of each byte of x below 0x20 or equal to 0x7F. Exact up to the lowest such
+// byte; above it a byte may be flagged that is not, but none is ever missed.
+inline std::uint64_t control_flags(std::uint64_t x) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t below_space = (x - kEveryByte * 0x20) & ~x & kHighBits;
+  const std::uint64_t del = x ^ (kEveryByte * 0x7F);
+  return below_space | ((del - kEveryByte) & ~del & kHighBits);
+}
+
+}  // namespace record_detail
+
+// Copies up to kDateLength characters of body from `from` on, each control byte as '?'.
+[[gnu::always_inline]] inline void copy_date(std::string_view body, std::size_t from,
+                                             FixedText<kDateLength>& date) {
+  static_assert(kDateLength == sizeof(std::uint64_t));
+  if (from + kDateLength <= body.size()) {  // the usual case, in one piece
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, body.data() + from, kDateLength);
+    if (record_detail::control_flags(bytes) == 0) {
+      date.assign(std::string_view(body.data() + from, kDateLength));
+      return;
+    }
+  }
+  std::array<char, kDateLength> copied{};
+  std::size_t length = 0;
+  for (std::size_t i = from; i < body.size() && length < kDateLength; ++i) {
+    copied[length++] = record_detail::is_control(body[i]) ? '?' : body[i];
+  }
+  date.assign(std::string_view(copied.data(), length));
+}
+
+// The hour: the decimal reading of its (at most two) characters.
+[[gnu::always_inline]] inline int read_hour(std::string_view text) {
+  if (text.size() == 2 && platform::is_decimal_digit(text[0]) &&
+      platform::is_decimal_digit(text[1])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');  // the usual case
+  }
+  return static_cast<std::int32_t>(platform::read_decimal(text));
+}
+
+// The first line of a record: takes and shows its caller number.
+// `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
+// end of body, may be read.
+[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
+                                                std::size_t marker, const char* readable_end) {
+  const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
+  if (!scan.batched_progress) {
+    write_caller_number(scan.console, rest, scan.caller_number);
+  } else if (keep_caller_number(scan.progress, rest, readable_end)) {
+    show_progress(scan.console, scan.progress);
+  }
+}
+
+struct CalledAtMarkers {
+  std::size_t called_at = std::string_view::npos;  // the first " called at "
+  bool using_node = false;
+  bool local_logon = false;
+};
+
+inline CalledAtMarkers find_called_at_markers(std::string_view body) {
+  return {body.find(kCalledAtMarker), body.find(kUsingNodeMarker) != std::string_view::npos,
+          body.find(kLocalLogonMarker) != std::string_view::npos};
+}
+
+// The called-at line of a record: its date, and unless it is an excluded local logon, its count.
+// A line without both markers leaves the dates as they were, so that a record the board is still
+// writing cannot blank them; it counts in the total only, like an hour outside 00 to 23.
+[[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
+                                                 const CalledAtMarkers& markers) {
+  const std::size_t called_at_offset = markers.called_at;
+  const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
+  if (usable) {
+    copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
+    if (!scan.range.from_date_known) {
+      scan.range.from_date = scan.range.to_date;
+      scan.range.from_date_known = true;
+    }
+  }
+  if (scan.skip_local_logons && markers.local_logon) return;
+  ++scan.tally.total;
+  if (!usable) return;
+  const int hour = read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength));
+  if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
+    ++scan.tally.counts[static_cast<std::size_t>(hour)];
+  }
+}
+
+}  // namespace korven::analysis
