@@ -3,7 +3,8 @@
 # libraries, and without its trouble with dynamically linked programs that fork.
 # Libraries of the target that are not in the compiler's own folder (/usr/aarch64-linux-gnu)
 # are found through pkg-config: set PKG_CONFIG_LIBDIR and PKG_CONFIG_SYSROOT_DIR to where their
-# Debian packages were unpacked (scripts/cross_test.sh does).
+# Debian packages were unpacked (scripts/cross_test.sh does). The build machine's own .pc files
+# are never read.
 #   cmake -S . -B build/cross/aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -13,6 +14,9 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 if(DEFINED ENV{PKG_CONFIG_SYSROOT_DIR})
   list(APPEND CMAKE_FIND_ROOT_PATH $ENV{PKG_CONFIG_SYSROOT_DIR})
+endif()
+if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
+  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig)
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -16,6 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# pkg-config looks at the target's libraries only, never the build machine's.
+if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
+  set(ENV{PKG_CONFIG_LIBDIR} /usr/x86_64-w64-mingw32/lib/pkgconfig)
+endif()
+
 # Debian's /usr/bin/wine is a wrapper that looks for a 32-bit wine first; the 64-bit loader
 # itself runs our .exe files directly.
 find_program(KORVEN_WINE NAMES wine64 wine PATHS /usr/lib/wine DOC "wine loader for the tests")
