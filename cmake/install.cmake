@@ -1,13 +1,24 @@
 # Install rules and packaging: `cmake --install BUILD` puts the program in bin/, its manual page
 # in share/man/man1/ and the examples in share/doc/korven/examples/; `cpack -G DEB` (run in the
-# build folder) makes a Debian package of the same files.
+# build folder) makes a Debian package of the same files, for the target's architecture in a
+# cross build. On Windows the install is the folder a sysop unzips: korven.exe, the README and
+# examples\ with a scheduled task that runs korven nightly; `cpack` makes its ZIP.
 include(GNUInstallDirs)
 
-install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
-              ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
+if(WIN32)
+  install(TARGETS korven RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
+                ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
+                ${CMAKE_SOURCE_DIR}/examples/windows/korven-task.cmd
+          DESTINATION examples)
+else()
+  install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/doc/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
+                ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
+endif()
 
 set(CPACK_PACKAGE_NAME korven)
 set(CPACK_PACKAGE_VENDOR "korven maintainers")
@@ -18,10 +29,28 @@ set(CPACK_PACKAGE_DESCRIPTION
 the day and writes the result as a bar chart in up to three bulletins: an ANSI file, a plain
 text file and a RIPscrip scene. It is a batch program for the board's operator, run by hand or
 from cron.")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6 and libstdc++6 as the binary needs
+if(CMAKE_CROSSCOMPILING)
+  # cpack would name the build machine's architecture. A cross build is statically linked, so
+  # it depends on no package.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})  # s390x, ppc64el, riscv64
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6 and libstdc++6 as the binary needs
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

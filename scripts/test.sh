@@ -71,5 +71,6 @@ if [ "$quick" -eq 0 ]; then
   bash tests/valgrind_run.sh "$root/build/test"
   echo "== Debian package"
   bash tests/package_test.sh
+  bash scripts/cross_test.sh
 fi
 echo "== all tests passed"
