@@ -1,31 +1,4 @@
-# aarch64 Linux with Debian's cross compiler (g++-aarch64-linux-gnu), linked statically: qemu-user
-# (qemu-aarch64-static) then runs the programs and the tests without the target's shared
-# libraries, and without its trouble with dynamically linked programs that fork.
-# Libraries of the target that are not in the compiler's own folder (/usr/aarch64-linux-gnu)
-# are found through pkg-config: set PKG_CONFIG_LIBDIR and PKG_CONFIG_SYSROOT_DIR to where their
-# Debian packages were unpacked (scripts/cross_test.sh does). The build machine's own .pc files
-# are never read.
+# aarch64 Linux, statically linked, tests under qemu-aarch64-static (see linux-cross.cmake).
 #   cmake -S . -B build/cross/aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-if(DEFINED ENV{PKG_CONFIG_SYSROOT_DIR})
-  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{PKG_CONFIG_SYSROOT_DIR})
-endif()
-if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
-  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig)
-endif()
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-find_program(KORVEN_QEMU qemu-aarch64-static DOC "qemu-user for the tests")
-if(KORVEN_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVEN_QEMU})
-endif()
+set(KORVEN_CROSS_CPU aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
