@@ -3,18 +3,12 @@
 namespace korven::platform {
 
 void attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
-  attach_out_stream(stream, file.fd);
-}
-
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
-  bool committed = true;
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    if (!commit_bulletin_file(*files[index]) && committed) {
-      committed = false;
-      first_failed = index;
-    }
+  if (file.kind == BulletinKind::kInPlace) {
+    attach_memory_out_stream(stream, file.content);
+    file.stream = &stream;
+  } else {
+    attach_out_stream(stream, file.fd);
   }
-  return committed;
 }
 
 }  // namespace korven::platform
