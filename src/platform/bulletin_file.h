@@ -64,6 +64,10 @@ struct GuardedFiles {
   std::span<const char* const> paths;
 };
 
+// Makes file a closed bulletin again without touching its large buffers, which are only read
+// as far as they were written.
+void reset_bulletin_file(BulletinFile& file);
+
 // Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
 // when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
 // this one. False, with the reason in `refusal`, when it cannot be opened.

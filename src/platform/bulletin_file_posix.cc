@@ -386,7 +386,7 @@ void put_back(BulletinFile& file) {
 bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
   using enum BulletinRefusal;
-  file = BulletinFile{};
+  reset_bulletin_file(file);
   int descriptor = -1;
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
@@ -420,7 +420,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   if (!open_temporary(file)) {
     const bool no_room = errno == EACCES || errno == EPERM || errno == EROFS;
     if (!exists || !no_room || !open_in_place(file)) {
-      file = BulletinFile{};
+      reset_bulletin_file(file);
       return refuse(kCannotCreate, refusal);
     }
     return true;

@@ -62,7 +62,7 @@ bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
                             BulletinRefusal& refusal) {
   using enum BulletinRefusal;
   MemoryFileSystem& disk = disk_of(context);
-  file = BulletinFile{};
+  reset_bulletin_file(file);
   const std::string_view name = path;
   const std::size_t index = index_of(disk, name);
   const MemoryFile* existing = index < disk.file_count ? &disk.files[index] : nullptr;
@@ -88,6 +88,7 @@ bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
     }
   }
   std::memcpy(file.target_path.data(), name.data(), name.size());
+  file.target_path[name.size()] = '\0';
   file.kind = BulletinKind::kFile;
   file.fd = static_cast<int>(disk.bulletin_count);
   MemoryBulletin& bulletin = disk.bulletins[disk.bulletin_count];
@@ -156,7 +157,7 @@ void memory_discard_bulletin(void* context, BulletinFile& file) {
   if (bulletin != nullptr && bulletin->state != MemoryBulletinState::kCommitted) {
     bulletin->state = MemoryBulletinState::kDiscarded;
   }
-  file = BulletinFile{};
+  reset_bulletin_file(file);
 }
 
 }  // namespace
