@@ -2,6 +2,9 @@
 // of tests/data/bulletin/, writes them byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,17 +105,38 @@ TEST(BulletinFiles, ExampleColourFileGivesTheDefaultBulletins) {
   EXPECT_EQ(folder.read("T.TXT"), read_file(data_path("default.txt")));
 }
 
-TEST(BulletinFiles, ColourFileThatIsABulletinGivesTheDefaults) {
-  // The bulletin holds the file from the outputs step on, so the colour file cannot be read.
-  Inputs inputs = read_inputs("default");
+TEST(BulletinFiles, ColourFileIsNeverABulletin) {
+  // Refused like the callers log, whether the colour file exists or not and however it is named.
   Inputs custom = read_inputs("custom");
-  ScratchFolder folder;
-  folder.write("KORVEN.CFG", dos(inputs.board + "\nCALLERS.LOG\nNONE\nT.TXT\nKORVEN.COL\nN\n"));
-  folder.write("CALLERS.LOG", callers_log(inputs));
-  folder.write("KORVEN.COL", colour_file(custom));
-  ASSERT_EQ(run_korven(folder.path(), {}).exit_code, 0);
-  EXPECT_EQ(folder.read("T.TXT"), read_file(data_path("default.txt")));
-  EXPECT_NE(folder.read("KORVEN.COL").find("!|c0C|"), std::string::npos);  // the default hour 0
+  struct ColourCase {
+    const char* rip;
+    bool colour_file_exists;
+  };
+  for (const ColourCase& c :
+       {ColourCase{"KORVEN.COL", true}, ColourCase{"KORVEN.COL", false},
+        ColourCase{"sub/../KORVEN.COL", false}, ColourCase{"colours.lnk", false},
+        ColourCase{"colours.hard", true}}) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("sub"));
+    folder.write("KORVEN.CFG", dos("Board\nCALLERS.LOG\nT.ANS\nNONE\n" + std::string(c.rip) +
+                                   "\nN\n"));
+    folder.write("CALLERS.LOG", callers_log(custom));
+    folder.write("T.ANS", "old");
+    if (c.colour_file_exists) folder.write("KORVEN.COL", colour_file(custom));
+    ASSERT_EQ(symlink("KORVEN.COL", folder.file("colours.lnk").c_str()), 0);
+    if (c.colour_file_exists) {
+      ASSERT_EQ(link(folder.file("KORVEN.COL").c_str(), folder.file("colours.hard").c_str()), 0);
+    }
+    ProgramResult result = run_korven(folder.path(), {});
+    EXPECT_EQ(result.exit_code, 1) << c.rip;
+    EXPECT_NE(result.output.find("Error Opening " + std::string(c.rip) + " file for Output"),
+              std::string::npos)
+        << c.rip;
+    EXPECT_EQ(folder.read("T.ANS"), "old") << c.rip;
+    EXPECT_EQ(folder.read("KORVEN.COL"), c.colour_file_exists ? colour_file(custom) : "")
+        << c.rip;
+    EXPECT_EQ(folder.exists("KORVEN.COL"), c.colour_file_exists) << c.rip;
+  }
 }
 
 }  // namespace

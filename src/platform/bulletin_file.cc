@@ -2,19 +2,27 @@
 
 namespace korven::platform {
 
-void attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
-  attach_out_stream(stream, file.fd);
+void reset_bulletin_file(BulletinFile& file) {
+  file.kind = BulletinKind::kNone;
+  file.fd = -1;
+  file.target_path[0] = '\0';
+  file.temporary_path[0] = '\0';
+  file.target = FileIdentity{};
+  file.target_existed = false;
+  file.placed = false;
+  file.exchanged_by_link = false;
+  file.stream = nullptr;
+  file.previous_size = 0;
+  file.previous_kept = false;
 }
 
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
-  bool committed = true;
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    if (!commit_bulletin_file(*files[index]) && committed) {
-      committed = false;
-      first_failed = index;
-    }
+void attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
+  if (file.kind == BulletinKind::kInPlace) {
+    attach_memory_out_stream(stream, file.content);
+    file.stream = &stream;
+  } else {
+    attach_out_stream(stream, file.fd);
   }
-  return committed;
 }
 
 }  // namespace korven::platform

@@ -1,7 +1,8 @@
-// A bulletin file that is replaced only when the run ends well. A regular file is written as a
-// new temporary file beside it and renamed over it at the end, so a failed run leaves the old
-// bulletin byte for byte as it was and a caller never reads half a bulletin. A character device
-// or a named pipe is written directly.
+// A bulletin file that is replaced only when the run ends well, and then all bulletins of the
+// run together or none. A regular file is written to a temporary beside it (an anonymous one
+// where the file system has them, so that even a killed run leaves nothing) and exchanged with
+// it at the end. A character device, a named pipe or an open descriptor of the process
+// (/dev/stdout, /dev/fd/N) is written directly.
 #pragma once
 
 #include <array>
@@ -14,53 +15,83 @@
 namespace korven::platform {
 
 enum class BulletinKind {
-  kNone,     // not open
-  kFile,     // a regular file, written to `temporary_path` until committed
-  kDevice,   // a character device or a named pipe, written directly
+  kNone,     // not open, or committed
+  kFile,     // a regular file, written to a temporary until committed
+  kInPlace,  // a writable file in a folder the user may not write: kept in memory until committed
+  kDevice,   // a character device, a named pipe or a descriptor of the process, written directly
 };
 
 // Room for a path with its terminator (PATH_MAX on Linux).
 inline constexpr std::size_t kPathRoom = 4096;
 
+// The most bytes one bulletin can have: the largest chart with every colour number at its widest
+// and both 255-character texts come to less than a third of it. A bulletin kept in memory that
+// grows past it has failed to be written.
+inline constexpr std::size_t kBulletinRoom = 65536;
+
 struct BulletinFile {
   BulletinKind kind = BulletinKind::kNone;
   int fd = -1;  // a file system other than the disk may keep its own number here
-  std::array<char, kPathRoom> target_path{};      // the file that is replaced, links followed
-  std::array<char, kPathRoom + 32> temporary_path{};
+  std::array<char, kPathRoom> target_path{};     // the file that is replaced, links followed
+  std::array<char, kPathRoom> temporary_path{};  // "" while the temporary has no name
   FileIdentity target;                           // the existing target (unknown when new)
+  bool target_existed = false;
+  // Where the commit stands: the new file is at the target (the old one, if any, at
+  // temporary_path), so that a later failure can put the old one back.
+  bool placed = false;
+  bool exchanged_by_link = false;  // placed by a rename over it, the old file linked aside
+  // kInPlace: what the run writes, and the old content to put back when the commit fails.
+  const OutStream* stream = nullptr;
+  std::array<char, kBulletinRoom> content{};
+  std::array<char, kBulletinRoom> previous{};
+  std::size_t previous_size = 0;
+  bool previous_kept = false;  // previous holds the whole old content
 };
 
 // Why a bulletin cannot be opened.
 enum class BulletinRefusal {
-  kCannotCreate,   // missing folder, no permission, a directory, an unusable path
-  kReadOnly,       // an existing file without any write permission bit
-  kHeld,           // the file is already held by this run (the callers log, another bulletin)
+  kCannotCreate,  // missing folder, no permission, a directory, an unusable path
+  kReadOnly,      // an existing file without any write permission bit
+  kHeld,          // a file of this run: the callers log, the settings or colour file, a bulletin
+  kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
+                  // process's user nor the folder's owner owns
 };
 
-// Opens the bulletin at path: a temporary file beside its target, or the device. `held` are
-// files this run holds (the callers log); `earlier` are the bulletins opened before this one.
-// False, with the reason in `refusal`, when it cannot be opened.
-bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const FileIdentity> held,
+// Files a bulletin must never be: the open files of the run by identity (any link or hard link
+// to them), and paths by the file they lead to, whether it exists yet or not.
+struct GuardedFiles {
+  std::span<const FileIdentity> held;
+  std::span<const char* const> paths;
+};
+
+// Makes file a closed bulletin again without touching its large buffers, which are only read
+// as far as they were written.
+void reset_bulletin_file(BulletinFile& file);
+
+// Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
+// when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
+// this one. False, with the reason in `refusal`, when it cannot be opened.
+bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal);
 
-// Points stream at the bulletin's open file.
+// Points stream at the bulletin's open file (or its memory).
 void attach_bulletin_stream(BulletinFile& file, OutStream& stream);
 
-// Closes the file; a regular file's temporary is kept for commit_bulletin_file. False when
-// closing reports an error (data that did not reach the disk).
+// Ends writing: the data is on the disk, a device is closed. The temporary is kept for
+// commit_bulletin_files. False when the data did not reach the disk.
 bool finish_bulletin_file(BulletinFile& file);
 
-// Renames the finished temporary over the target. False when the rename fails.
-bool commit_bulletin_file(BulletinFile& file);
-
-// Commits every one of files, also after a failure; false when any fails, with the index of
-// the first in first_failed.
+// Puts every finished bulletin of files in place of its target, all of them or none: when one
+// cannot be placed (a file that may not be replaced, a folder gone, a disk error), every target
+// already replaced gets its old file back and a target that did not exist before is removed
+// again. Then false, with the index of the one that failed in first_failed. Devices were
+// written already and count as placed. Signals wait until it is done.
 bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed);
 
 // Closes the file and removes its temporary; the target stays as it was.
 void discard_bulletin_file(BulletinFile& file);
 
-// Removes a temporary from a signal handler (async-signal-safe).
+// Removes a named temporary from a signal handler (async-signal-safe).
 void remove_temporary_in_signal_handler(const BulletinFile& file);
 
 }  // namespace korven::platform

@@ -13,7 +13,8 @@
 namespace korven::platform {
 namespace {
 
-// The first bulletin of the run is EARLIER.TXT, the callers log CALLERS.LOG is held.
+// The first bulletin of the run is EARLIER.TXT, the callers log CALLERS.LOG is held, and the
+// settings file SETTINGS.CFG and the colour file KORVEN.COL (not there) are guarded by path.
 struct Refused {
   const char* name;
   std::string path;  // relative to the scratch folder
@@ -31,25 +32,40 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
       {"a folder", "folder", BulletinRefusal::kCannotCreate},
       {"the folder itself", ".", BulletinRefusal::kCannotCreate},
       {"empty name", "folder/", BulletinRefusal::kCannotCreate},
+      {"a file as a folder", "CALLERS.LOG/T.TXT", BulletinRefusal::kCannotCreate},
       {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
       {"link to a read-only file", "readonly.lnk", BulletinRefusal::kReadOnly},
       {"the held callers log", "CALLERS.LOG", BulletinRefusal::kHeld},
       {"the earlier bulletin by another path", "folder/../EARLIER.TXT", BulletinRefusal::kHeld},
       {"a link to the earlier bulletin", "earlier.lnk", BulletinRefusal::kHeld},
+      {"the settings file", "SETTINGS.CFG", BulletinRefusal::kHeld},
+      {"a hard link to the settings file", "settings.hard", BulletinRefusal::kHeld},
+      {"the missing colour file", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"the missing colour file by another path", "folder/../KORVEN.COL", BulletinRefusal::kHeld},
+      {"a link to the missing colour file", "colour.lnk", BulletinRefusal::kHeld},
+      {"a link through a folder link to it", "folder.lnk/../KORVEN.COL", BulletinRefusal::kHeld},
   };
   const testing::ScratchFolder folder;
   std::filesystem::create_directory(folder.file("folder"));
   folder.write("CALLERS.LOG", "log");
   folder.write("READONLY.TXT", "old");
+  folder.write("SETTINGS.CFG", "settings");
   ASSERT_EQ(chmod(folder.file("READONLY.TXT").c_str(), 0444), 0);
   ASSERT_EQ(symlink("READONLY.TXT", folder.file("readonly.lnk").c_str()), 0);
   ASSERT_EQ(symlink("EARLIER.TXT", folder.file("earlier.lnk").c_str()), 0);
+  ASSERT_EQ(symlink("KORVEN.COL", folder.file("colour.lnk").c_str()), 0);
+  ASSERT_EQ(symlink("folder", folder.file("folder.lnk").c_str()), 0);
+  ASSERT_EQ(link(folder.file("SETTINGS.CFG").c_str(), folder.file("settings.hard").c_str()), 0);
   const std::vector<FileIdentity> held = {identity_of_path(folder.file("CALLERS.LOG").c_str())};
   ASSERT_TRUE(held[0].known);
+  const std::string settings = folder.file("SETTINGS.CFG");
+  const std::string colours = folder.file("KORVEN.COL");
+  const std::vector<const char*> paths = {settings.c_str(), colours.c_str()};
+  const GuardedFiles guarded{held, paths};
 
   BulletinFile earlier;
   BulletinRefusal refusal = BulletinRefusal::kHeld;
-  ASSERT_TRUE(create_bulletin_file(earlier, folder.file("EARLIER.TXT").c_str(), held, {},
+  ASSERT_TRUE(create_bulletin_file(earlier, folder.file("EARLIER.TXT").c_str(), guarded, {},
                                    refusal));
   const std::vector<const BulletinFile*> earlier_files = {&earlier};
   const std::ptrdiff_t entries = entries_in(folder.path());
@@ -59,7 +75,7 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
     refusal = c.reason == BulletinRefusal::kHeld ? BulletinRefusal::kCannotCreate
                                                  : BulletinRefusal::kHeld;
     BulletinFile file;
-    EXPECT_FALSE(create_bulletin_file(file, folder.file(c.path).c_str(), held, earlier_files,
+    EXPECT_FALSE(create_bulletin_file(file, folder.file(c.path).c_str(), guarded, earlier_files,
                                       refusal))
         << c.name;
     EXPECT_EQ(refusal, c.reason) << c.name;
@@ -68,42 +84,113 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
   }
   EXPECT_EQ(folder.read("READONLY.TXT"), "old");
   EXPECT_EQ(folder.read("CALLERS.LOG"), "log");
+  EXPECT_EQ(folder.read("SETTINGS.CFG"), "settings");
   discard_bulletin_file(earlier);
   EXPECT_FALSE(folder.exists("EARLIER.TXT"));
 }
 
-TEST(CreateBulletinFile, ReplacesItsTargetOnlyWhenCommitted) {
-  const testing::ScratchFolder folder;
-  folder.write("A.TXT", "old a");
-  folder.write("B.TXT", "old b");
-  BulletinFile a;
-  BulletinFile b;
+// Opens, writes and finishes a bulletin at path with text as its content.
+void write_bulletin(BulletinFile& file, const std::string& path, const std::string& text) {
   BulletinRefusal refusal{};
-  ASSERT_TRUE(create_bulletin_file(a, folder.file("A.TXT").c_str(), {}, {}, refusal));
-  const std::vector<const BulletinFile*> earlier = {&a};
-  ASSERT_TRUE(create_bulletin_file(b, folder.file("B.TXT").c_str(), {}, earlier, refusal));
-  EXPECT_EQ(a.kind, BulletinKind::kFile);
-  for (BulletinFile* file : {&a, &b}) {
-    OutStream out;
-    attach_bulletin_stream(*file, out);
-    write_text(out, file == &a ? "new a\n" : "new b\n");
-    ASSERT_TRUE(flush_out_stream(out));
-    ASSERT_TRUE(finish_bulletin_file(*file));
-  }
-  EXPECT_EQ(folder.read("A.TXT"), "old a");
-  EXPECT_EQ(folder.read("B.TXT"), "old b");
+  ASSERT_TRUE(create_bulletin_file(file, path.c_str(), {}, {}, refusal)) << path;
+  OutStream out;
+  attach_bulletin_stream(file, out);
+  write_text(out, text);
+  ASSERT_TRUE(flush_out_stream(out));
+  ASSERT_TRUE(finish_bulletin_file(file));
+}
 
-  // A commit that fails (its folder is gone) does not stop the others.
-  std::filesystem::remove(a.temporary_path.data());
-  std::vector<BulletinFile*> both = {&a, &b};
-  std::size_t first_failed = 9;
-  EXPECT_FALSE(commit_bulletin_files(both, first_failed));
-  EXPECT_EQ(first_failed, 0u);
+TEST(CommitBulletinFiles, ReplacesEveryTargetOrNone) {
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("sub"));
+  folder.write("A.TXT", "old a");
+  folder.write("sub/C.TXT", "old c");
+  BulletinFile a;
+  BulletinFile b;  // new
+  BulletinFile c;
+  write_bulletin(a, folder.file("A.TXT"), "new a");
+  write_bulletin(b, folder.file("B.TXT"), "new b");
+  write_bulletin(c, folder.file("sub/C.TXT"), "new c");
   EXPECT_EQ(folder.read("A.TXT"), "old a");
-  EXPECT_EQ(folder.read("B.TXT"), "new b\r\n");
-  discard_bulletin_file(a);
-  discard_bulletin_file(b);
+  EXPECT_FALSE(folder.exists("B.TXT"));
+
+  // The last one cannot be placed, its folder is gone: the two before it go back.
+  std::filesystem::remove_all(folder.file("sub"));
+  std::vector<BulletinFile*> all = {&a, &b, &c};
+  std::size_t first_failed = 9;
+  EXPECT_FALSE(commit_bulletin_files(all, first_failed));
+  EXPECT_EQ(first_failed, 2u);
+  EXPECT_EQ(folder.read("A.TXT"), "old a");
+  EXPECT_FALSE(folder.exists("B.TXT"));
+  EXPECT_EQ(entries_in(folder.path()), 1);
+
+  // And a commit that can place them all does.
+  write_bulletin(a, folder.file("A.TXT"), "new a");
+  write_bulletin(b, folder.file("B.TXT"), "new b");
+  std::vector<BulletinFile*> both = {&a, &b};
+  EXPECT_TRUE(commit_bulletin_files(both, first_failed));
+  EXPECT_EQ(folder.read("A.TXT"), "new a");
+  EXPECT_EQ(folder.read("B.TXT"), "new b");
   EXPECT_EQ(entries_in(folder.path()), 2);
+}
+
+TEST(CommitBulletinFiles, NamesUpToTheFileNameLimitWork) {
+  const testing::ScratchFolder folder;
+  for (std::size_t length : {241u, 248u, 255u}) {
+    for (bool existed : {false, true}) {
+      const std::string name(length, existed ? 'e' : 'n');
+      if (existed) folder.write(name, "old");
+      BulletinFile file;
+      write_bulletin(file, folder.file(name), "new");
+      std::vector<BulletinFile*> files = {&file};
+      std::size_t first_failed = 0;
+      EXPECT_TRUE(commit_bulletin_files(files, first_failed)) << length;
+      EXPECT_EQ(folder.read(name), "new") << length;
+      std::filesystem::remove(folder.file(name));
+      EXPECT_EQ(entries_in(folder.path()), 0) << length;
+    }
+  }
+}
+
+TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  struct Case {
+    const char* name;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  constexpr uid_t kOther = 65534;  // nobody
+  const std::vector<Case> cases = {
+      {"another user's link", 0, kOther, false},
+      {"this user's link", 0, 0, true},
+      {"the folder owner's link", kOther, kOther, true},
+  };
+  for (const Case& c : cases) {
+    const testing::ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    std::filesystem::create_directory(folder.file("pub"));
+    ASSERT_EQ(chown(folder.file("pub").c_str(), c.folder_owner, 0), 0);
+    ASSERT_EQ(chmod(folder.file("pub").c_str(), 01777), 0);
+    folder.write("victim", "precious");
+    std::filesystem::create_directory(folder.file("dir"));
+    // The planted link as the last component, and as a folder on the way.
+    ASSERT_EQ(symlink("../victim", folder.file("pub/T.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../dir", folder.file("pub/d").c_str()), 0);
+    ASSERT_EQ(lchown(folder.file("pub/T.TXT").c_str(), c.link_owner, 0), 0);
+    ASSERT_EQ(lchown(folder.file("pub/d").c_str(), c.link_owner, 0), 0);
+    for (const char* path : {"pub/T.TXT", "pub/d/U.TXT"}) {
+      BulletinFile file;
+      BulletinRefusal refusal = BulletinRefusal::kHeld;
+      const bool opened = create_bulletin_file(file, folder.file(path).c_str(), {}, {}, refusal);
+      EXPECT_EQ(opened, c.followed) << c.name << " " << path;
+      if (!opened) {
+        EXPECT_EQ(refusal, BulletinRefusal::kUnsafeLink) << c.name;
+      }
+      discard_bulletin_file(file);
+    }
+    EXPECT_EQ(folder.read("victim"), "precious");
+  }
 }
 
 TEST(CreateBulletinFile, DeviceIsWrittenDirectlyAndMayRepeat) {

@@ -11,9 +11,9 @@ bool disk_open_input(void*, InputStream& in, const char* path, std::span<char> b
 FileIdentity disk_identity_of_input(void*, const InputStream& in) { return identity_of_fd(in.fd); }
 
 bool disk_create_bulletin(void*, BulletinFile& file, const char* path,
-                          std::span<const FileIdentity> held,
+                          const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
-  return create_bulletin_file(file, path, held, earlier, refusal);
+  return create_bulletin_file(file, path, guarded, earlier, refusal);
 }
 
 void disk_attach_bulletin_stream(void*, BulletinFile& file, OutStream& stream) {

@@ -20,7 +20,7 @@ struct FileSystem {
   FileIdentity (*identity_of_input)(void* context, const InputStream& in);
   // As create_bulletin_file.
   bool (*create_bulletin)(void* context, BulletinFile& file, const char* path,
-                          std::span<const FileIdentity> held,
+                          const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal);
   // Points stream at the sink the created bulletin is written to.
   void (*attach_bulletin_stream)(void* context, BulletinFile& file, OutStream& stream);

@@ -57,12 +57,12 @@ bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
 }
 
 bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
-                            std::span<const FileIdentity> held,
+                            const GuardedFiles& guarded,
                             std::span<const BulletinFile* const> earlier,
                             BulletinRefusal& refusal) {
   using enum BulletinRefusal;
   MemoryFileSystem& disk = disk_of(context);
-  file = BulletinFile{};
+  reset_bulletin_file(file);
   const std::string_view name = path;
   const std::size_t index = index_of(disk, name);
   const MemoryFile* existing = index < disk.file_count ? &disk.files[index] : nullptr;
@@ -77,7 +77,10 @@ bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
     return refuse(kReadOnly, refusal);
   }
   file.target = identity_of_index(disk, index);
-  if (is_among(file.target, held)) return refuse(kHeld, refusal);
+  if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
+  for (const char* other : guarded.paths) {
+    if (other != nullptr && name == other) return refuse(kHeld, refusal);
+  }
   for (const BulletinFile* other : earlier) {
     if (other != nullptr && other->kind == BulletinKind::kFile &&
         name == other->target_path.data()) {
@@ -85,6 +88,7 @@ bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
     }
   }
   std::memcpy(file.target_path.data(), name.data(), name.size());
+  file.target_path[name.size()] = '\0';
   file.kind = BulletinKind::kFile;
   file.fd = static_cast<int>(disk.bulletin_count);
   MemoryBulletin& bulletin = disk.bulletins[disk.bulletin_count];
@@ -115,27 +119,37 @@ bool memory_finish_bulletin(void* context, BulletinFile& file) {
   return true;
 }
 
-// The finished bulletin becomes the file at its path.
+// The finished bulletins become the files at their paths, all of them or none: a bulletin that
+// is not finished, or no room left in the table, fails before any is placed.
 bool memory_commit_bulletins(void* context, std::span<BulletinFile* const> files,
                              std::size_t& first_failed) {
   MemoryFileSystem& disk = disk_of(context);
-  bool committed = true;
+  std::size_t free_entries = disk.files.size() - disk.file_count;
   for (std::size_t index = 0; index < files.size(); ++index) {
     MemoryBulletin* bulletin = bulletin_of(disk, *files[index]);
-    bool done = bulletin != nullptr && bulletin->state == MemoryBulletinState::kFinished;
-    if (done) {
+    if (bulletin == nullptr) continue;  // not a file: nothing to place
+    bool placeable = bulletin->state == MemoryBulletinState::kFinished;
+    if (placeable && find_memory_file(disk, bulletin->path.view()) == nullptr) {
+      placeable = free_entries > 0;
+      if (placeable) --free_entries;
+    }
+    if (!placeable) {
+      first_failed = index;
+      for (BulletinFile* file : files) file->kind = BulletinKind::kNone;
+      return false;
+    }
+  }
+  for (BulletinFile* file : files) {
+    MemoryBulletin* bulletin = bulletin_of(disk, *file);
+    if (bulletin != nullptr) {
       const std::string_view bytes =
           bulletin->stream != nullptr ? memory_contents(*bulletin->stream) : std::string_view();
-      done = add_memory_file(disk, bulletin->path.view(), bytes);
+      add_memory_file(disk, bulletin->path.view(), bytes);
       bulletin->state = MemoryBulletinState::kCommitted;
     }
-    if (!done && committed) {
-      committed = false;
-      first_failed = index;
-    }
-    files[index]->kind = BulletinKind::kNone;
+    file->kind = BulletinKind::kNone;
   }
-  return committed;
+  return true;
 }
 
 void memory_discard_bulletin(void* context, BulletinFile& file) {
@@ -143,7 +157,7 @@ void memory_discard_bulletin(void* context, BulletinFile& file) {
   if (bulletin != nullptr && bulletin->state != MemoryBulletinState::kCommitted) {
     bulletin->state = MemoryBulletinState::kDiscarded;
   }
-  file = BulletinFile{};
+  reset_bulletin_file(file);
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ StepResult load_settings(RunState& state, const platform::FileSystem& files, con
   if (!files.open_input(files.context, file, path, state.settings_buffer)) {
     return open_failed(path, FileKind::kInput);
   }
+  state.settings_path = path;
+  hold(state, files.identity_of_input(files.context, file));
   read_settings(file, state.results.settings);
   close_input(file);
   return {};
@@ -165,14 +167,18 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   if (names_no_file(path.view())) return {};
   output.path = path.c_str();
   platform::BulletinRefusal refusal{};
+  // A bulletin never overwrites what the run reads: the settings and colour files, also when the
+  // colour file is not there yet, and the files it holds.
+  const std::array<const char*, 2> read_paths{state.settings_path, colour::kColourFileName};
+  const platform::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path.view()) ||
-      !files.create_bulletin(files.context, output.file, path.c_str(), held_files(state),
-                             earlier, refusal)) {
+      !files.create_bulletin(files.context, output.file, path.c_str(), guarded, earlier,
+                             refusal)) {
     return open_failed(path.view(), FileKind::kOutput);
   }
   files.attach_bulletin_stream(files.context, output.file, output.stream);
   output.enabled = true;
-  if (output.file.kind == platform::BulletinKind::kFile) hold(state, output.file.target);
+  if (output.file.kind != platform::BulletinKind::kDevice) hold(state, output.file.target);
   return {};
 }
 

@@ -56,8 +56,10 @@ struct RunState {
   OutputSet outputs;
   platform::InputStream log;  // the callers log
   platform::Console console;
-  std::array<platform::FileIdentity, 4> held{};  // the callers log and the bulletins' files
+  // The settings file, the callers log and the bulletins' files.
+  std::array<platform::FileIdentity, 5> held{};
   std::size_t held_count = 0;
+  const char* settings_path = nullptr;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};

@@ -130,6 +130,10 @@ TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
        failure_screen("Opening", "CALLERS.LOG", "Output"), 1},
       {"same bulletin twice", settings("T.ANS", "NONE", "T.ANS"),
        failure_screen("Opening", "T.ANS", "Output"), 1},
+      {"bulletin is the settings file", settings("T.ANS", "KORVEN.CFG", "T.RIP"),
+       failure_screen("Opening", "KORVEN.CFG", "Output"), 1},
+      {"bulletin is the colour file not there yet", settings("T.ANS", "T.TXT", "KORVEN.COL"),
+       failure_screen("Opening", "KORVEN.COL", "Output"), 2},
   };
   for (const EarlyEnd& c : cases) {
     MemoryRun run;
@@ -149,6 +153,10 @@ TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
     EXPECT_EQ(run.file("T.ANS"), "old ansi") << c.name;
     EXPECT_FALSE(run.file("T.TXT")) << c.name;
     EXPECT_FALSE(run.file("T.RIP")) << c.name;
+    EXPECT_FALSE(run.file("KORVEN.COL")) << c.name;
+    if (!c.settings.empty()) {
+      EXPECT_EQ(run.file("KORVEN.CFG"), c.settings) << c.name;
+    }
   }
 }
 
@@ -206,8 +214,30 @@ TEST(RunOn, ColourFileThatCannotBeReadGivesTheDefaults) {
   ASSERT_NE(custom, defaults);
   EXPECT_NE(custom.find("Welcome\r\n"), std::string::npos);
   EXPECT_EQ(text_bulletin_with("", MemoryFileKind::kFolder), defaults);
-  // The RIP bulletin holds the colour file, so it cannot be opened.
-  EXPECT_EQ(text_bulletin_with(colours, MemoryFileKind::kFile, "KORVEN.COL"), defaults);
+}
+
+TEST(RunOn, LargestBulletinsFitTheRoomOfABulletinKeptInMemory) {
+  // Every colour number at its widest, both texts at their longest, every hour over the scale,
+  // the longest board name and a total of six digits.
+  std::string colours;
+  for (std::size_t value = 0; value < colour::kColourCount; ++value) colours += "-32768\n";
+  colours = dos(colours + std::string(255, 'H') + "\n" + std::string(255, 'F') + "\n");
+  std::string log = "header\n";
+  for (int caller = 0; caller < 100000; ++caller) {
+    const int hour = caller % 24;
+    log += "CALLER # " + std::to_string(caller) + "\nJane Roe called at " +
+           (hour < 10 ? "0" : "") + std::to_string(hour) + ":00:00 on 03/14/94 using Node 1\n";
+  }
+  MemoryRun run(platform::kBulletinRoom);
+  run.add("KORVEN.CFG", dos(std::string(30, 'B') + "\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\nY\n"));
+  run.add("CALLERS.LOG", log);
+  run.add("KORVEN.COL", colours);
+  run.run();
+  ASSERT_EQ(run.exit_code, 0) << run.screen();
+  for (const char* name : {"T.ANS", "T.TXT", "T.RIP"}) {
+    EXPECT_LT(run.file(name)->size(), platform::kBulletinRoom / 3) << name;
+  }
+  EXPECT_NE(run.file("T.TXT")->find("100000 Total Callers"), std::string::npos);
 }
 
 TEST(MakeBulletins, RipColoursAreAConvertedCopy) {

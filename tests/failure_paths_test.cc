@@ -1,0 +1,386 @@
+// The program on a hostile machine: signals, limits, descriptors, other users, files that may
+// not be replaced. Whatever happens, the bulletins are replaced all together or not at all, and
+// nothing is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace korven::testing {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+constexpr gid_t kUsers = 100;
+
+std::string settings(const std::string& ansi, const std::string& text, const std::string& rip) {
+  return dos("Example Board\nCALLERS.LOG\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
+}
+
+const std::string kRecords = dos(
+    "CALLER # 1041\n"
+    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n");
+const std::string kLog = dos(">>> This callers log was started at 09:00:00 on 03/01/94\n") +
+                         kRecords;
+
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// How the child is started, besides running korven in the folder.
+struct Start {
+  std::vector<int> ignored_signals;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  bool as_nobody = false;
+  std::vector<gid_t> groups;           // supplementary groups of nobody
+  std::string output_file;             // standard output and error appended to it; "" a pipe
+  std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
+};
+
+struct Child {
+  pid_t pid = -1;
+  int output = -1;  // the pipe of standard output, when there is one
+};
+
+Child start_korven(const std::string& folder, const Start& how) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) std::abort();
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int out = pipe_fds[1];
+    if (!how.output_file.empty()) out = open(how.output_file.c_str(), O_WRONLY | O_APPEND);
+    dup2(out, 1);
+    dup2(out, 2);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    int next = 5;
+    for (const std::string& path : how.open_files) {
+      dup2(open(path.c_str(), O_WRONLY | O_APPEND), next++);
+    }
+    for (int signal_number : how.ignored_signals) signal(signal_number, SIG_IGN);
+    struct rlimit limit {how.file_size_limit, how.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (how.as_nobody) {
+      if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
+          setuid(kNobody) != 0) {
+        _exit(125);
+      }
+    }
+    execl(KORVEN_BINARY, KORVEN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  child.output = pipe_fds[0];
+  return child;
+}
+
+struct Ended {
+  int exit_code = -1;  // -1: ended by a signal
+  int signal_number = 0;
+  std::string output;
+};
+
+Ended wait_for(Child& child) {
+  Ended ended;
+  char chunk[4096];
+  for (ssize_t got; (got = read(child.output, chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno != EINTR) break;
+    if (got > 0) ended.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(child.output);
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal_number = WTERMSIG(status);
+  return ended;
+}
+
+Ended run_with(const std::string& folder, const Start& how) {
+  Child child = start_korven(folder, how);
+  return wait_for(child);
+}
+
+// The number of the child's descriptors that lead into folder, not counting the callers log.
+int bulletins_open(pid_t pid, const std::string& folder) {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(folder + "/", 0) == 0 && target != folder + "/CALLERS.LOG") ++count;
+  }
+  return count;
+}
+
+// A run that waits in the middle of the callers log (a named pipe) with all three bulletins
+// open. Its writing end is returned in log_writer.
+Child start_waiting_run(const ScratchFolder& folder, const Start& how, int& log_writer) {
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  folder.write("T.ANS", "old ansi");
+  if (mkfifo(folder.file("CALLERS.LOG").c_str(), 0600) != 0) std::abort();
+  Child child = start_korven(folder.path(), how);
+  log_writer = open(folder.file("CALLERS.LOG").c_str(), O_WRONLY);
+  const std::string header = dos(">>> This callers log was started at 09:00:00 on 03/01/94\n");
+  if (write(log_writer, header.data(), header.size()) < 0) std::abort();
+  while (bulletins_open(child.pid, folder.path()) < 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return child;
+}
+
+bool has_anonymous_files(const std::string& folder) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+TEST(Signals, EveryEndingSignalCleansUpAndExitsWith128PlusItsNumber) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
+    ScratchFolder folder;
+    int log_writer = -1;
+    Child child = start_waiting_run(folder, {}, log_writer);
+    kill(child.pid, signal_number);
+    Ended ended = wait_for(child);
+    close(log_writer);
+    EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number);
+    EXPECT_EQ(files_in(folder.path()),
+              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
+        << strsignal(signal_number);
+    EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  }
+}
+
+TEST(Signals, KillLeavesNothingWhereTheFileSystemHasAnonymousFiles) {
+  ScratchFolder folder;
+  if (!has_anonymous_files(folder.path())) {
+    GTEST_SKIP() << "the file system of " << folder.path() << " has no O_TMPFILE";
+  }
+  int log_writer = -1;
+  Child child = start_waiting_run(folder, {}, log_writer);
+  kill(child.pid, SIGKILL);
+  Ended ended = wait_for(child);
+  close(log_writer);
+  EXPECT_EQ(ended.signal_number, SIGKILL);
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+}
+
+TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
+  ScratchFolder folder;
+  int log_writer = -1;
+  Start how;
+  how.ignored_signals = {SIGHUP, SIGINT};
+  Child child = start_waiting_run(folder, how, log_writer);
+  kill(child.pid, SIGHUP);
+  kill(child.pid, SIGINT);
+  ASSERT_GT(write(log_writer, kRecords.data(), kRecords.size()), 0);
+  close(log_writer);
+  Ended ended = wait_for(child);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+}
+
+TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  Start how;
+  how.file_size_limit = 1000;  // the ANSI bulletin is larger, the text bulletin smaller
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_NE(ended.output.find("Error Writing T.ANS file for Output ...... Aborting!"),
+            std::string::npos);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
+}
+
+TEST(Descriptors, PathOfAnOpenDescriptorIsWrittenThroughIt) {
+  for (const char* path : {"/dev/stdout", "/dev/stderr", "/dev/fd/5", "/proc/self/fd/6"}) {
+    ScratchFolder folder;
+    folder.write("KORVEN.CFG", settings("NONE", path, "NONE"));
+    folder.write("CALLERS.LOG", kLog);
+    for (const char* name : {"run.log", "five.log", "six.log"}) folder.write(name, "before\n");
+    Start how;
+    how.output_file = folder.file("run.log");  // as with >>run.log
+    how.open_files = {folder.file("five.log"), folder.file("six.log")};
+    Ended ended = run_with(folder.path(), how);
+    EXPECT_EQ(ended.exit_code, 0) << path;
+    const std::string written = std::string(path).find('5') != std::string::npos ? "five.log"
+                                : std::string(path).find('6') != std::string::npos
+                                    ? "six.log"
+                                    : "run.log";
+    const std::string log = folder.read(written);
+    EXPECT_EQ(log.rfind("before\n", 0), 0u) << path;
+    EXPECT_NE(log.find("1 Total Callers To Example Board"), std::string::npos) << path;
+    EXPECT_EQ(files_in(folder.path()).size(), 5u) << path;
+  }
+}
+
+// Runs as root unless the case says otherwise; each makes the RIP bulletin's replacement fail
+// after the ANSI bulletin (existing) and the text bulletin (new) could have been replaced.
+struct Unreplaceable {
+  const char* name;
+  bool (*arrange)(const ScratchFolder& folder);  // false: the machine cannot do it
+  void (*undo)(const ScratchFolder& folder);
+  bool as_nobody;
+};
+
+bool append_only(const ScratchFolder& folder) {
+  return std::system(("chattr +a " + folder.file("pub/T.RIP") + " 2>/dev/null").c_str()) == 0;
+}
+void undo_append_only(const ScratchFolder& folder) {
+  static_cast<void>(std::system(("chattr -a " + folder.file("pub/T.RIP")).c_str()));
+}
+bool bind_mounted(const ScratchFolder& folder) {
+  folder.write("other", "other");
+  return mount(folder.file("other").c_str(), folder.file("pub/T.RIP").c_str(), nullptr, MS_BIND,
+               nullptr) == 0;
+}
+void undo_bind_mount(const ScratchFolder& folder) {
+  umount(folder.file("pub/T.RIP").c_str());
+}
+// A sticky folder where the bulletin belongs to root and korven runs as nobody.
+bool sticky_of_another_user(const ScratchFolder& folder) {
+  return chmod(folder.file("pub").c_str(), 01777) == 0 &&
+         chmod(folder.file("pub/T.RIP").c_str(), 0666) == 0;
+}
+void undo_nothing(const ScratchFolder&) {}
+
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  const std::vector<Unreplaceable> cases = {
+      {"append-only file", append_only, undo_append_only, false},
+      {"bind mount on the file", bind_mounted, undo_bind_mount, false},
+      {"sticky folder of another user", sticky_of_another_user, undo_nothing, true},
+  };
+  for (const Unreplaceable& c : cases) {
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    std::filesystem::create_directory(folder.file("pub"));
+    folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "pub/T.RIP"));
+    folder.write("CALLERS.LOG", kLog);
+    folder.write("T.ANS", "old ansi");
+    folder.write("pub/T.RIP", "old rip");
+    ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+    if (!c.arrange(folder)) {
+      c.undo(folder);
+      GTEST_SKIP() << c.name << ": this machine cannot make it (file system or privileges)";
+    }
+    const std::vector<std::string> before = files_in(folder.path());
+    Start how;
+    how.as_nobody = c.as_nobody;
+    Ended ended = run_with(folder.path(), how);
+    EXPECT_EQ(ended.exit_code, 1) << c.name;
+    EXPECT_NE(ended.output.find("Error Writing pub/T.RIP file for Output ...... Aborting!"),
+              std::string::npos)
+        << c.name << ": " << ended.output;
+    EXPECT_EQ(folder.read("T.ANS"), "old ansi") << c.name;
+    EXPECT_FALSE(folder.exists("T.TXT")) << c.name;
+    EXPECT_EQ(folder.read("pub/T.RIP"), c.undo == undo_bind_mount ? "other" : "old rip")
+        << c.name;
+    EXPECT_EQ(files_in(folder.path()), before) << c.name;
+    EXPECT_EQ(files_in(folder.file("pub")), std::vector<std::string>{"T.RIP"}) << c.name;
+    c.undo(folder);
+  }
+}
+
+TEST(OtherUser, FolderWithoutRoomForATemporaryIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chown(folder.file("T.TXT").c_str(), kNobody, kNoGroup), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &before), 0);
+  Start how;
+  how.as_nobody = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
+  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // A read-only one there stays refused and nothing is written.
+  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0444), 0);
+  folder.write("T.ANS", "old ansi");
+  ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_NE(ended.output.find("Error Opening T.TXT file for Output"), std::string::npos);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+}
+
+TEST(OtherUser, ReplacedBulletinKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kUsers), 0);
+  Start how;
+  how.as_nobody = true;
+  how.groups = {kUsers};  // a member of the file's group, which is not its primary group
+  Ended ended = run_with(folder.path(), how);
+  ASSERT_EQ(ended.exit_code, 0) << ended.output;
+  struct stat status {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
+  EXPECT_NE(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kUsers);
+}
+
+TEST(SharedFolder, PlantedLinkOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("pub"));
+  ASSERT_EQ(chmod(folder.file("pub").c_str(), 01777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "pub/T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("victim", "precious");
+  ASSERT_EQ(symlink(folder.file("victim").c_str(), folder.file("pub/T.TXT").c_str()), 0);
+  ASSERT_EQ(lchown(folder.file("pub/T.TXT").c_str(), kNobody, kNoGroup), 0);
+  Ended ended = run_with(folder.path(), {});
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_NE(ended.output.find("Error Opening pub/T.TXT file for Output ...... Aborting!"),
+            std::string::npos);
+  EXPECT_EQ(folder.read("victim"), "precious");
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+}
+
+}  // namespace
+}  // namespace korven::testing
