@@ -12,8 +12,9 @@
 # The Release build goes to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
 # ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
 # reused while the generator is unchanged. Exits 1 when a target is missed:
-#   korven's median time <= 0.75 x grep's, and its peak memory on the large log within 1 MiB of
-#   that on the 1 KB log.
+#   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, and its peak memory on the
+#   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges)
+#   and of that on the 1 KB log (scanned by one thread).
 set -euo pipefail
 
 runs=5
@@ -50,6 +51,11 @@ if [ ! -f "$log" ]; then
 fi
 small=$cache/callers-small-$stamp.log
 "$build/bench/generate_log" --seed "$seed" --records 6 --output "$small"
+tenth=$cache/callers-$((records / 10))-$seed-$stamp.log
+if [ ! -f "$tenth" ]; then
+  "$build/bench/generate_log" --seed "$seed" --records $((records / 10)) --output "$tenth.part"
+  mv "$tenth.part" "$tenth"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korven-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -60,6 +66,7 @@ settings() {  # settings FILE LOG OUTPUT_FOLDER
 }
 settings "$work/large.cfg" "$log" "$work/large"
 settings "$work/small.cfg" "$small" "$work/small"
+settings "$work/tenth.cfg" "$tenth" "$work/tenth"
 if [ -f "$repo/examples/KORVEN.COL" ]; then cp "$repo/examples/KORVEN.COL" "$work/"; fi
 
 run_korven() { (cd "$work" && "$korven" "$1" >/dev/null 2>&1); }
@@ -110,26 +117,39 @@ wc_median=$(median_s "${wc_ns[@]}")
 peak_kib() { (cd "$work" && /usr/bin/time -f %M "$korven" "$1" 2>&1 >/dev/null | tail -n 1); }
 rss_large=$(peak_kib "$work/large.cfg")
 rss_small=$(peak_kib "$work/small.cfg")
+rss_tenth=$(peak_kib "$work/tenth.cfg")
+# The scanner's own rule: a regular log of 32 MiB or more in ranges of at least 8 MiB, one per
+# usable core, at most 16.
+size=$(stat -c %s "$log")
+cores=$(nproc)
+ranges=$(( size / (8 << 20) ))
+[ "$ranges" -gt "$cores" ] && ranges=$cores
+[ "$ranges" -gt 16 ] && ranges=16
+{ [ "$size" -lt $((32 << 20)) ] || [ "$ranges" -lt 2 ]; } && ranges=1
 
 echo
-echo "medians of $runs runs (stdout not a terminal, three bulletins):"
+echo "medians of $runs runs (stdout not a terminal, three bulletins; $cores cores, the log in $ranges threads):"
 echo "  korven                $korven_median s"
 echo "  grep -c 'CALLER #'    $grep_median s"
 echo "  wc -l                 $wc_median s"
 echo "  korven / grep         $(ratio "$korven_median" "$grep_median")   (target <= 0.75)"
-echo "  korven / wc           $(ratio "$korven_median" "$wc_median")"
+echo "  korven / wc           $(ratio "$korven_median" "$wc_median")   (target <= 1.0, aim 0.5)"
 if [ "$pty" = 1 ]; then
   echo "  korven on a terminal  $(median_s "${pty_ns[@]}") s ($(cat "$work/shown") bytes shown)"
 fi
 echo "korven peak resident memory:"
 echo "  large log             $rss_large KiB"
-echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes)"
+echo "  a tenth of it         $rss_tenth KiB ($(stat -c %s "$tenth") bytes)"
+echo "  difference            $(( rss_large - rss_tenth )) KiB   (target <= 1024)"
+echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes, one thread)"
 echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
 
 status=0
 awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
   { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
-if [ $(( rss_large - rss_small )) -gt 1024 ]; then
+awk -v k="$korven_median" -v w="$wc_median" 'BEGIN {exit !(k <= 1.0 * w)}' ||
+  { echo "MISSED: korven is slower than wc -l"; status=1; }
+if [ $(( rss_large - rss_tenth )) -gt 1024 ] || [ $(( rss_large - rss_small )) -gt 1024 ]; then
   echo "MISSED: peak memory grows with the log"; status=1
 fi
 [ "$status" = 0 ] && echo "targets met"

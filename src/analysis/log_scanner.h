@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "analysis/tally.h"
 #include "platform/console.h"
@@ -21,12 +23,21 @@ void scan_callers_log(platform::InputStream& log, bool skip_local_logons,
 struct ScanStatistics {
   std::uint64_t records_from_buffer = 0;
   std::uint64_t records_by_lines = 0;
+  std::uint64_t parallel_ranges = 0;  // ranges scanned on threads of their own
 };
 
 // As above, also telling how the scan went (for tests and benchmarks).
 void scan_callers_log(platform::InputStream& log, bool skip_local_logons,
                       HourTally& tally, DateRange& range, platform::Console& console,
                       ScanStatistics& statistics);
+
+// For tests: the scan with its parallel ranges starting near the given offsets of the log's
+// file (each moved on to the next point that no record spans), reading chunk_bytes at once.
+void scan_callers_log_in_ranges(platform::InputStream& log, bool skip_local_logons,
+                                HourTally& tally, DateRange& range, platform::Console& console,
+                                ScanStatistics& statistics,
+                                std::span<const std::uint64_t> starts_near,
+                                std::size_t chunk_bytes);
 
 // The same scan done one line read at a time, the plain way; scan_callers_log must always agree
 // with it. Kept for tests and benchmarks.

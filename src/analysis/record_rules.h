@@ -19,17 +19,22 @@
 
 namespace korven::analysis {
 
-// What one scan works on and keeps between records.
+// What one scan works on and keeps between records. A range of a parallel scan that runs on a
+// thread of its own has no console.
 struct ScanContext {
   bool skip_local_logons;
   bool batched_progress;  // numbers kept in `progress` and shown in batches, else one by one
   HourTally& tally;
   DateRange& range;
-  platform::Console& console;
+  platform::Console* console;
   FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   ScanStatistics statistics{};
+  std::uint64_t dated_records = 0;  // records whose called-at line was usable
 };
+
+// Hands the kept cells to the console, if the scan has one.
+void hand_over_progress(ScanContext& scan);
 
 // What follows the first `from` characters of text (nothing when text is shorter).
 inline std::string_view rest_of(std::string_view text, std::size_t from) {
@@ -98,9 +103,9 @@ inline std::uint64_t control_flags(std::uint64_t x) {
                                                 std::size_t marker, const char* readable_end) {
   const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
   if (!scan.batched_progress) {
-    write_caller_number(scan.console, rest, scan.caller_number);
+    write_caller_number(*scan.console, rest, scan.caller_number);
   } else if (keep_caller_number(scan.progress, rest, readable_end)) {
-    show_progress(scan.console, scan.progress);
+    hand_over_progress(scan);
   }
 }
 
@@ -123,6 +128,7 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   const std::size_t called_at_offset = markers.called_at;
   const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
   if (usable) {
+    ++scan.dated_records;
     copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
     if (!scan.range.from_date_known) {
       scan.range.from_date = scan.range.to_date;

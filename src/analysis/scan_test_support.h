@@ -1,7 +1,12 @@
 // Tests only: one scan of a callers log held in memory, and everything it leaves behind.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <cstdint>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,19 @@ struct ScanOutcome {
   ScanStatistics statistics;
 };
 
+// What the console shows after a scan.
+inline void take_screen(const platform::Console& console, ScanOutcome& outcome) {
+  std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
+  outcome.screen = std::string(platform::console_screen_text(console, text));
+  for (const platform::ConsoleCell& cell : console.cells[12]) {
+    outcome.progress_row += cell.character;
+  }
+  outcome.progress_row.erase(outcome.progress_row.find_last_not_of(' ') + 1);
+  outcome.cursor_column = console.column;
+  outcome.cursor_row = console.row;
+  outcome.bells = console.pending_bells;
+}
+
 // Reads the header line and scans the rest of log, through a buffer of buffer_size bytes.
 inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
                             std::size_t buffer_size = 4096) {
@@ -33,21 +51,156 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
   if (path == ScanPath::kFast) {
-    scan_callers_log(in, skip_local_logons, outcome.tally, outcome.range, console, outcome.statistics);
+    scan_callers_log(in, skip_local_logons, outcome.tally, outcome.range, console,
+                     outcome.statistics);
   } else {
     scan_callers_log_by_lines(in, skip_local_logons, outcome.tally, outcome.range, console,
                               outcome.statistics);
   }
-  std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
-  outcome.screen = std::string(platform::console_screen_text(console, text));
-  for (const platform::ConsoleCell& cell : console.cells[12]) {
-    outcome.progress_row += cell.character;
-  }
-  outcome.progress_row.erase(outcome.progress_row.find_last_not_of(' ') + 1);
-  outcome.cursor_column = console.column;
-  outcome.cursor_row = console.row;
-  outcome.bells = console.pending_bells;
+  take_screen(console, outcome);
   return outcome;
+}
+
+// The same for the log file at path, scanned in parallel ranges that start near the offsets
+// given, each reading chunk_bytes at once.
+inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
+                                       std::span<const std::uint64_t> starts_near,
+                                       std::size_t chunk_bytes) {
+  std::vector<char> buffer(512);
+  platform::InputStream in;
+  EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
+  platform::Console console;
+  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
+  ScanOutcome outcome;
+  read_log_header(in, outcome.range);
+  scan_callers_log_in_ranges(in, skip_local_logons, outcome.tally, outcome.range, console,
+                             outcome.statistics, starts_near, chunk_bytes);
+  platform::close_input(in);
+  take_screen(console, outcome);
+  return outcome;
+}
+
+// A generated callers log. `trap_percent` is how often a line is bent out of the usual shape.
+class LogGenerator {
+ public:
+  LogGenerator(unsigned seed, unsigned trap_percent) : random_(seed), traps_(trap_percent) {}
+
+  std::string make(std::size_t records) {
+    std::string log;
+    switch (pick(4)) {
+      case 0: log += line(activity()); break;
+      case 1: log += line(caller()); break;
+      default: log += line(header()); break;
+    }
+    for (std::size_t record = 0; record < records; ++record) {
+      for (unsigned count = pick(6); count > 0; --count) log += line(activity());
+      log += line(caller());
+      if (trap()) log += line(caller());  // two caller lines in a row
+      if (record + 1 == records && trap()) break;  // the log ends after a caller line
+      log += line(called_at());
+    }
+    if (trap()) log += '\x1A' + line(caller()) + line(called_at());
+    if (trap() && !log.empty()) {  // no line end at the end
+      while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
+    }
+    return log;
+  }
+
+ private:
+  unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
+  bool trap() { return pick(100) < traps_; }
+
+  std::string filler(std::size_t length) {
+    static constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz  ALERC#:/0123456789";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += kCharacters[pick(kCharacters.size())];
+    return text;
+  }
+
+  // Lengths around the read limit, for the traps that make a line long.
+  std::size_t long_length() {
+    static constexpr std::array<std::size_t, 8> kLengths = {254, 255, 256, 257, 258, 511, 512, 600};
+    return kLengths[pick(kLengths.size())];
+  }
+
+  std::string header() {
+    std::string text = ">>> This callers log was started at 09:00:00 on 03/01/94";
+    if (trap()) text = "Up on 1" + filler(pick(12)) + text;
+    if (trap()) text.resize(pick(static_cast<unsigned>(text.size())));
+    return text;
+  }
+
+  std::string activity() {
+    if (trap()) return filler(long_length());
+    std::string text = "   " + filler(20 + pick(60));
+    if (trap()) text += "CALLER";
+    return text;
+  }
+
+  std::string caller() {
+    std::string number = std::to_string(pick(100000));
+    if (trap()) number = " " + number.substr(0, 2) + "  " + number.substr(std::min<std::size_t>(2, number.size()));
+    if (trap()) number += "\t7";
+    if (trap()) number = std::string(pick(80), '9');
+    std::string prefix;
+    if (trap()) prefix = filler(long_length() - pick(12));  // the marker around the limit
+    if (trap()) prefix = filler(pick(8));
+    std::string text = prefix + "CALLER # " + number;
+    if (trap()) text += " CALLER #2";
+    if (trap()) text += filler(long_length());
+    return trap() ? padded(text) : text;
+  }
+
+  std::string called_at() {
+    static constexpr std::array<std::string_view, 12> kHours = {
+        " 7", "07", "7:", "ab", "-1", "99", "23", "00", "14", "+3", "\t2", "1"};
+    std::string hour(pick(3) == 0 ? kHours[pick(kHours.size())] : std::to_string(10 + pick(14)));
+    std::string name = "Jane Roe";
+    if (trap()) name = filler(long_length());
+    if (trap()) name = "Mr called at 01 using Node 7";
+    std::string text = name + " called at " + hour + ":05:33 on 0" + std::to_string(1 + pick(9)) +
+                       "/1" + std::to_string(pick(10)) + "/94";
+    if (!trap()) text += " using Node " + std::to_string(1 + pick(4));
+    if (pick(4) == 0) text += " LOCAL LOG ON";
+    if (trap()) text.resize(pick(static_cast<unsigned>(text.size()) + 1));
+    return trap() ? padded(text) : text;
+  }
+
+  // The text filled up to a length at the read limit: 254 to 257 characters before the line end.
+  std::string padded(std::string text) {
+    const std::size_t length = 254 + pick(4);
+    if (text.size() < length) text += std::string(length - text.size(), '.');
+    return text;
+  }
+
+  // Bends a line (rarely a stray CR, NUL or control byte anywhere, markers included) and ends it.
+  std::string line(std::string text) {
+    if (trap()) text.insert(pick(static_cast<unsigned>(text.size()) + 1), 1, '\r');
+    if (trap()) text.insert(pick(static_cast<unsigned>(text.size()) + 1), 1, '\0');
+    if (trap()) text.insert(pick(static_cast<unsigned>(text.size()) + 1), 1, "\x1B\a\x7F\t"[pick(4)]);
+    if (!trap()) return text + "\r\n";
+    static constexpr std::array<std::string_view, 5> kEnds = {"\n", "\r\r\n", "\r", "\n\r", ""};
+    return text + std::string(kEnds[pick(kEnds.size())]);
+  }
+
+  std::mt19937 random_;
+  unsigned traps_;
+};
+
+// The outcome of a scan against that of the plain scan of the same log.
+inline void expect_same(const ScanOutcome& other, const ScanOutcome& plain, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(other.tally.counts, plain.tally.counts);
+  EXPECT_EQ(other.tally.total, plain.tally.total);
+  EXPECT_EQ(other.range.from_date.view(), plain.range.from_date.view());
+  EXPECT_EQ(other.range.from_date_known, plain.range.from_date_known);
+  EXPECT_EQ(other.range.to_date.view(), plain.range.to_date.view());
+  EXPECT_EQ(other.screen, plain.screen);
+  EXPECT_EQ(other.cursor_column, plain.cursor_column);
+  EXPECT_EQ(other.cursor_row, plain.cursor_row);
+  EXPECT_EQ(other.bells, plain.bells);
+  EXPECT_EQ(other.statistics.records_from_buffer + other.statistics.records_by_lines,
+            plain.statistics.records_by_lines);
 }
 
 }  // namespace korven::analysis

@@ -1,0 +1,229 @@
+#include "analysis/parallel_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "analysis/line_scan.h"
+#include "platform/dos_text.h"
+#include "platform/read_at.h"
+
+namespace korven::analysis {
+
+namespace {
+
+constexpr unsigned kMostRanges = 16;
+// Below this much log one scan is as fast, and each range must be worth its thread.
+constexpr std::uint64_t kLeastParallelBytes = 32 << 20;
+constexpr std::uint64_t kLeastRangeBytes = 8 << 20;
+// Bytes looked at for a range's start or the last range's end; a log whose lines all hold
+// "CALLER #" over that stretch is scanned the one way.
+constexpr std::size_t kProbeBytes = 64 << 10;
+constexpr std::size_t kRangeInputBytes = 1 << 14;
+
+// "CALLER #" in text with its CRs dropped. Its first character occurs in it only once, so a
+// mismatch can only restart the match at that character.
+bool holds_caller_marker(std::string_view text) {
+  static_assert(kCallerMarker.find(kCallerMarker[0], 1) == std::string_view::npos);
+  std::size_t matched = 0;
+  for (const char c : text) {
+    if (c == platform::kCarriageReturn) continue;
+    if (c == kCallerMarker[matched]) {
+      if (++matched == kCallerMarker.size()) return true;
+    } else {
+      matched = c == kCallerMarker[0] ? 1 : 0;
+    }
+  }
+  return false;
+}
+
+bool may_end_a_range(std::string_view line) {
+  return line.find(platform::kEndOfText) == std::string_view::npos && !holds_caller_marker(line);
+}
+
+// One range and everything its thread needs, in static storage: a scan allocates nothing.
+struct RangeWorker {
+  std::array<char, kRangeChunkBytes> chunk;
+  std::array<char, kRangeInputBytes> input;
+  FastScanState state;
+  LineBuffer line;
+  HourTally tally;
+  DateRange range;
+  ProgressField progress;
+  ScanStatistics statistics;
+  std::uint64_t dated_records;
+  bool text_ended;  // a Ctrl-Z stood in the range
+  bool failed;      // a read error, a short read, or a chunk without a point to end at
+};
+
+std::array<RangeWorker, kMostRanges> workers;
+
+void scan_range(RangeWorker& worker, const platform::InputStream& log, std::uint64_t from,
+                std::uint64_t to, std::size_t chunk_bytes, bool skip_local_logons,
+                platform::Console* console, std::atomic<bool>& abandoned) {
+  worker.tally = {};
+  worker.range = {};
+  worker.text_ended = false;
+  worker.failed = false;
+  ScanContext scan{skip_local_logons, true, worker.tally, worker.range, console};
+  worker.state.window_size = kMappedBytes;
+  for (std::uint64_t at = from; at < to && !abandoned;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, to - at));
+    const std::span<char> chunk = std::span<char>(worker.chunk).first(wanted);
+    const std::optional<std::size_t> got = platform::read_at(log, at, chunk);
+    std::optional<std::size_t> end = wanted;
+    if (at + wanted < to) end = last_range_end(chunk);
+    if (!got || *got != wanted || !end) {
+      worker.failed = true;
+      abandoned = true;
+      break;
+    }
+    std::string_view segment(chunk.data(), *end);
+    if (const std::size_t stop = segment.find(platform::kEndOfText); stop != std::string_view::npos) {
+      segment = segment.substr(0, stop);
+      worker.text_ended = true;
+    }
+    platform::InputStream in;
+    platform::open_input_memory(in, segment, worker.input);
+    scan_stream(in, scan, worker.state, worker.line);
+    if (worker.text_ended) break;
+    at += *end;
+  }
+  worker.progress = scan.progress;
+  worker.statistics = scan.statistics;
+  worker.dated_records = scan.dated_records;
+}
+
+// The cells of a later part of the log over those of an earlier one, as its writes would leave
+// them.
+void merge_progress(ProgressField& into, const ProgressField& later) {
+  if (later.touched == 0) return;  // no record there
+  std::copy_n(later.cells.begin(), later.touched, into.cells.begin());
+  into.touched = std::max(into.touched, later.touched);
+  into.last = later.last;
+  into.unshown = 1;
+}
+
+// Where the ranges start: at `begin`, then at the first range end after each offset in `near`.
+// Returns how many, each start after the one before and before `end`.
+std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin, std::uint64_t end,
+                          std::span<const std::uint64_t> near,
+                          std::span<std::uint64_t, kMostRanges> starts,
+                          std::span<char, kProbeBytes> probe) {
+  std::size_t count = 0;
+  starts[count++] = begin;
+  for (const std::uint64_t offset : near) {
+    if (count == starts.size()) break;
+    if (offset <= starts[count - 1] || offset >= end) continue;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(probe.size(), end - offset));
+    const std::optional<std::size_t> got = platform::read_at(log, offset, probe.first(wanted));
+    if (!got) continue;
+    const std::optional<std::size_t> found = first_range_end(probe.first(*got));
+    if (!found || offset + *found >= end || offset + *found <= starts[count - 1]) continue;
+    starts[count++] = offset + *found;
+  }
+  return count;
+}
+
+std::array<char, kProbeBytes> probe_bytes;
+
+}  // namespace
+
+std::optional<std::size_t> first_range_end(std::span<const char> bytes) {
+  const std::string_view text(bytes.data(), bytes.size());
+  std::size_t line_start = text.find('\n');
+  if (line_start == std::string_view::npos) return std::nullopt;
+  ++line_start;
+  for (std::size_t line_end; (line_end = text.find('\n', line_start)) != std::string_view::npos;
+       line_start = line_end + 1) {
+    if (may_end_a_range(text.substr(line_start, line_end + 1 - line_start))) return line_end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> last_range_end(std::span<const char> bytes) {
+  const std::string_view text(bytes.data(), bytes.size());
+  std::size_t line_end = text.rfind('\n');
+  while (line_end != std::string_view::npos) {
+    const std::size_t before = line_end == 0 ? std::string_view::npos : text.rfind('\n', line_end - 1);
+    const std::size_t line_start = before == std::string_view::npos ? 0 : before + 1;
+    if (may_end_a_range(text.substr(line_start, line_end + 1 - line_start))) return line_end + 1;
+    line_end = before;
+  }
+  return std::nullopt;
+}
+
+ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
+                                 const ParallelPlan& plan) {
+  const std::optional<std::uint64_t> size = platform::regular_file_size(log);
+  const std::optional<std::uint64_t> begin = platform::input_offset(log);
+  if (!size || !begin || *begin >= *size || scan.console == nullptr) return ParallelOutcome::kNotTaken;
+  const std::uint64_t length = *size - *begin;
+  std::array<std::uint64_t, kMostRanges> near{};
+  std::span<const std::uint64_t> starts_near = plan.starts_near;
+  if (starts_near.empty()) {
+    const std::uint64_t ranges = std::min<std::uint64_t>(
+        {platform::usable_cores(), kMostRanges, length / kLeastRangeBytes});
+    if (length < kLeastParallelBytes || ranges < 2) return ParallelOutcome::kNotTaken;
+    for (std::uint64_t i = 1; i < ranges; ++i) near[i - 1] = *begin + i * length / ranges;
+    starts_near = std::span<const std::uint64_t>(near).first(static_cast<std::size_t>(ranges - 1));
+  }
+  const std::size_t chunk_bytes = std::clamp<std::size_t>(plan.chunk_bytes, 1024, kRangeChunkBytes);
+
+  // The ranges end where the log's last bytes at the start allow; a board still writing its
+  // last record leaves that record to the one scan that reads on.
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeBytes, length));
+  const std::span<char> probe = std::span<char>(probe_bytes).first(tail);
+  const std::optional<std::size_t> got = platform::read_at(log, *size - tail, probe);
+  if (!got || *got != tail) return ParallelOutcome::kNotTaken;
+  std::optional<std::size_t> last_end;
+  if (tail == length) {
+    last_end = last_range_end(probe);
+  } else if (const std::optional<std::size_t> first = first_range_end(probe)) {
+    last_end = last_range_end(probe.subspan(*first));
+    last_end = last_end ? *first + *last_end : *first;
+  }
+  if (!last_end) return ParallelOutcome::kNotTaken;
+  const std::uint64_t end = *size - tail + *last_end;
+
+  std::array<std::uint64_t, kMostRanges> starts{};
+  const std::size_t count = choose_starts(log, *begin, end, starts_near, starts, probe_bytes);
+  if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
+  std::atomic<bool> abandoned{false};
+  std::array<std::thread, kMostRanges> threads;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::uint64_t to = i + 1 < count ? starts[i + 1] : end;
+    threads[i] = std::thread(scan_range, std::ref(workers[i]), std::cref(log), starts[i], to,
+                             chunk_bytes, scan.skip_local_logons, nullptr, std::ref(abandoned));
+  }
+  scan_range(workers[0], log, starts[0], count > 1 ? starts[1] : end, chunk_bytes,
+             scan.skip_local_logons, scan.console, abandoned);
+  for (std::size_t i = 1; i < count; ++i) threads[i].join();
+  if (abandoned) return ParallelOutcome::kNotTaken;
+
+  const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
+  for (const RangeWorker& worker : ranges) {
+    for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
+      scan.tally.counts[hour] += worker.tally.counts[hour];
+    }
+    scan.tally.total += worker.tally.total;
+    if (!scan.range.from_date_known && worker.range.from_date_known) {
+      scan.range.from_date = worker.range.from_date;
+      scan.range.from_date_known = true;
+    }
+    if (worker.dated_records > 0) scan.range.to_date = worker.range.to_date;
+    merge_progress(scan.progress, worker.progress);
+    scan.dated_records += worker.dated_records;
+    scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
+    scan.statistics.records_by_lines += worker.statistics.records_by_lines;
+    ++scan.statistics.parallel_ranges;
+    if (worker.text_ended) return ParallelOutcome::kTextEnded;
+  }
+  // Should the file refuse to be positioned, nothing more is read rather than bytes twice.
+  return platform::input_seek(log, end) ? ParallelOutcome::kGoOn : ParallelOutcome::kTextEnded;
+}
+
+}  // namespace korven::analysis

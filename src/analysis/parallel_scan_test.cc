@@ -1,0 +1,122 @@
+// The parallel scan against the plain scan, with range starts forced at every kind of place
+// that could tell them apart.
+#include "analysis/parallel_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/scan_test_support.h"
+#include "tests/support/program_run.h"
+
+namespace korven::analysis {
+namespace {
+
+std::optional<std::size_t> first_end(const std::string& bytes) {
+  return first_range_end(std::span<const char>(bytes.data(), bytes.size()));
+}
+std::optional<std::size_t> last_end(const std::string& bytes) {
+  return last_range_end(std::span<const char>(bytes.data(), bytes.size()));
+}
+
+TEST(ParallelScan, RangesEndOnlyAfterALineNoRecordCanSpan) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::size_t> first, last;
+  };
+  using std::nullopt;
+  const Case cases[] = {
+      {"part\nclean\n", 11, 11},             // the part before the first line end is no line
+      {"clean\nCALLER #1\n", nullopt, 6},    // a record's first line may not end a range
+      {"x\nCALLER #1\nnext\n", 17, 17},      // its called-at line may: the record is whole
+      {"x\nCAL\rLER #1\nnext\n", 18, 18},    // the marker counts with its CRs dropped
+      {"x\nCCALLER #\nnext\n", 17, 17},      // a repeated first letter still finds it
+      {"x\nCALLER\r\n#\nnext\n", 10, 17},    // a line end between does not make one
+      {"x\nab\x1A" "cd\nnext\n", 13, 13},    // a Ctrl-Z ends the text: never a range end
+      {"x\nno line end", nullopt, 2},          // bytes[0] starts a line for the last
+      {"", nullopt, nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(first_end(c.bytes), c.first);
+    EXPECT_EQ(last_end(c.bytes), c.last);
+  }
+}
+
+std::string called_at(const std::string& hour, const std::string& date) {
+  return "Jane Roe called at " + hour + ":05:33 on " + date + " using Node 1\r\n";
+}
+
+// A log with every kind of place a range could start at wrongly: runs of caller lines, long
+// lines whose pieces hold markers, stray CRs, a caller line split by a CR, and what `ending`
+// puts at its end.
+std::string awkward_log(const std::string& ending) {
+  std::string log = ">>> This callers log was started at 09:00:00 on 03/01/94\r\n";
+  for (int round = 0; round < 2; ++round) {
+    const std::string r = std::to_string(round);
+    log += "CALLER #1" + r + "\r\n" + called_at("0" + r, "03/0" + r + "/94");
+    log += "CALLER #2" + r + "\r\nCALLER #3" + r + "\r\nCALLER #4" + r + "\r\n" +
+           called_at("1" + r, "04/0" + r + "/94");
+    log += std::string(250, '-') + "CALLER #5" + r + std::string(340, '+') + "\r\n" +
+           called_at("2" + r, "05/0" + r + "/94");
+    log += "CALLER #6" + r + std::string(247, '.') + called_at("03", "06/0" + r + "/94");
+    log += "CAL\rLER #7" + r + "\r\nab\rcd " + called_at("04", "07/0" + r + "/94");
+    log += "stray\r\r\nCALLER #8" + r + "\n" + called_at("05", "08/0" + r + "/94") + "\r\n";
+    log += "Sysop called at 23:00:00 on 09/0" + r + "/94 using Node 1 LOCAL LOG ON\r\n";
+  }
+  return log + ending;
+}
+
+TEST(ParallelScan, EveryRangeStartGivesThePlainScan) {
+  testing::ScratchFolder folder;
+  const std::vector<std::pair<const char*, std::string>> logs = {
+      {"plain end", awkward_log("the end\r\n")},
+      {"Ctrl-Z inside", awkward_log("CALLER #99\r\n" + called_at("12", "12/12/94") + "x\x1A" +
+                                    "CALLER #98\r\n" + called_at("13", "12/13/94") +
+                                    awkward_log(""))},
+      {"record being written", awkward_log("CALLER #97\r\nJane called at 1")},
+      {"caller line last", awkward_log("CALLER #96\r\n")},
+  };
+  for (const auto& [name, log] : logs) {
+    folder.write("log", log);
+    const std::array<ScanOutcome, 2> plain = {scan_log(log, false, ScanPath::kByLines),
+                                              scan_log(log, true, ScanPath::kByLines)};
+    std::size_t parallel = 0;
+    for (std::uint64_t start = 0; start <= log.size(); ++start) {
+      const bool skip = start % 2 == 1;
+      const std::uint64_t starts[] = {start};
+      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, 1024);
+      expect_same(ranged, plain[skip ? 1 : 0], std::string(name) + ", start near " + std::to_string(start));
+      if (::testing::Test::HasFailure()) return;
+      parallel += ranged.statistics.parallel_ranges == 2 ? 1 : 0;
+    }
+    // Starts in the log's last lines are dropped, but most must have made two ranges.
+    EXPECT_GT(parallel, log.size() / 3) << name;
+  }
+}
+
+TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
+  testing::ScratchFolder folder;
+  std::mt19937 random(12);
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20);
+    const std::string log = generator.make(100 + seed % 300);
+    folder.write("log", log);
+    const bool skip = seed % 3 != 0;
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines);
+    std::vector<std::uint64_t> starts(1 + random() % 15);
+    for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
+    std::sort(starts.begin(), starts.end());
+    for (const std::size_t chunk : {std::size_t{1024}, std::size_t{5000}, kRangeChunkBytes}) {
+      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, chunk);
+      expect_same(ranged, plain, "seed " + std::to_string(seed) + ", chunk " + std::to_string(chunk));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korven::analysis
