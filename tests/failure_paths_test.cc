@@ -261,7 +261,7 @@ void undo_append_only(const ScratchFolder& folder) {
 }
 bool bind_mounted(const ScratchFolder& folder) {
   folder.write("other", "other");
-  return mount(folder.file("other").c_str(), folder.file("pub/T.RIP").c_str(), nullptr, MS_BIND,
+  return mount(folder.file("other").c_str(), folder.file("pub/T.RIP").c_str(), "none", MS_BIND,
                nullptr) == 0;
 }
 void undo_bind_mount(const ScratchFolder& folder) {

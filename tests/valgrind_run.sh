@@ -35,9 +35,15 @@ failed=0
 # when the test that started it noticed nothing.
 echo "== end-to-end tests under valgrind (korven traced)"
 mkdir "$scratch/reports"
+# Some tests run korven as another user (nobody). Its valgrind must be able to write a report
+# of its own: the folder is open to all, the name has a sequence number (%n) beside the pid so
+# that it is not the report root's forked child left under the same pid, and there is no vgdb
+# (its shared-memory file would be root's too).
+chmod 0755 "$scratch"
+chmod 1777 "$scratch/reports"
 status=0
 timeout 600 "${memcheck[@]}" "${e2e_origins[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
-  --log-file="$scratch/reports/%p.log" "$end_to_end" >"$scratch/e2e.out" 2>&1 ||
+  --vgdb=no --log-file="$scratch/reports/%p-%n.log" "$end_to_end" >"$scratch/e2e.out" 2>&1 ||
   status=$?
 korven_processes=0
 reports_with_errors=()
