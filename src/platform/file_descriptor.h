@@ -9,6 +9,7 @@
 namespace korven::platform {
 
 inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
 
 // Writes all of bytes, retrying interrupted calls; false on the first error. Safe to call from
 // an interrupt handler.

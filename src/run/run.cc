@@ -225,12 +225,15 @@ void clean_up_after_interrupt() {
 }
 
 RunState process_run;
+ProgramStart program_start;
 
 }  // namespace
 
 void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
-                    platform::Console& console) {
+                    platform::Console& console, [[maybe_unused]] const RunOptions& options) {
+  // Not applied yet: with options.days above 0 the scanner is to count only the records of the
+  // window of that many days that ends on the log's newest date.
   analysis::scan_callers_log(log, skips_local_logons(results.settings), results.tally,
                              results.dates, console);
   const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
@@ -263,8 +266,17 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
 }
 
 int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path) {
+  RunOptions options;
+  options.settings_path = settings_path;
+  return run_on(state, files, options);
+}
+
+int run_on(RunState& state, const platform::FileSystem& settings_files,
+           const RunOptions& options) {
+  const platform::FileSystem& files =
+      options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
-  StepResult result = load_settings(state, files, settings_path);
+  StepResult result = load_settings(state, settings_files, options.settings_path);
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
@@ -285,16 +297,20 @@ int run_on(RunState& state, const platform::FileSystem& files, const char* setti
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file);
-  make_bulletins(state.results, state.log, colours, streams, state.console);
+  make_bulletins(state.results, state.log, colours, streams, state.console, options);
   close_input(colour_file);
   return shut_down(state, files, 0);
 }
 
 int run_korven(int argc, char** argv) {
+  int exit_code = 0;
+  if (!start_program(argc, argv, platform::disk_file_system(), program_start, exit_code)) {
+    return exit_code;
+  }
   interrupted_run = &process_run;
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
-  return run_on(process_run, platform::disk_file_system(), settings_path(argc, argv));
+  return run_on(process_run, platform::disk_file_system(), program_start.options);
 }
 
 }  // namespace korven::run

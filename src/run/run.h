@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
+#include "run/options.h"
 #include "run/settings.h"
 
 namespace korven::run {
@@ -70,11 +71,13 @@ struct RunState {
 // (none: the default scheme) and writes every enabled bulletin.
 void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
-                    platform::Console& console);
+                    platform::Console& console, const RunOptions& options = {});
 
 // The run on files, showing on the started console of state; state starts as a fresh
 // RunState. Returns the exit code; the console is finished.
 int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path);
+// The same with the command line's options; the settings file is read from files.
+int run_on(RunState& state, const platform::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.
 int run_korven(int argc, char** argv);
