@@ -189,4 +189,15 @@ void remove_temporary_in_signal_handler(const BulletinFile& file) {
   if (file.kind == BulletinKind::kFile) unlink(file.temporary_path.data());
 }
 
+bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
+  bool committed = true;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (!commit_bulletin_file(*files[index]) && committed) {
+      committed = false;
+      first_failed = index;
+    }
+  }
+  return committed;
+}
+
 }  // namespace korven::platform
