@@ -3,9 +3,10 @@
 # its tests for other systems and runs them there:
 #   aarch64 and s390x Linux: the unit tests and the bundled example under qemu-user, the example's
 #     bulletins and screen compared byte for byte with a native build; the arm64 Debian package;
-#   64-bit Windows (mingw-w64): whatever builds today, its tests under wine in a throwaway prefix,
-#     the ZIP. What does not build for Windows yet is listed below (windows_gaps) and reported
-#     loudly; any other failure fails the run.
+#   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
+#     test files that need POSIX are not built there and are named loudly), the example twice
+#     (the second run replaces), a settings file with a drive letter and backslash paths and a
+#     generated benchmark log, each byte for byte as the native build; the ZIP.
 #   scripts/cross_test.sh [BUILD_FOLDER]     (default build/cross)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -153,17 +154,10 @@ linux_target() {  # processor (aarch64, s390x), Debian architecture, package it 
   fi
 }
 
-# What does not build for Windows yet; each is tried, and its failure is reported as a gap.
-# Until src/platform has a Windows realisation: POSIX calls in bulletin_file.cc, console.cc,
-# text_input.cc (and size_t conversions that are narrowing where long is 32 bits).
-# src/run/run.cc: sigaction and unistd.h. Everything linking them waits too: korven.exe and
-# every test program. The tests' support library needs pty.h (program_run.cc) and libvterm
-# (terminal_screen.cc, and tests/CMakeLists.txt requires it at configure time); the unit test
-# programs all link that library.
-windows_gaps=(korven_platform korven_run korven korven_test_support
-              platform_tests analysis_tests colour_tests bulletin_tests run_tests end_to_end_tests)
-# ctest names of tests that cannot run under wine (those on a pseudo-terminal), as a regex.
-windows_not_under_wine='^end_to_end_tests_NOT_BUILT$'
+# ctest names of tests that cannot run under wine, as a regex. The tests that need a
+# pseudo-terminal, a terminal screen (libvterm) or POSIX calls to set up their files are not
+# built for Windows at all; the configure step names them (shown below).
+windows_not_under_wine='^$'
 
 wine_prefix() {  # a clean prefix for this run, made when the first program is to run
   [ -n "${WINEPREFIX:-}" ] && return
@@ -175,76 +169,103 @@ wine_prefix() {  # a clean prefix for this run, made when the first program is t
   echo "wine prefix $WINEPREFIX ready in $((SECONDS - started)) s"
 }
 
+# Runs korven.exe under wine in folder on its settings file; screen.txt gets what it showed.
+windows_run() {  # folder, settings file
+  local status=0
+  (cd "$1" && "$wine" "$out/windows/korven.exe" "$2" >screen.txt 2>&1 </dev/null) || status=$?
+  [ "$status" -eq 0 ] || { cat "$1/screen.txt" >&2; return "$status"; }
+}
+same_bulletins() {  # reference folder, folder, what ran
+  local file
+  for file in TIMES.ANS TIMES.TXT TIMES.RIP; do
+    cmp "$1/$file" "$2/$file" || { fail "$3: $file differs from the native build's"; return 1; }
+  done
+}
+
 windows_target() {
   local build=$out/windows
   wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
   echo "== windows: build"
-  local tests=ON
   if ! cmake -S "$root" -B "$build" -G "Unix Makefiles" \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-         -DKORVEN_TESTS=ON >"$scratch/windows-configure.log" 2>&1; then
-    if grep -q "'vterm'.*not found" "$scratch/windows-configure.log"; then
-      gap "windows: the tests are not configured (tests/CMakeLists.txt requires libvterm, which has no mingw-w64 build)"
-      tests=OFF
-      cmake -S "$root" -B "$build" -DKORVEN_TESTS=OFF \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-    else
-      cat "$scratch/windows-configure.log" >&2
-      fail "windows: cmake configure"
-      return
-    fi
+         -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON >"$scratch/windows-configure.log" 2>&1; then
+    cat "$scratch/windows-configure.log" >&2
+    fail "windows: cmake configure"
+    return
   fi
-  # The portable subsystems on their own (/fast: without building korven_platform first).
-  local target
-  for target in korven_analysis korven_colour korven_bulletin gtest gtest_main; do
-    cmake --build "$build" -j"$jobs" --target "$target/fast" >"$scratch/windows-$target.log" 2>&1 ||
-      { cat "$scratch/windows-$target.log" >&2; fail "windows: $target does not build"; }
-  done
-  echo "korven_analysis korven_colour korven_bulletin and GoogleTest build for Windows"
-
-  # A library is tried on its own sources (/fast), so each gap shows its own errors; a program
-  # shows the errors of what it links, once.
-  local built=() defined errors
-  defined=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. //p')
-  : >"$scratch/windows-errors-shown"
-  for target in "${windows_gaps[@]}"; do
-    grep -qx "$target" <<<"$defined" || continue
-    local try=$target
-    [[ "$target" == *_tests || "$target" == korven ]] || try=$target/fast
-    if cmake --build "$build" -j"$jobs" --target "$try" >"$scratch/windows-$target.log" 2>&1; then
-      echo "windows: $target builds now: take it off windows_gaps in scripts/cross_test.sh"
-      built+=("$target")
-    else
-      errors=$(grep -E 'error|undefined reference' "$scratch/windows-$target.log" | sort -u |
-               grep -vxF -f "$scratch/windows-errors-shown" | head -30 || true)
-      printf '%s\n' "$errors" >>"$scratch/windows-errors-shown"
-      gap "windows: $target does not build yet" "${errors:-(only the errors shown above)}"
-    fi
-  done
-
-  if [ "$tests" = ON ] && [ "${#built[@]}" -gt 0 ]; then
-    wine_prefix
-    echo "== windows: tests under wine"
-    ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
-          -E "$windows_not_under_wine|_NOT_BUILT\$" || fail "windows: tests under wine"
+  local left_out
+  left_out=$(sed -n 's/^-- Tests not built for Windows: //p' "$scratch/windows-configure.log")
+  [ -z "$left_out" ] ||
+    gap "windows: test files not built (POSIX set-up, pseudo-terminal or libvterm)" \
+        "$(tr ' ' '\n' <<<"$left_out")"
+  if ! build_quietly "$build" all; then
+    fail "windows: the build"
+    return
   fi
+  echo "korven.exe and every Windows test program build"
 
-  [ -f "$build/korven.exe" ] || return 0
+  wine_prefix
+  echo "== windows: tests under wine"
+  ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
+        -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
+    { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
+  tail -n 3 "$scratch/windows-ctest.log" | sed -n '/tests passed/p'
+
   local dlls
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/korven.exe" | sed -n 's/^\s*DLL Name: //p')
   if grep -viqE '^(kernel32|msvcrt|advapi32|user32|shell32|ws2_32|bcrypt|ntdll)\.dll$' <<<"$dlls"; then
     fail "windows: korven.exe needs DLLs beyond the system's: $(echo $dlls)"
   fi
-  wine_prefix
   echo "== windows: the example under wine, twice (the second run replaces the bulletins)"
   local example=$scratch/windows-example
   if run_example "$example" "$wine" "$build/korven.exe" && same_as_native "$example" windows; then
-    local status=0
-    (cd "$example" && "$wine" "$build/korven.exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
-    [ "$status" -eq 0 ] || fail "windows: the second run on the example ended with $status"
+    windows_run "$example" KORVEN.CFG || fail "windows: the second run on the example"
     same_as_native "$example" "windows, second run" || true
+    local leftovers
+    leftovers=$(cd "$example" && ls -A | grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|TIMES\.(ANS|TXT|RIP)|screen\.txt' || true)
+    [ -z "$leftovers" ] || fail "windows: files left beside the bulletins: $leftovers"
   else
     fail "windows: korven.exe on the example"
+  fi
+
+  echo "== windows: a settings file with a drive letter and backslash paths"
+  # wine shows the build machine's / as drive Z:.
+  local board=$scratch/windows-board dos_board
+  rm -rf "$board" && mkdir -p "$board/BBS" "$board/run"
+  cp "$root"/examples/CALLERS.LOG "$board/BBS/"
+  cp "$root"/examples/KORVEN.COL "$board/run/"
+  dos_board="Z:${board//\//\\}\\BBS"
+  printf 'Example Board\r\n%s\\CALLERS.LOG\r\n%s\\TIMES.ANS\r\n%s\\times.txt\r\n%s\\Times.Rip\r\nN\r\n' \
+         "$dos_board" "$dos_board" "$dos_board" "$dos_board" >"$board/run/KORVEN.CFG"
+  if windows_run "$board/run" KORVEN.CFG; then
+    (cd "$board/BBS" && for name in times.txt Times.Rip; do [ ! -f "$name" ] || mv "$name" "${name^^}"; done)
+    same_bulletins "$out/native-example" "$board/BBS" "windows, backslash paths" &&
+      echo "windows, backslash paths: $dos_board\\TIMES.* byte for byte as the native build's"
+  else
+    fail "windows: korven.exe on a settings file with backslash paths"
+  fi
+
+  echo "== windows: a benchmark log"
+  local log_started=$SECONDS bench=$scratch/bench
+  build_quietly "$out/native" generate_log
+  rm -rf "$bench" && mkdir -p "$bench/native" "$bench/windows"
+  "$out/native/bench/generate_log" --seed 7 --records 40000 --output "$bench/CALLERS.LOG"
+  for side in native windows; do
+    cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/$side/"
+    ln "$bench/CALLERS.LOG" "$bench/$side/CALLERS.LOG"
+  done
+  (cd "$bench/native" && "$out/native/korven" KORVEN.CFG >screen.txt 2>&1 </dev/null) ||
+    fail "native korven on the benchmark log"
+  if windows_run "$bench/windows" KORVEN.CFG; then
+    if same_bulletins "$bench/native" "$bench/windows" "windows, benchmark log"; then
+      if cmp "$bench/native/screen.txt" "$bench/windows/screen.txt"; then
+        echo "windows: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - log_started)) s)"
+      else
+        fail "windows: the benchmark log's screen differs from the native build's"
+      fi
+    fi
+  else
+    fail "windows: korven.exe on the benchmark log"
   fi
 
   echo "== windows: ZIP"

@@ -69,6 +69,10 @@ class DosPathOnDisk : public ::testing::Test {
                              "BBS/dup/Dup.txt", "BBS/dup/dup.txt"}) {
       testing::write_file(root_ + "/" + name, "x");
     }
+    // A file system that folds case (Windows) keeps one of the three dup names.
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/BBS/dup")) {
+      dup_names_.push_back(entry.path().filename().string());
+    }
     ASSERT_TRUE(map_drive(*drives_, 'C', root_));
   }
 
@@ -80,6 +84,7 @@ class DosPathOnDisk : public ::testing::Test {
 
   testing::ScratchFolder scratch_;
   std::string root_;
+  std::vector<std::string> dup_names_;
   std::unique_ptr<DriveTable> drives_ = std::make_unique<DriveTable>();
 };
 
@@ -94,8 +99,6 @@ TEST_F(DosPathOnDisk, NamesMatchWithoutRegardToCase) {
            Case{"C:/Bbs/TIMES.ANS", "/BBS/Times.Ans"},
            Case{"C:\\\\BBS//Callers.Log", "/BBS/CALLERS.LOG"},
            Case{"C:BBS\\CALLERS.LOG", "/BBS/CALLERS.LOG"},
-           Case{"C:\\BBS\\DUP\\dUp.TxT", "/BBS/dup/DUP.TXT"},
-           Case{"C:\\BBS\\DUP\\Dup.txt", "/BBS/dup/Dup.txt"},
            Case{"C:\\BBS\\NEW.ANS", "/BBS/NEW.ANS"},  // not there yet: kept as written
            Case{"C:\\bbs\\New.Rip", "/BBS/New.Rip"},
            Case{"C:\\BBS\\", "/BBS"},
@@ -103,6 +106,13 @@ TEST_F(DosPathOnDisk, NamesMatchWithoutRegardToCase) {
            Case{"C:\\", ""},
        }) {
     EXPECT_EQ(map(c.dos_path), root_ + c.host);
+  }
+  ASSERT_FALSE(dup_names_.empty());
+  if (dup_names_.size() == 1) {
+    EXPECT_EQ(map("C:\\BBS\\DUP\\dUp.TxT"), root_ + "/BBS/dup/" + dup_names_[0]);
+  } else {
+    EXPECT_EQ(map("C:\\BBS\\DUP\\dUp.TxT"), root_ + "/BBS/dup/DUP.TXT");
+    EXPECT_EQ(map("C:\\BBS\\DUP\\Dup.txt"), root_ + "/BBS/dup/Dup.txt");
   }
 }
 

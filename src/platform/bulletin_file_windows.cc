@@ -1,0 +1,314 @@
+// Bulletins on Windows. A regular file is written to a new file beside it (CREATE_NEW, so never
+// someone else's) and put in place at the end: ReplaceFileW over an existing bulletin, which
+// keeps the old file's attributes, security and creation time and leaves the old file under a
+// backup name; MoveFileExW for a new one. Until every bulletin of the run is in place the
+// backups are kept, so a failure part way puts each replaced bulletin back and removes each new
+// one. A device (NUL, CON, COM1, a named pipe) is written directly.
+//
+// The paths kept in BulletinFile are the system's \\?\ paths in UTF-8.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/bulletin_file.h"
+#include "platform/windows_path.h"
+
+namespace korven::platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::wstring_view kBackupSuffix = L"-old";
+// More bulletins than one commit can take back (a run has three).
+constexpr std::size_t kMostCommitted = 16;
+
+// The console control handler runs beside the run. It must not remove temporaries while they
+// are being put in place, and nothing may be put in place once it has started: a commit either
+// completes before the handler's clean-up or does not begin.
+enum : int { kIdle = 0, kCommitting = 1, kStopped = 2 };
+std::atomic<int> commit_state{kIdle};
+
+void stop_commits() {
+  for (;;) {
+    int expected = kIdle;
+    if (commit_state.compare_exchange_strong(expected, kStopped) || expected == kStopped) return;
+    Sleep(1);
+  }
+}
+
+bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
+  refusal = reason;
+  return false;
+}
+
+// The file name part of a system path (after the last "\").
+const wchar_t* name_part(const wchar_t* path) {
+  const wchar_t* slash = std::wcsrchr(path, L'\\');
+  return slash == nullptr ? path : slash + 1;
+}
+
+bool exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool wide_of(const char* utf8, std::span<wchar_t> out) { return utf8_to_wide(utf8, out); }
+
+bool backup_of(const wchar_t* temporary, std::span<wchar_t> out) {
+  const std::size_t length = std::wcslen(temporary);
+  if (length + kBackupSuffix.size() + 1 > out.size()) return false;
+  std::wmemcpy(out.data(), temporary, length);
+  std::wmemcpy(out.data() + length, kBackupSuffix.data(), kBackupSuffix.size());
+  out[length + kBackupSuffix.size()] = L'\0';
+  return true;
+}
+
+bool same_target(const BulletinFile& file, const BulletinFile& other) {
+  if (other.kind != BulletinKind::kFile) return false;
+  if (same_file(file.target, other.target)) return true;
+  // Two new files: the same path, without regard to case, as the file system compares names.
+  wchar_t mine[kWidePathRoom];
+  wchar_t theirs[kWidePathRoom];
+  return wide_of(file.target_path.data(), mine) && wide_of(other.target_path.data(), theirs) &&
+         CompareStringOrdinal(mine, -1, theirs, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool open_device(BulletinFile& file, const wchar_t* path) {
+  // "\\.\CON" is not the console's screen on every Windows; "CONOUT$" is.
+  const wchar_t* name = _wcsicmp(path, L"\\\\.\\CON") == 0 ? L"CONOUT$" : path;
+  const HANDLE handle = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    CloseHandle(handle);
+    return false;
+  }
+  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (file.fd < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  file.kind = BulletinKind::kDevice;
+  return true;
+}
+
+// Creates the temporary beside target, named after it; the handle, or INVALID_HANDLE_VALUE.
+HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar_t> temporary) {
+  const std::size_t length = std::wcslen(target);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned tag = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                         static_cast<unsigned>(GetTickCount64()) ^ counter.fetch_add(1) << 20;
+    wchar_t suffix[32];
+    const int suffix_length = swprintf(suffix, 32, L".korven-%08x", tag);
+    if (suffix_length <= 0 ||
+        length + static_cast<std::size_t>(suffix_length) + kBackupSuffix.size() + 1 >
+            temporary.size()) {
+      return INVALID_HANDLE_VALUE;
+    }
+    std::wmemcpy(temporary.data(), target, length);
+    std::wmemcpy(temporary.data() + length, suffix, static_cast<std::size_t>(suffix_length) + 1);
+    // Shared for deleting: the interrupt handler removes it while the run still has it open.
+    const HANDLE handle = CreateFileW(temporary.data(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+enum class Committed : unsigned char { kNothing, kReplaced, kCreated };
+
+// Puts one finished temporary in place; on failure the target is as it was and the temporary
+// is gone.
+Committed put_in_place(const BulletinFile& file) {
+  wchar_t target[kWidePathRoom];
+  wchar_t temporary[kWidePathRoom];
+  wchar_t backup[kWidePathRoom];
+  if (!wide_of(file.target_path.data(), target) ||
+      !wide_of(file.temporary_path.data(), temporary) || !backup_of(temporary, backup)) {
+    return Committed::kNothing;
+  }
+  if (!file.target.known) {
+    // Not over a file that appeared since the run began: that one is someone else's.
+    if (MoveFileExW(temporary, target, MOVEFILE_WRITE_THROUGH)) return Committed::kCreated;
+  } else {
+    if (ReplaceFileW(target, temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+      return Committed::kReplaced;
+    }
+    // ReplaceFileW may fail after moving the old file to the backup name.
+    if (!exists(target) && exists(backup)) {
+      MoveFileExW(backup, target, MOVEFILE_WRITE_THROUGH);
+    }
+    DeleteFileW(backup);
+  }
+  DeleteFileW(temporary);
+  return Committed::kNothing;
+}
+
+// Takes back what put_in_place did: the old bulletin returns from its backup, a new one goes.
+void take_back(const BulletinFile& file, Committed what) {
+  wchar_t target[kWidePathRoom];
+  wchar_t temporary[kWidePathRoom];
+  wchar_t backup[kWidePathRoom];
+  if (!wide_of(file.target_path.data(), target)) return;
+  if (what == Committed::kCreated) {
+    DeleteFileW(target);
+  } else if (what == Committed::kReplaced && wide_of(file.temporary_path.data(), temporary) &&
+             backup_of(temporary, backup)) {
+    MoveFileExW(backup, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+}
+
+void remove_backup(const BulletinFile& file) {
+  wchar_t temporary[kWidePathRoom];
+  wchar_t backup[kWidePathRoom];
+  if (wide_of(file.temporary_path.data(), temporary) && backup_of(temporary, backup)) {
+    DeleteFileW(backup);
+  }
+}
+
+void remove_temporary(const BulletinFile& file) {
+  wchar_t temporary[kWidePathRoom];
+  if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
+}
+
+}  // namespace
+
+bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const FileIdentity> held,
+                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
+  using enum BulletinRefusal;
+  file = BulletinFile{};
+  wchar_t full[kWidePathRoom];
+  if (!system_path(path, full)) return refuse(kCannotCreate, refusal);
+  if (starts_with(full, L"\\\\.\\")) return open_device(file, full) || refuse(kCannotCreate, refusal);
+
+  wchar_t target[kWidePathRoom];
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  const HANDLE existing = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return refuse(kCannotCreate, refusal);
+    std::wcscpy(target, full);
+  } else {
+    const DWORD type = GetFileType(existing);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
+    // The file itself, symbolic links followed, is what is replaced.
+    const DWORD final_length = known ? GetFinalPathNameByHandleW(existing, target, kWidePathRoom,
+                                                                 FILE_NAME_NORMALIZED)
+                                     : 0;
+    CloseHandle(existing);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+      return open_device(file, full) || refuse(kCannotCreate, refusal);
+    }
+    if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return refuse(kCannotCreate, refusal);
+    }
+    if (final_length == 0 || final_length >= kWidePathRoom) std::wcscpy(target, full);
+    file.target = FileIdentity{
+        true, information.dwVolumeSerialNumber,
+        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return refuse(kReadOnly, refusal);
+    }
+    if (is_among(file.target, held)) return refuse(kHeld, refusal);
+    // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
+    attributes = information.dwFileAttributes &
+                 (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  }
+  if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
+    return refuse(kCannotCreate, refusal);
+  }
+  for (const BulletinFile* other : earlier) {
+    if (other != nullptr && same_target(file, *other)) return refuse(kHeld, refusal);
+  }
+
+  wchar_t temporary[kWidePathRoom];
+  const HANDLE handle = create_temporary(target, attributes, temporary);
+  if (handle == INVALID_HANDLE_VALUE) return refuse(kCannotCreate, refusal);
+  if (!wide_to_utf8(temporary, file.temporary_path)) {
+    CloseHandle(handle);
+    DeleteFileW(temporary);
+    return refuse(kCannotCreate, refusal);
+  }
+  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (file.fd < 0) {
+    CloseHandle(handle);
+    DeleteFileW(temporary);
+    return refuse(kCannotCreate, refusal);
+  }
+  file.kind = BulletinKind::kFile;
+  return true;
+}
+
+bool finish_bulletin_file(BulletinFile& file) {
+  if (file.fd < 0) return true;
+  bool written = true;
+  if (file.kind == BulletinKind::kFile &&
+      !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.fd)))) {
+    written = false;
+  }
+  if (_close(file.fd) != 0) written = false;
+  file.fd = -1;
+  return written;
+}
+
+bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
+  int expected = kIdle;
+  if (!commit_state.compare_exchange_strong(expected, kCommitting)) {
+    // Interrupted: the handler is ending the process and nothing more is put in place.
+    Sleep(INFINITE);
+  }
+  std::array<Committed, kMostCommitted> done{};
+  std::size_t failed = files.size();
+  if (files.size() > done.size()) failed = done.size();
+  for (std::size_t index = 0; index < files.size() && failed == files.size(); ++index) {
+    if (files[index]->kind != BulletinKind::kFile) continue;
+    done[index] = put_in_place(*files[index]);
+    if (done[index] == Committed::kNothing) failed = index;
+  }
+  const bool committed = failed == files.size();
+  for (std::size_t index = files.size(); index-- > 0;) {
+    BulletinFile& file = *files[index];
+    if (index >= done.size()) {
+      if (file.kind == BulletinKind::kFile) remove_temporary(file);
+    } else if (committed) {
+      if (done[index] == Committed::kReplaced) remove_backup(file);
+    } else if (done[index] != Committed::kNothing) {
+      take_back(file, done[index]);
+    } else if (file.kind == BulletinKind::kFile) {
+      remove_temporary(file);
+    }
+    if (file.kind == BulletinKind::kFile) file.kind = BulletinKind::kNone;
+  }
+  if (!committed) first_failed = failed;
+  commit_state.store(kIdle);
+  return committed;
+}
+
+bool commit_bulletin_file(BulletinFile& file) {
+  BulletinFile* one[] = {&file};
+  std::size_t failed = 0;
+  return commit_bulletin_files(one, failed);
+}
+
+void discard_bulletin_file(BulletinFile& file) {
+  if (file.fd >= 0) _close(file.fd);
+  file.fd = -1;
+  if (file.kind == BulletinKind::kFile) remove_temporary(file);
+  file.kind = BulletinKind::kNone;
+}
+
+void remove_temporary_in_signal_handler(const BulletinFile& file) {
+  stop_commits();
+  if (file.kind == BulletinKind::kFile) remove_temporary(file);
+}
+
+}  // namespace korven::platform

@@ -1,0 +1,260 @@
+// The Windows side of bulletin files, file identity and raw descriptors, on the disk.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bulletin_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_identity.h"
+#include "platform/text_input.h"
+#include "tests/support/program_run.h"
+
+namespace korven::platform {
+namespace {
+
+std::vector<std::string> entries_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// Creates, writes and finishes a bulletin at path.
+void write_bulletin(BulletinFile& file, const std::string& path, const std::string& bytes,
+                    std::span<const BulletinFile* const> earlier = {}) {
+  BulletinRefusal refusal{};
+  ASSERT_TRUE(create_bulletin_file(file, path.c_str(), {}, earlier, refusal)) << path;
+  ASSERT_EQ(file.kind, BulletinKind::kFile) << path;
+  ASSERT_TRUE(write_to_descriptor(file.fd, bytes));
+  ASSERT_TRUE(finish_bulletin_file(file));
+}
+
+TEST(WindowsBulletinFile, ReplacesAnOldFileKeepingItsAttributesAndLeavesNothingElse) {
+  const testing::ScratchFolder folder;
+  folder.write("T.ANS", "old");
+  const std::wstring wide = std::filesystem::path(folder.file("T.ANS")).wstring();
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  BulletinFile file;
+  write_bulletin(file, backslashed(folder.file("T.ANS")), "new\n\x1a");
+  EXPECT_EQ(folder.read("T.ANS"), "old") << "replaced before the commit";
+  BulletinFile* files[] = {&file};
+  std::size_t failed = 99;
+  ASSERT_TRUE(commit_bulletin_files(files, failed));
+  EXPECT_EQ(failed, 99u);
+  EXPECT_EQ(folder.read("T.ANS"), "new\n\x1a");
+  EXPECT_NE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(entries_in(folder.path()), std::vector<std::string>{"T.ANS"});
+  discard_bulletin_file(file);
+}
+
+// Three bulletins, of which one cannot be put in place: every one keeps its old content (or
+// stays missing), and no temporary or backup is left.
+TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
+  struct Case {
+    const char* name;
+    std::size_t failing;   // index of the bulletin that cannot be put in place
+    bool failing_is_new;   // it did not exist: a file appears at its name before the commit
+  };
+  for (const Case& c : {Case{"first, held open", 0, false}, Case{"last, held open", 2, false},
+                        Case{"middle, a new one that another program made meanwhile", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    const testing::ScratchFolder folder;
+    const std::vector<std::string> names = {"A.ANS", "B.TXT", "C.RIP"};
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      if (!(c.failing_is_new && index == c.failing)) folder.write(names[index], "old " + names[index]);
+    }
+    std::array<BulletinFile, 3> files;
+    std::vector<const BulletinFile*> earlier;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      write_bulletin(files[index], folder.file(names[index]), "new " + names[index], earlier);
+      earlier.push_back(&files[index]);
+    }
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    const std::wstring failing = std::filesystem::path(folder.file(names[c.failing])).wstring();
+    if (c.failing_is_new) {
+      folder.write(names[c.failing], "someone else's");
+    } else {
+      // Held without any sharing, as another program may hold a bulletin being shown.
+      holder = CreateFileW(failing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    }
+    BulletinFile* order[] = {&files[0], &files[1], &files[2]};
+    std::size_t failed = 99;
+    EXPECT_FALSE(commit_bulletin_files(order, failed));
+    EXPECT_EQ(failed, c.failing);
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      const std::string expected = index == c.failing && c.failing_is_new ? "someone else's"
+                                                                          : "old " + names[index];
+      EXPECT_EQ(folder.read(names[index]), expected) << names[index];
+      discard_bulletin_file(files[index]);
+    }
+    EXPECT_EQ(entries_in(folder.path()), names);
+  }
+}
+
+TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
+  struct Refused {
+    const char* name;
+    std::string path;  // relative to the scratch folder
+    BulletinRefusal reason;
+  };
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("folder"));
+  folder.write("CALLERS.LOG", "log");
+  folder.write("READONLY.TXT", "old");
+  ASSERT_TRUE(SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  const std::vector<FileIdentity> held = {identity_of_path(folder.file("CALLERS.LOG").c_str())};
+  ASSERT_TRUE(held[0].known);
+  BulletinFile earlier;
+  write_bulletin(earlier, folder.file("EARLIER.TXT"), "x");
+  folder.write("OLD.TXT", "old");
+  BulletinFile earlier_existing;
+  BulletinRefusal refusal{};
+  ASSERT_TRUE(create_bulletin_file(earlier_existing, folder.file("OLD.TXT").c_str(), held, {},
+                                   refusal));
+  const bool linked =
+      CreateHardLinkW(std::filesystem::path(folder.file("old-link.txt")).c_str(),
+                      std::filesystem::path(folder.file("OLD.TXT")).c_str(), nullptr);
+  const std::vector<const BulletinFile*> earlier_files = {&earlier, &earlier_existing};
+  const std::vector<std::string> entries = entries_in(folder.path());
+
+  std::vector<Refused> cases = {
+      {"missing folder", "missing\\T.TXT", BulletinRefusal::kCannotCreate},
+      {"a folder", "folder", BulletinRefusal::kCannotCreate},
+      {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
+      {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
+      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
+      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
+      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
+      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
+  };
+  if (linked) {
+    cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
+  } else {
+    ADD_FAILURE() << "no hard link could be made here, that case is not tested";
+  }
+  for (const Refused& c : cases) {
+    refusal = c.reason == BulletinRefusal::kHeld ? BulletinRefusal::kCannotCreate
+                                                 : BulletinRefusal::kHeld;
+    BulletinFile file;
+    const std::string path = backslashed(folder.path()) + "\\" + c.path;
+    EXPECT_FALSE(create_bulletin_file(file, path.c_str(), held, earlier_files, refusal)) << c.name;
+    EXPECT_EQ(refusal, c.reason) << c.name;
+    EXPECT_EQ(file.fd, -1) << c.name;
+  }
+  EXPECT_EQ(entries_in(folder.path()), entries);
+  discard_bulletin_file(earlier);
+  discard_bulletin_file(earlier_existing);
+  SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
+                     FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsBulletinFile, DevicesAreWrittenDirectly) {
+  const testing::ScratchFolder folder;
+  for (const std::string& path : {std::string("NUL"), std::string("nul"),
+                                  backslashed(folder.path()) + "\\NUL"}) {
+    BulletinFile file;
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(create_bulletin_file(file, path.c_str(), {}, {}, refusal)) << path;
+    EXPECT_EQ(file.kind, BulletinKind::kDevice) << path;
+    EXPECT_TRUE(write_to_descriptor(file.fd, "bulletin")) << path;
+    EXPECT_TRUE(finish_bulletin_file(file)) << path;
+    BulletinFile* files[] = {&file};
+    std::size_t failed = 0;
+    EXPECT_TRUE(commit_bulletin_files(files, failed)) << path;
+    discard_bulletin_file(file);
+  }
+  EXPECT_TRUE(entries_in(folder.path()).empty());
+}
+
+TEST(WindowsBulletinFile, PathsBeyond260Characters) {
+  const testing::ScratchFolder folder;
+  std::string deep = folder.path();
+  while (deep.size() < 300) deep += "/a-folder-name-of-some-length";
+  ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(L"\\\\?\\" +
+      std::filesystem::path(backslashed(deep)).wstring())));
+  for (const std::string contents : {"first", "second"}) {
+    BulletinFile file;
+    write_bulletin(file, deep + "/TIMES.ANS", contents);
+    BulletinFile* files[] = {&file};
+    std::size_t failed = 0;
+    ASSERT_TRUE(commit_bulletin_files(files, failed));
+    InputStream in;
+    std::array<char, 64> buffer{};
+    std::array<char, 64> line{};
+    ASSERT_TRUE(open_input_file(in, (backslashed(deep) + "\\times.ans").c_str(), buffer));
+    const std::optional<std::size_t> length = read_line(in, line, line.size());
+    close_input(in);
+    ASSERT_TRUE(length.has_value());
+    EXPECT_EQ(std::string(line.data(), *length), contents);
+  }
+}
+
+TEST(WindowsFileIdentity, SpellingsAndHardLinksAreOneFile) {
+  const testing::ScratchFolder folder;
+  folder.write("LOG.TXT", "log");
+  folder.write("OTHER.TXT", "other");
+  ASSERT_TRUE(CreateHardLinkW(std::filesystem::path(folder.file("link.txt")).c_str(),
+                              std::filesystem::path(folder.file("LOG.TXT")).c_str(), nullptr));
+  const FileIdentity log = identity_of_path(folder.file("LOG.TXT").c_str());
+  ASSERT_TRUE(log.known);
+  for (const std::string& spelling :
+       {folder.file("log.txt"), backslashed(folder.file("LOG.TXT")), folder.file("link.txt"),
+        folder.path() + "/./x/../LOG.TXT", "\\\\?\\" + backslashed(folder.file("LOG.TXT"))}) {
+    EXPECT_TRUE(same_file(log, identity_of_path(spelling.c_str()))) << spelling;
+  }
+  EXPECT_FALSE(same_file(log, identity_of_path(folder.file("OTHER.TXT").c_str())));
+  EXPECT_FALSE(identity_of_path(folder.file("MISSING.TXT").c_str()).known);
+  InputStream in;
+  std::array<char, 16> buffer{};
+  ASSERT_TRUE(open_input_file(in, folder.file("link.txt").c_str(), buffer));
+  EXPECT_TRUE(same_file(log, identity_of_fd(in.fd)));
+  close_input(in);
+}
+
+// The C runtime's text mode would write CR LF for LF and read a lone CR as it is; korven's own
+// rules alone apply, whatever mode the descriptor was opened in.
+TEST(WindowsDescriptors, BytesPassUnchangedThroughATextModeDescriptor) {
+  const testing::ScratchFolder folder;
+  const std::string path = folder.file("RAW.TXT");
+  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(write_to_descriptor(fd, std::string("a\nb\rc\r\nd\x1a" "e", 11)));
+  close_descriptor(fd);
+  EXPECT_EQ(folder.read("RAW.TXT"), std::string("a\nb\rc\r\nd\x1a" "e", 11));
+
+  InputStream in;
+  std::array<char, 16> buffer{};
+  std::array<char, 16> line{};
+  ASSERT_TRUE(open_input_file(in, path.c_str(), buffer));
+  std::string text;
+  while (const std::optional<std::size_t> length = read_line(in, line, line.size())) {
+    text.append(line.data(), *length);
+  }
+  close_input(in);
+  EXPECT_EQ(text, "a\nbc\nd");
+  EXPECT_FALSE(open_input_file(in, folder.path().c_str(), buffer)) << "a folder is no input";
+}
+
+}  // namespace
+}  // namespace korven::platform

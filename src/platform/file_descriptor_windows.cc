@@ -1,0 +1,48 @@
+// Descriptors are the C runtime's, but every byte goes through ReadFile and WriteFile on the
+// system handle beneath: the runtime's text mode (CR LF for LF, Ctrl-Z as the end) never
+// touches the data, whatever mode standard output or a file was opened in.
+#include <io.h>
+#include <windows.h>
+
+#include "platform/file_descriptor.h"
+
+namespace korven::platform {
+
+namespace {
+
+HANDLE handle_of(int fd) {
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+constexpr std::size_t kLargestCall = 1u << 30;  // a DWORD count, with room to spare
+
+}  // namespace
+
+bool write_to_descriptor(int fd, std::string_view bytes) {
+  const HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const char* rest = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const DWORD piece = static_cast<DWORD>(size < kLargestCall ? size : kLargestCall);
+    DWORD written = 0;
+    if (!WriteFile(handle, rest, piece, &written, nullptr) || written == 0) return false;
+    rest += written;
+    size -= written;
+  }
+  return true;
+}
+
+std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
+  const HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE || buffer.empty()) return 0;
+  const DWORD wanted =
+      static_cast<DWORD>(buffer.size() < kLargestCall ? buffer.size() : kLargestCall);
+  DWORD got = 0;
+  if (!ReadFile(handle, buffer.data(), wanted, &got, nullptr)) return 0;
+  return got;
+}
+
+void close_descriptor(int fd) { _close(fd); }
+
+}  // namespace korven::platform

@@ -1,0 +1,11 @@
+// The console's settings that the program changes while it runs (virtual-terminal processing,
+// the UTF-8 output code page), given back when it ends or is interrupted. Windows only.
+#pragma once
+
+namespace korven::platform {
+
+// Puts the settings back as they were before the program changed them; safe to call more than
+// once and from the console control handler's thread.
+void restore_console_settings();
+
+}  // namespace korven::platform

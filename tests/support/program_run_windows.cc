@@ -1,0 +1,124 @@
+// Starting korven.exe on Windows: CreateProcessW with standard output and standard error on one
+// pipe, standard input on NUL and the folder as the current folder.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/support/program_run.h"
+
+namespace korven::testing {
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+  return result;
+}
+
+// One argument as the C runtime's command line parser reads it back: in quotes, a quote
+// escaped with a backslash, and backslashes doubled only where a quote follows them.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// The binary's path as the build wrote it. Built on another system and run under wine, it is
+// that system's path, which wine shows on drive Z:.
+std::wstring binary_path() {
+  std::string path = KORVEN_BINARY;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  return wide(path);
+}
+
+std::string drain(HANDLE handle) {
+  std::string output;
+  char chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0) output.append(chunk, got);
+  return output;
+}
+
+}  // namespace
+
+std::string read_from_start(int fd) {
+  _lseeki64(fd, 0, SEEK_SET);
+  std::string output;
+  char chunk[65536];
+  for (;;) {
+    const int got = _read(fd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    output.append(chunk, static_cast<std::size_t>(got));
+  }
+  return output;
+}
+
+ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherited, 0)) throw std::runtime_error("CreatePipe");
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr);
+
+  const std::wstring binary = binary_path();
+  std::wstring line;
+  append_quoted(line, binary);
+  for (const std::string& argument : arguments) {
+    line += L' ';
+    append_quoted(line, wide(argument));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  const std::wstring current = wide(folder);
+  const BOOL started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, current.c_str(), &startup, &process);
+  CloseHandle(write_end);
+  if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+  if (!started) {
+    CloseHandle(read_end);
+    throw std::runtime_error("CreateProcessW failed for " + std::string(KORVEN_BINARY));
+  }
+  ProgramResult result;
+  result.output = drain(read_end);
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exit_code = static_cast<int>(code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+ProgramResult run_korven_on_terminal(const std::string&, const std::vector<std::string>&, int,
+                                     int) {
+  ADD_FAILURE() << "a pseudo-terminal run needs a POSIX system; this test does not apply here";
+  return {};
+}
+
+}  // namespace korven::testing
