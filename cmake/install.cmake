@@ -14,7 +14,9 @@ if(WIN32)
           DESTINATION examples)
 else()
   install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/doc/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The page shows the version of project(), as --version does.
+  configure_file(${CMAKE_SOURCE_DIR}/doc/korven.1.in ${CMAKE_BINARY_DIR}/korven.1 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
                 ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
