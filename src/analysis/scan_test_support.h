@@ -40,9 +40,11 @@ inline void take_screen(const platform::Console& console, ScanOutcome& outcome) 
   outcome.bells = console.pending_bells;
 }
 
-// Reads the header line and scans the rest of log, through a buffer of buffer_size bytes.
+// Reads the header line and scans the rest of log, through a buffer of buffer_size bytes,
+// counting the records of the last_days (0: all of them).
 inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
-                            std::size_t buffer_size = 4096) {
+                            std::size_t buffer_size = 4096, std::uint32_t last_days = 0) {
+  const ScanChoices choices{skip_local_logons, last_days};
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
@@ -51,10 +53,9 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
   if (path == ScanPath::kFast) {
-    scan_callers_log(in, skip_local_logons, outcome.tally, outcome.range, console,
-                     outcome.statistics);
+    scan_callers_log(in, choices, outcome.tally, outcome.range, console, outcome.statistics);
   } else {
-    scan_callers_log_by_lines(in, skip_local_logons, outcome.tally, outcome.range, console,
+    scan_callers_log_by_lines(in, choices, outcome.tally, outcome.range, console,
                               outcome.statistics);
   }
   take_screen(console, outcome);
@@ -65,7 +66,7 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
 // given, each reading chunk_bytes at once.
 inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
                                        std::span<const std::uint64_t> starts_near,
-                                       std::size_t chunk_bytes) {
+                                       std::size_t chunk_bytes, std::uint32_t last_days = 0) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
@@ -73,8 +74,8 @@ inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
-  scan_callers_log_in_ranges(in, skip_local_logons, outcome.tally, outcome.range, console,
-                             outcome.statistics, starts_near, chunk_bytes);
+  scan_callers_log_in_ranges(in, ScanChoices{skip_local_logons, last_days}, outcome.tally,
+                             outcome.range, console, outcome.statistics, starts_near, chunk_bytes);
   platform::close_input(in);
   take_screen(console, outcome);
   return outcome;
