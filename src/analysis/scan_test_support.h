@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/day_window.h"
 #include "analysis/log_scanner.h"
 
 namespace korven::analysis {
@@ -81,10 +83,19 @@ inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_
   return outcome;
 }
 
+// The dates of a generated log's records.
+enum class LogDates {
+  kSameYear,  // days of 1994, all of them calendar dates
+  // Around the turn from 12/31/99 to 01/01/00 in any order, with either separator, now and then
+  // one far older, one a year or more later, or no calendar date at all.
+  kVaried,
+};
+
 // A generated callers log. `trap_percent` is how often a line is bent out of the usual shape.
 class LogGenerator {
  public:
-  LogGenerator(unsigned seed, unsigned trap_percent) : random_(seed), traps_(trap_percent) {}
+  LogGenerator(unsigned seed, unsigned trap_percent, LogDates dates = LogDates::kSameYear)
+      : random_(seed), traps_(trap_percent), dates_(dates) {}
 
   std::string make(std::size_t records) {
     std::string log;
@@ -159,12 +170,29 @@ class LogGenerator {
     std::string name = "Jane Roe";
     if (trap()) name = filler(long_length());
     if (trap()) name = "Mr called at 01 using Node 7";
-    std::string text = name + " called at " + hour + ":05:33 on 0" + std::to_string(1 + pick(9)) +
-                       "/1" + std::to_string(pick(10)) + "/94";
+    std::string text = name + " called at " + hour + ":05:33 on " + date();
     if (!trap()) text += " using Node " + std::to_string(1 + pick(4));
     if (pick(4) == 0) text += " LOCAL LOG ON";
     if (trap()) text.resize(pick(static_cast<unsigned>(text.size()) + 1));
     return trap() ? padded(text) : text;
+  }
+
+  std::string date() {
+    if (dates_ == LogDates::kSameYear) {
+      return "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(10)) + "/94";
+    }
+    static constexpr std::array<std::string_view, 8> kNoDates = {
+        "02/30/95", "13/01/95", "12/31-99", "12/32/99", "00/00/00", " 1/01/00", "1/1/00  ", "ab/cd/ef"};
+    DayNumber turn = 0;
+    read_calendar_date("12/31/99", turn);
+    DayNumber day = turn - 6 + static_cast<DayNumber>(pick(13));  // 12/25/99 to 01/06/00
+    const unsigned kind = pick(1000);
+    if (kind < 50) return std::string(kNoDates[pick(kNoDates.size())]);
+    if (kind < 100) day = turn - 400 - static_cast<DayNumber>(pick(5000));
+    if (kind == 100) day = turn + 365 + static_cast<DayNumber>(pick(3000));  // the window jumps
+    std::string text(write_calendar_date(day).view());
+    if (pick(4) == 0) std::replace(text.begin(), text.end(), '/', '-');
+    return text;
   }
 
   // The text filled up to a length at the read limit: 254 to 257 characters before the line end.
@@ -186,6 +214,7 @@ class LogGenerator {
 
   std::mt19937 random_;
   unsigned traps_;
+  LogDates dates_;
 };
 
 // The outcome of a scan against that of the plain scan of the same log.
