@@ -20,6 +20,15 @@
 
 namespace korven::analysis {
 
+// The last date text a window of the last days read, kept for the next record, which mostly
+// holds the same date.
+struct LastDate {
+  std::uint64_t bytes = 0;  // the 8 characters as they stand
+  bool known = false;
+  bool calendar = false;    // they are a calendar date, `day`
+  DayNumber day = 0;
+};
+
 // What one scan works on and keeps between records. A range of a parallel scan that runs on a
 // thread of its own has no console.
 struct ScanContext {
@@ -29,6 +38,7 @@ struct ScanContext {
   DateRange& range;
   platform::Console* console;
   DayWindow* days = nullptr;  // the window of the last days, or null to count every record
+  LastDate last_date{};
   FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   ScanStatistics statistics{};
@@ -131,16 +141,22 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   const std::size_t called_at_offset = markers.called_at;
   if (called_at_offset == std::string_view::npos || !markers.using_node) return;
   ++scan.dated_records;
-  DayNumber day = 0;
-  if (!read_calendar_date(rest_of(body, called_at_offset + kDateOffset).substr(0, kDateLength),
-                          day)) {
-    return;
+  const std::string_view date =
+      rest_of(body, called_at_offset + kDateOffset).substr(0, kDateLength);
+  if (date.size() != kDateLength) return;
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, date.data(), kDateLength);
+  LastDate& last = scan.last_date;
+  if (!last.known || bytes != last.bytes) {
+    last = {bytes, true, false, 0};
+    last.calendar = read_calendar_date(date, last.day);
   }
+  if (!last.calendar) return;
   if (scan.skip_local_logons && markers.local_logon) {
-    see_day(*scan.days, day);
+    see_day(*scan.days, last.day);
     return;
   }
-  count_record(*scan.days, day,
+  count_record(*scan.days, last.day,
                read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength)));
 }
 
