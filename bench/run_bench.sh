@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times korven on a large generated callers log against grep and wc, and measures its peak
-# memory on that log and on a 1 KB one.
+# Times korven on a large generated callers log against grep and wc, and with --days 7 against
+# itself, and measures its peak memory on that log and on a 1 KB one.
 #
 #   bench/run_bench.sh [--runs N] [--records N] [--seed N] [--pty]
 #
@@ -12,7 +12,8 @@
 # The Release build goes to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
 # ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
 # reused while the generator is unchanged. Exits 1 when a target is missed:
-#   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, and its peak memory on the
+#   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, with --days 7 <= 1.2 x without
+#   the option, and its peak memory on the
 #   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges)
 #   and of that on the 1 KB log (scanned by one thread).
 set -euo pipefail
@@ -67,9 +68,11 @@ settings() {  # settings FILE LOG OUTPUT_FOLDER
 settings "$work/large.cfg" "$log" "$work/large"
 settings "$work/small.cfg" "$small" "$work/small"
 settings "$work/tenth.cfg" "$tenth" "$work/tenth"
+settings "$work/week.cfg" "$log" "$work/week"
 if [ -f "$repo/examples/KORVEN.COL" ]; then cp "$repo/examples/KORVEN.COL" "$work/"; fi
 
-run_korven() { (cd "$work" && "$korven" "$1" >/dev/null 2>&1); }
+run_korven() { (cd "$work" && "$korven" "$@" >/dev/null 2>&1); }
+run_korven_week() { run_korven --days 7 "$work/week.cfg"; }
 run_korven_on_terminal() { (cd "$work" && "$build/bench/on_terminal" "$korven" "$1" 2>"$work/shown" >/dev/null); }
 # Into a file, not /dev/null: grep stops at the first match when its output is /dev/null.
 run_grep() { grep -c 'CALLER #' "$log" >"$work/grep.out"; }
@@ -102,22 +105,44 @@ done
 grep -q "$expected Total Callers To Benchmark Board" "$work/large/TIMES.TXT" ||
   { echo "korven's total is not $expected" >&2; exit 1; }
 
-korven_ns=() grep_ns=() wc_ns=() pty_ns=()
+# The last 7 days: the log has records on every day in date order, so they are those of its last 7
+# dates, taken from its tail (weeks of records) with a usable called-at line, local logons left
+# out.
+run_korven_week || { echo "korven --days 7 failed on the large log" >&2; exit 1; }
+week=$(tail -c $((16 << 20)) "$log" | tr -d '\r' | awk '
+  /CALLER #/ { record = 1; next }
+  record { record = 0
+    at = index($0, " called at ")
+    if (at == 0 || index($0, " using Node ") == 0) next
+    date = substr($0, at + 23, 8)
+    if (!(date in seen)) { seen[date] = 1; dates[++n] = date }
+    if (index($0, " LOCAL LOG ON") == 0) count[date]++ }
+  END { for (i = n - 6; i <= n; i++) total += count[dates[i]]
+        print total, dates[n - 6], dates[n] }')
+read -r week_total week_from week_to <<<"$week"
+grep -q "Time Usage From $week_from to $week_to" "$work/week/TIMES.TXT" &&
+  grep -q "$week_total Total Callers To Benchmark Board" "$work/week/TIMES.TXT" ||
+  { echo "korven --days 7 did not count $week_total callers from $week_from to $week_to" >&2; exit 1; }
+
+korven_ns=() week_ns=() grep_ns=() wc_ns=() pty_ns=()
 for ((i = 1; i <= runs; i++)); do
   korven_ns+=("$(timed run_korven "$work/large.cfg")")
+  week_ns+=("$(timed run_korven_week)")
   grep_ns+=("$(timed run_grep)")
   wc_ns+=("$(timed run_wc)")
   if [ "$pty" = 1 ]; then pty_ns+=("$(timed run_korven_on_terminal "$work/large.cfg")"); fi
-  echo "   run $i: korven $(median_s "${korven_ns[-1]}") s, grep $(median_s "${grep_ns[-1]}") s, wc $(median_s "${wc_ns[-1]}") s"
+  echo "   run $i: korven $(median_s "${korven_ns[-1]}") s, --days 7 $(median_s "${week_ns[-1]}") s, grep $(median_s "${grep_ns[-1]}") s, wc $(median_s "${wc_ns[-1]}") s"
 done
 
 korven_median=$(median_s "${korven_ns[@]}")
+week_median=$(median_s "${week_ns[@]}")
 grep_median=$(median_s "${grep_ns[@]}")
 wc_median=$(median_s "${wc_ns[@]}")
 peak_kib() { (cd "$work" && /usr/bin/time -f %M "$korven" "$1" 2>&1 >/dev/null | tail -n 1); }
 rss_large=$(peak_kib "$work/large.cfg")
 rss_small=$(peak_kib "$work/small.cfg")
 rss_tenth=$(peak_kib "$work/tenth.cfg")
+rss_week=$(cd "$work" && /usr/bin/time -f %M "$korven" --days 7 "$work/week.cfg" 2>&1 >/dev/null | tail -n 1)
 # The scanner's own rule: a regular log of 32 MiB or more in ranges of at least 8 MiB, one per
 # usable core, at most 16.
 size=$(stat -c %s "$log")
@@ -130,10 +155,12 @@ ranges=$(( size / (8 << 20) ))
 echo
 echo "medians of $runs runs (stdout not a terminal, three bulletins; $cores cores, the log in $ranges threads):"
 echo "  korven                $korven_median s"
+echo "  korven --days 7       $week_median s ($week_total callers from $week_from to $week_to)"
 echo "  grep -c 'CALLER #'    $grep_median s"
 echo "  wc -l                 $wc_median s"
 echo "  korven / grep         $(ratio "$korven_median" "$grep_median")   (target <= 0.75)"
 echo "  korven / wc           $(ratio "$korven_median" "$wc_median")   (target <= 1.0, aim 0.5)"
+echo "  --days 7 / korven     $(ratio "$week_median" "$korven_median")   (target <= 1.2)"
 if [ "$pty" = 1 ]; then
   echo "  korven on a terminal  $(median_s "${pty_ns[@]}") s ($(cat "$work/shown") bytes shown)"
 fi
@@ -141,6 +168,7 @@ echo "korven peak resident memory:"
 echo "  large log             $rss_large KiB"
 echo "  a tenth of it         $rss_tenth KiB ($(stat -c %s "$tenth") bytes)"
 echo "  difference            $(( rss_large - rss_tenth )) KiB   (target <= 1024)"
+echo "  large log, --days 7   $rss_week KiB"
 echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes, one thread)"
 echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
 
@@ -149,6 +177,8 @@ awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
   { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
 awk -v k="$korven_median" -v w="$wc_median" 'BEGIN {exit !(k <= 1.0 * w)}' ||
   { echo "MISSED: korven is slower than wc -l"; status=1; }
+awk -v d="$week_median" -v k="$korven_median" 'BEGIN {exit !(d <= 1.2 * k)}' ||
+  { echo "MISSED: korven --days 7 is slower than 1.2 x korven"; status=1; }
 if [ $(( rss_large - rss_tenth )) -gt 1024 ] || [ $(( rss_large - rss_small )) -gt 1024 ]; then
   echo "MISSED: peak memory grows with the log"; status=1
 fi

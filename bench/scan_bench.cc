@@ -4,11 +4,15 @@
 //                                    counts and the memory; "by-lines" uses the plain
 //                                    line-by-line scan
 //
+// SCAN_BUFFER sets the bytes of the input buffer (1 MiB by default); SCAN_DAYS counts only the
+// records of that many last days, as --days does.
+//
 // Compare the scan with `grep -c 'CALLER #' LOG` and `wc -l LOG` on the same warm file.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -20,7 +24,7 @@
 
 namespace {
 
-int scan(const char* path, bool by_lines, std::size_t buffer_size) {
+int scan(const char* path, bool by_lines, std::size_t buffer_size, std::uint32_t last_days) {
   using namespace korven;
   static char buffer[1 << 24];
   static platform::InputStream log;
@@ -34,13 +38,14 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size) {
   settings.local_logon_choice.assign("N");
   static analysis::HourTally tally;
   static analysis::DateRange range;
+  const analysis::ScanChoices choices{run::skips_local_logons(settings), last_days};
   auto begin = std::chrono::steady_clock::now();
   analysis::read_log_header(log, range);
   if (by_lines) {
-    analysis::scan_callers_log_by_lines(log, run::skips_local_logons(settings), tally, range,
+    analysis::scan_callers_log_by_lines(log, choices, tally, range,
                                         console);
   } else {
-    analysis::scan_callers_log(log, run::skips_local_logons(settings), tally, range, console);
+    analysis::scan_callers_log(log, choices, tally, range, console);
   }
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   platform::close_input(log);
@@ -69,8 +74,10 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "scan") == 0) {
     const bool by_lines = argc >= 4 && std::strcmp(argv[3], "by-lines") == 0;
-    const char* size = std::getenv("SCAN_BUFFER");  // bytes of the input buffer, 1 MiB by default
-    return scan(argv[2], by_lines, size != nullptr ? std::strtoul(size, nullptr, 10) : 1 << 20);
+    const char* size = std::getenv("SCAN_BUFFER");
+    const char* days = std::getenv("SCAN_DAYS");
+    return scan(argv[2], by_lines, size != nullptr ? std::strtoul(size, nullptr, 10) : 1 << 20,
+                days != nullptr ? static_cast<std::uint32_t>(std::strtoul(days, nullptr, 10)) : 0);
   }
   std::fprintf(stderr, "usage: scan_bench scan LOG [by-lines]\n");
   return 2;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the benchmark tools work, on a small log: not a timing. generate_log gives the
-# same bytes for the same seed; scan_bench's two scans agree with each other and with the total
-# that korven writes; on_terminal runs korven on a pseudo-terminal and passes its exit code on.
+# same bytes for the same seed; scan_bench's two scans agree with each other (also over the last 7
+# days) and with the total that korven writes; on_terminal runs korven on a pseudo-terminal and
+# passes its exit code on.
 #   bench/smoke_test.sh BUILD_FOLDER      (the tools built there: --target bench_tools korven)
 set -euo pipefail
 build=$(cd "${1:?usage: bench/smoke_test.sh BUILD_FOLDER}" && pwd)
@@ -27,6 +28,12 @@ result() { sed -n '1s/^[a-z-]* scan: [0-9.]* s, //p; 2p' "$1"; }
 [ -n "$(result "$scratch/fast.out")" ] || fail "scan_bench printed no result: $(cat "$scratch/fast.out")"
 [ "$(result "$scratch/fast.out")" = "$(result "$scratch/lines.out")" ] ||
   fail "the two scans disagree: $(result "$scratch/fast.out") / $(result "$scratch/lines.out")"
+SCAN_DAYS=7 "$tools/scan_bench" scan "$log" >"$scratch/fast-week.out"
+SCAN_DAYS=7 "$tools/scan_bench" scan "$log" by-lines >"$scratch/lines-week.out"
+[ "$(result "$scratch/fast-week.out")" = "$(result "$scratch/lines-week.out")" ] ||
+  fail "the two scans of 7 days disagree: $(result "$scratch/fast-week.out") / $(result "$scratch/lines-week.out")"
+[ "$(result "$scratch/fast-week.out")" != "$(result "$scratch/fast.out")" ] ||
+  fail "SCAN_DAYS=7 counted the whole log"
 total=$(sed -n '1s/.*, total \([0-9]*\),.*/\1/p' "$scratch/fast.out")
 [ "${total:-0}" -gt 2500 ] || fail "scan_bench counted ${total:-no} callers of 3000 records"
 grep -q '^VmHWM:' "$scratch/fast.out" || fail "scan_bench printed no peak memory"

@@ -117,6 +117,21 @@ void count_record(DayWindow& window, DayNumber day, int hour) {
   if (hour >= 0 && hour < 24) ++window.hour_counts[slot][static_cast<std::size_t>(hour)];
 }
 
+void merge_day_window(DayWindow& into, const DayWindow& part) {
+  if (!part.any_day_seen) return;
+  take_day(into, part.newest_day);  // into's newest day is now the later of the two
+  // The days of part's window that into's window holds too; none before day 0.
+  const auto length = static_cast<DayNumber>(into.days_in_window);
+  const DayNumber first = std::max<DayNumber>(0, into.newest_day - length + 1);
+  for (DayNumber day = first; day <= part.newest_day; ++day) {
+    const std::size_t slot = slot_of(into, day);
+    into.day_totals[slot] += part.day_totals[slot];
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+      into.hour_counts[slot][hour] += part.hour_counts[slot][hour];
+    }
+  }
+}
+
 void finish_day_window(const DayWindow& window, HourTally& tally, DateRange& range) {
   tally = HourTally{};
   range.from_date.clear();

@@ -27,7 +27,9 @@ FixedText<8> write_calendar_date(DayNumber day);
 // The tallies of the days_in_window days that end on the newest day seen so far, one slot per
 // day in a ring: a slot is cleared when the newest day moves past the day it held.
 struct DayWindow {
-  std::uint32_t days_in_window = 1;
+  // Set by start_day_window. Every field starts at zero, so that a window in static storage
+  // takes no room in the program file.
+  std::uint32_t days_in_window = 0;
   bool any_day_seen = false;
   DayNumber newest_day = 0;
   std::array<std::array<std::uint32_t, 24>, kMaxWindowDays> hour_counts{};  // by day % window
@@ -44,6 +46,12 @@ void see_day(DayWindow& window, DayNumber day);
 // only. A day older than the window is dropped. Amortised O(1): the newest day only moves
 // forward, and each move clears at most as many slots as days it moved.
 void count_record(DayWindow& window, DayNumber day, int hour);
+
+// Adds what `part` counted, over another part of the same log, into `into` (both of the same
+// length): the newest day becomes the later of the two, and each day of the resulting window
+// gets the counts of every part whose own window still held it. Exactly what one window over
+// both parts, in any order of their records, would hold.
+void merge_day_window(DayWindow& into, const DayWindow& part);
 
 // The counts of the days in the window, and the oldest and newest day with a counted record
 // written MM/DD/YY in from_date and to_date (both empty when none was counted).

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace korven::analysis {
 namespace {
@@ -172,6 +176,50 @@ TEST(DayWindow, StartingAgainForgetsEarlierCounts) {
   finish_day_window(*window, tally, range);
   EXPECT_EQ(tally.total, 1U);
   EXPECT_EQ(tally.counts[10], 0U);
+}
+
+TEST(DayWindow, MergedPartsGiveTheWindowOfTheWhole) {
+  // Records of 20 days in a random order, cut into parts at random, each part in a window of
+  // its own: merged in any order, they must give what one window over all records gives.
+  std::mt19937 random(5);
+  const DayNumber first = day_of("12/20/99");
+  auto whole = std::make_unique<DayWindow>();
+  auto merged = std::make_unique<DayWindow>();
+  auto part = std::make_unique<DayWindow>();
+  for (unsigned round = 0; round < 300; ++round) {
+    const std::uint32_t days = 1 + random() % 8;
+    std::vector<std::pair<DayNumber, int>> records(random() % 30);
+    for (auto& [day, hour] : records) {
+      day = first + static_cast<DayNumber>(random() % 20);
+      hour = static_cast<int>(random() % 26) - 1;
+    }
+    start_day_window(*whole, days);
+    for (const auto& [day, hour] : records) count_record(*whole, day, hour);
+    std::vector<std::size_t> cuts = {0, records.size()};
+    for (unsigned i = random() % 4; i > 0; --i) cuts.push_back(random() % (records.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::size_t> order(cuts.size() - 1);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    start_day_window(*merged, days);
+    for (const std::size_t piece : order) {
+      start_day_window(*part, days);
+      for (std::size_t i = cuts[piece]; i < cuts[piece + 1]; ++i) {
+        count_record(*part, records[i].first, records[i].second);
+      }
+      merge_day_window(*merged, *part);
+    }
+    HourTally expected, got;
+    DateRange expected_range, got_range;
+    finish_day_window(*whole, expected, expected_range);
+    finish_day_window(*merged, got, got_range);
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(got.counts, expected.counts);
+    EXPECT_EQ(got.total, expected.total);
+    EXPECT_EQ(got_range.from_date.view(), expected_range.from_date.view());
+    EXPECT_EQ(got_range.to_date.view(), expected_range.to_date.view());
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace

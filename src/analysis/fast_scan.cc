@@ -97,6 +97,7 @@ struct WindowEnd {
 };
 
 // Scans the records of one window, whose bytes [0, regular) hold no irregular byte.
+template <bool kInWindow>
 WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
                       std::size_t regular, std::size_t candidates, const char* readable_end) {
   const ByteMaps& maps = state.maps;
@@ -126,7 +127,7 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
         regular_line_body(base, first_end + 1, second_end);
     if (!first || !second) return {start, true};
     begin_record(scan, *first, marker - start, readable_end);
-    finish_record(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
+    finish_record<kInWindow>(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
     ++scan.statistics.records_from_buffer;
     at = second_end + 1;
   }
@@ -134,6 +135,7 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
 
 }  // namespace
 
+template <bool kInWindow>
 void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState& state) {
   const std::span<const char> bytes = platform::unread_bytes(log);
   const char* const readable_end = bytes.data() + bytes.size();
@@ -149,7 +151,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
     const std::size_t candidates =
         list_set_bits(state.maps.caller, (reach + 63) / 64, state.candidates);
     const WindowEnd end =
-        scan_window(scan, state, bytes.data() + window, regular, candidates, readable_end);
+        scan_window<kInWindow>(scan, state, bytes.data() + window, regular, candidates, readable_end);
     // A window that scanned nothing would be mapped again from the same byte.
     stopped = end.cut || last_window || end.resume == 0;
     stopped_short = stopped && (end.cut || !at_the_end);
@@ -159,5 +161,8 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
                                     : std::min(kMappedBytes, state.window_size * 2);
   platform::consume_unread(log, window);
 }
+
+template void scan_buffered<false>(platform::InputStream&, ScanContext&, FastScanState&);
+template void scan_buffered<true>(platform::InputStream&, ScanContext&, FastScanState&);
 
 }  // namespace korven::analysis

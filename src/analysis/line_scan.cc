@@ -12,12 +12,18 @@ namespace {
 // stops the fast path, the look costs little beside 64 line reads.
 constexpr unsigned kStepsPerProgressCheck = 64;
 
+enum class LineStep {
+  kEndOfLog,    // nothing more could be read
+  kEndedLine,   // the last read delivered a line end
+  kInsideLine,  // the last read stopped inside a line (its limit, or the end of the log)
+};
+
 LineStep step_of(std::string_view text) {
   return !text.empty() && text.back() == '\n' ? LineStep::kEndedLine : LineStep::kInsideLine;
 }
 
-}  // namespace
-
+// One step of the plain scan: reads a line, and when it begins a record, its called-at line.
+template <bool kInWindow>
 LineStep scan_next_line(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
   const std::optional<std::size_t> length = platform::read_line(log, line, line.size());
   if (!length) return LineStep::kEndOfLog;
@@ -31,24 +37,50 @@ LineStep scan_next_line(platform::InputStream& log, ScanContext& scan, LineBuffe
     text = std::string_view(line.data(), *next);
   }
   const std::string_view body = body_of(text);
-  finish_record(scan, body, find_called_at_markers(body));
+  finish_record<kInWindow>(scan, body, find_called_at_markers(body));
   ++scan.statistics.records_by_lines;
   return step_of(text);
 }
 
-void scan_stream(platform::InputStream& log, ScanContext& scan, FastScanState& state,
-                 LineBuffer& line) {
+template <bool kInWindow>
+void scan_stream_to_end(platform::InputStream& log, ScanContext& scan, FastScanState& state,
+                        LineBuffer& line) {
   // After a read that stopped inside a line the fast path waits for a line end, so that a very
   // long line is not mapped again and again.
   bool try_fast = true;
   for (unsigned steps = 1;; ++steps) {
-    if (try_fast) scan_buffered(log, scan, state);
+    if (try_fast) scan_buffered<kInWindow>(log, scan, state);
     if (scan.console != nullptr && steps % kStepsPerProgressCheck == 0) {
       keep_progress_moving(*scan.console, scan.progress);
     }
-    const LineStep step = scan_next_line(log, scan, line);
+    const LineStep step = scan_next_line<kInWindow>(log, scan, line);
     if (step == LineStep::kEndOfLog) break;
     try_fast = step == LineStep::kEndedLine;
+  }
+}
+
+template <bool kInWindow>
+void scan_lines_to_end(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
+  while (scan_next_line<kInWindow>(log, scan, line) != LineStep::kEndOfLog) {
+  }
+}
+
+}  // namespace
+
+void scan_stream(platform::InputStream& log, ScanContext& scan, FastScanState& state,
+                 LineBuffer& line) {
+  if (scan.days != nullptr) {
+    scan_stream_to_end<true>(log, scan, state, line);
+  } else {
+    scan_stream_to_end<false>(log, scan, state, line);
+  }
+}
+
+void scan_lines(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
+  if (scan.days != nullptr) {
+    scan_lines_to_end<true>(log, scan, line);
+  } else {
+    scan_lines_to_end<false>(log, scan, line);
   }
 }
 

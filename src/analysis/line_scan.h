@@ -12,18 +12,12 @@ namespace korven::analysis {
 // A line read takes at most kLineLimit characters and leaves room for its terminator.
 using LineBuffer = std::array<char, platform::kLineLimit + 1>;
 
-enum class LineStep {
-  kEndOfLog,    // nothing more could be read
-  kEndedLine,   // the last read delivered a line end
-  kInsideLine,  // the last read stopped inside a line (its limit, or the end of the log)
-};
-
-// One step of the plain scan: reads a line, and when it begins a record, its called-at line.
-LineStep scan_next_line(platform::InputStream& log, ScanContext& scan, LineBuffer& line);
-
 // Scans log to its end, taking the fast path wherever it can. With a console, the latest number
 // is handed to it every so often.
 void scan_stream(platform::InputStream& log, ScanContext& scan, FastScanState& state,
                  LineBuffer& line);
+
+// Scans log to its end the plain way, one line read at a time.
+void scan_lines(platform::InputStream& log, ScanContext& scan, LineBuffer& line);
 
 }  // namespace korven::analysis

@@ -76,5 +76,53 @@ TEST(LogScannerDifferential, LargeLogsAcrossBufferAndWindowBoundaries) {
   }
 }
 
+constexpr std::array<std::uint32_t, 5> kLastDays = {1, 2, 7, 30, 3653};
+
+// The window of the last days on logs whose dates come in any order around 12/31/99 to 01/01/00,
+// with dates far older, some later, and lines that hold no calendar date.
+TEST(LogScannerDifferential, LastDaysOnBothPaths) {
+  unsigned cut_by_the_window = 0;
+  unsigned counted_some = 0;
+  for (unsigned seed = 0; seed < 2000; ++seed) {
+    LogGenerator generator(seed, seed % 3 == 0 ? 5 : 30, LogDates::kVaried);
+    const std::string log = generator.make(seed % 40);
+    const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
+    const std::uint32_t days = kLastDays[(seed / 2) % kLastDays.size()];
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    const std::size_t buffer_size = kBufferSizes[(seed / 4) % kBufferSizes.size()];
+    const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size, days);
+    const std::string what = "seed " + std::to_string(seed) + ", buffer " +
+                             std::to_string(buffer_size) + ", days " + std::to_string(days);
+    expect_same(fast, plain, what);
+    // The progress line does not depend on the window.
+    EXPECT_EQ(plain.screen, scan_log(log, skip, ScanPath::kByLines).screen) << what;
+    if (::testing::Test::HasFailure()) return;
+    cut_by_the_window += plain.tally.total < scan_log(log, skip, ScanPath::kByLines).tally.total;
+    counted_some += plain.tally.total > 0;
+  }
+  // Neither every record in the window nor none: or these logs test no window.
+  EXPECT_GT(cut_by_the_window, 500U);
+  EXPECT_GT(counted_some, 1000U);
+}
+
+TEST(LogScannerDifferential, LastDaysOnLargeLogs) {
+  for (unsigned seed = 0; seed < 10; ++seed) {
+    LogGenerator generator(2000 + seed, seed % 4 == 0 ? 0 : 1, LogDates::kVaried);
+    const std::string log = generator.make(4000);
+    const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
+    const std::uint32_t days = kLastDays[seed % kLastDays.size()];
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    EXPECT_GT(plain.tally.total, 0U) << "seed " << seed;
+    for (std::size_t buffer_size : {std::size_t{4096}, std::size_t{70001}, std::size_t{1} << 20}) {
+      const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size, days);
+      expect_same(fast, plain, "seed " + std::to_string(seed) + ", buffer " +
+                                   std::to_string(buffer_size) + ", days " + std::to_string(days));
+      EXPECT_GT(fast.statistics.records_from_buffer, 4 * fast.statistics.records_by_lines)
+          << "seed " << seed << ", buffer " << buffer_size;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace korven::analysis

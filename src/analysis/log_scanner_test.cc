@@ -303,5 +303,61 @@ TEST_P(LogScanner, LongLinesArriveInPieces) {
   EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
 }
 
+// The records a window of the last days counts, each case a small log with its hand-made result.
+TEST_P(LogScanner, LastDaysCountOnlyDatedRecordsOfTheWindow) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::uint32_t days;
+    bool skip_local_logons;
+    std::uint32_t total;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hours;  // hour, count; all others 0
+    const char* from;
+    const char* to;
+  };
+  const std::string local_logon =
+      "CALLER #9\r\nSysop called at 22:00:00 on 03/16/94 using Node 1 LOCAL LOG ON\r\n";
+  const Case cases[] = {
+      {"the header's date is not the title's", kExampleLog, 1, true, 1, {{8, 1}}, "03/15/94",
+       "03/15/94"},
+      {"two days", kExampleLog, 2, false, 3, {{8, 1}, {14, 1}, {23, 1}}, "03/14/94", "03/15/94"},
+      {"a skipped local logon's date moves the window", kExampleLog + local_logon, 2, true, 1,
+       {{8, 1}}, "03/15/94", "03/15/94"},
+      {"a counted local logon", kExampleLog + local_logon, 1, false, 1, {{22, 1}}, "03/16/94",
+       "03/16/94"},
+      {"the newest date first, and the turn of the century",
+       kHeader + "CALLER #1\r\n" + called_at("01", "01/01/00") + "CALLER #2\r\n" +
+           called_at("02", "12/31/99") + "CALLER #3\r\n" + called_at("03", "12/30/99") +
+           "CALLER #4\r\n" + called_at("04", "12-31-99"),
+       2, false, 3, {{1, 1}, {2, 1}, {4, 1}}, "12/31/99", "01/01/00"},
+      {"no calendar date: counted nowhere, and the window stays",
+       kHeader + "CALLER #1\r\n" + called_at("05", "03/14/94") + "CALLER #2\r\n" +
+           called_at("06", "02/30/95") + "CALLER #3\r\n" + called_at("07", "03/14-95") +
+           "CALLER #4\r\n" + called_at("08", "3/15/95 ") + "CALLER #5\r\n" +
+           "Jane called at 09:00:00 on 03/15/95 and no node\r\n" + "CALLER #6\r\n",
+       1, false, 1, {{5, 1}}, "03/14/94", "03/14/94"},
+      {"an hour outside the day counts in the total",
+       kHeader + "CALLER #1\r\n" + called_at("ab", "03/14/94") + "CALLER #2\r\n" +
+           called_at("99", "03/14/94"),
+       7, false, 2, {{0, 1}}, "03/14/94", "03/14/94"},
+      {"no calendar date at all",
+       kHeader + "CALLER #1\r\n" + called_at("05", "99/99/99") + "CALLER #2\r\nno line\r\n",
+       7, false, 0, {}, "", ""},
+      {"no record at all", kHeader, 7, false, 0, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScanOutcome outcome = scan_log(c.log, c.skip_local_logons, GetParam(), 4096, c.days);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[hour] = count;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+    EXPECT_EQ(outcome.tally.total, c.total);
+    EXPECT_EQ(outcome.range.from_date.view(), c.from);
+    EXPECT_EQ(outcome.range.to_date.view(), c.to);
+    // The progress line is the one of the scan of the whole log.
+    EXPECT_EQ(outcome.screen, scan(c.log, c.skip_local_logons).screen);
+  }
+}
+
 }  // namespace
 }  // namespace korven::analysis

@@ -60,15 +60,23 @@ struct RangeWorker {
 };
 
 std::array<RangeWorker, kMostRanges> workers;
+// With a window of the last days, each range's own, apart from `workers` to stay in zeroed
+// storage.
+std::array<DayWindow, kMostRanges> range_windows;
 
-void scan_range(RangeWorker& worker, const platform::InputStream& log, std::uint64_t from,
-                std::uint64_t to, std::size_t chunk_bytes, bool skip_local_logons,
-                platform::Console* console, std::atomic<bool>& abandoned) {
+void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
+                std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
+                bool skip_local_logons, std::uint32_t last_days, platform::Console* console,
+                std::atomic<bool>& abandoned) {
   worker.tally = {};
   worker.range = {};
   worker.text_ended = false;
   worker.failed = false;
   ScanContext scan{skip_local_logons, true, worker.tally, worker.range, console};
+  if (last_days > 0) {
+    start_day_window(days, last_days);
+    scan.days = &days;
+  }
   worker.state.window_size = kMappedBytes;
   for (std::uint64_t at = from; at < to && !abandoned;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, to - at));
@@ -192,20 +200,23 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   std::array<std::uint64_t, kMostRanges> starts{};
   const std::size_t count = choose_starts(log, *begin, end, starts_near, starts, probe_bytes);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
+  const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
   std::atomic<bool> abandoned{false};
   std::array<std::thread, kMostRanges> threads;
   for (std::size_t i = 1; i < count; ++i) {
     const std::uint64_t to = i + 1 < count ? starts[i + 1] : end;
-    threads[i] = std::thread(scan_range, std::ref(workers[i]), std::cref(log), starts[i], to,
-                             chunk_bytes, scan.skip_local_logons, nullptr, std::ref(abandoned));
+    threads[i] = std::thread(scan_range, std::ref(workers[i]), std::ref(range_windows[i]),
+                             std::cref(log), starts[i], to, chunk_bytes, scan.skip_local_logons,
+                             last_days, nullptr, std::ref(abandoned));
   }
-  scan_range(workers[0], log, starts[0], count > 1 ? starts[1] : end, chunk_bytes,
-             scan.skip_local_logons, scan.console, abandoned);
+  scan_range(workers[0], range_windows[0], log, starts[0], count > 1 ? starts[1] : end,
+             chunk_bytes, scan.skip_local_logons, last_days, scan.console, abandoned);
   for (std::size_t i = 1; i < count; ++i) threads[i].join();
   if (abandoned) return ParallelOutcome::kNotTaken;
 
   const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
-  for (const RangeWorker& worker : ranges) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const RangeWorker& worker = ranges[i];
     for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
       scan.tally.counts[hour] += worker.tally.counts[hour];
     }
@@ -215,6 +226,7 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
       scan.range.from_date_known = true;
     }
     if (worker.dated_records > 0) scan.range.to_date = worker.range.to_date;
+    if (scan.days != nullptr) merge_day_window(*scan.days, range_windows[i]);
     merge_progress(scan.progress, worker.progress);
     scan.dated_records += worker.dated_records;
     scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;

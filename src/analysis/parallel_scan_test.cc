@@ -118,5 +118,60 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
   }
 }
 
+// Each range's window merged: the same days, hours and title dates as one window over the log,
+// whatever range holds the newest date.
+TEST(ParallelScan, LastDaysInManyRanges) {
+  testing::ScratchFolder folder;
+  std::mt19937 random(13);
+  constexpr std::array<std::uint32_t, 5> kLastDays = {1, 2, 7, 30, 3653};
+  unsigned in_ranges = 0;
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20, LogDates::kVaried);
+    const std::string log = generator.make(50 + seed % 300);
+    folder.write("log", log);
+    const bool skip = seed % 3 != 0;
+    const std::uint32_t days = kLastDays[seed % kLastDays.size()];
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    std::vector<std::uint64_t> starts(1 + random() % 15);
+    for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
+    std::sort(starts.begin(), starts.end());
+    for (const std::size_t chunk : {std::size_t{1024}, kRangeChunkBytes}) {
+      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, chunk, days);
+      expect_same(ranged, plain, "seed " + std::to_string(seed) + ", chunk " +
+                                     std::to_string(chunk) + ", days " + std::to_string(days));
+      if (::testing::Test::HasFailure()) return;
+      in_ranges += ranged.statistics.parallel_ranges > 1;
+    }
+  }
+  EXPECT_GT(in_ranges, 200U);  // or this compares the one-range scan with itself
+}
+
+// The newest date in one range and the oldest counted ones in another, split at every point.
+TEST(ParallelScan, LastDaysAcrossEveryRangeStart) {
+  testing::ScratchFolder folder;
+  std::string log = ">>> This callers log was started at 09:00:00 on 03/01/94\r\n";
+  const char* dates[] = {"12/29/99", "12/30/99", "02/30/99", "01/01/00", "12-28-99", "12/31/99",
+                         "01/01/90", "12/30/99", "01/02/00", "12/31/99"};
+  for (int i = 0; i < 10; ++i) {
+    log += "CALLER #" + std::to_string(i) + "\r\n" + called_at(std::to_string(10 + i), dates[i]);
+    if (i == 4) {  // the newest date, a local logon's
+      log += "CALLER #99\r\nSysop called at 23:00:00 on 01/03/00 using Node 1 LOCAL LOG ON\r\n";
+    }
+  }
+  folder.write("log", log);
+  for (const std::uint32_t days : {1U, 3U, 4U}) {
+    for (const bool skip : {false, true}) {
+      const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+      EXPECT_EQ(plain.range.to_date.view(), skip ? (days == 1 ? "" : "01/02/00") : "01/03/00");
+      for (std::uint64_t start = 0; start <= log.size(); ++start) {
+        const std::uint64_t starts[] = {start};
+        expect_same(scan_file_in_ranges(folder.file("log"), skip, starts, 1024, days), plain,
+                    "days " + std::to_string(days) + ", start near " + std::to_string(start));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korven::analysis

@@ -60,7 +60,7 @@ TEST(ProgressLine, LabelIsPaintedBeforeAnyRecordComes) {
   platform::console_start_in_mode(console, terminal.write_end, platform::ConsoleMode::kTerminal);
   HourTally tally;
   DateRange range;
-  scan_callers_log(in, false, tally, range, console);
+  scan_callers_log(in, ScanChoices{}, tally, range, console);
   testing::TerminalScreen screen(25, 80, false);
   take_painted(terminal.read_end, screen, std::chrono::milliseconds(0));
   EXPECT_EQ(screen.row_text(13), "    Processing Caller");
@@ -95,7 +95,7 @@ TEST(ProgressLine, LatestNumberIsPaintedWhileALongStretchWithoutRecordsIsRead) {
     const std::string path = "/dev/fd/" + std::to_string(log.read_end);
     ASSERT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
     read_log_header(in, range);
-    scan_callers_log(in, false, tally, range, console);
+    scan_callers_log(in, ScanChoices{}, tally, range, console);
     platform::close_input(in);
   });
   testing::TerminalScreen screen(25, 80, false);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/day_window.h"
 #include "analysis/log_markers.h"
 #include "analysis/log_scanner.h"
 #include "analysis/progress_line.h"
@@ -19,6 +20,15 @@
 
 namespace korven::analysis {
 
+// The last date text a window of the last days read, kept for the next record, which mostly
+// holds the same date.
+struct LastDate {
+  std::uint64_t bytes = 0;  // the 8 characters as they stand
+  bool known = false;
+  bool calendar = false;    // they are a calendar date, `day`
+  DayNumber day = 0;
+};
+
 // What one scan works on and keeps between records. A range of a parallel scan that runs on a
 // thread of its own has no console.
 struct ScanContext {
@@ -27,6 +37,8 @@ struct ScanContext {
   HourTally& tally;
   DateRange& range;
   platform::Console* console;
+  DayWindow* days = nullptr;  // the window of the last days, or null to count every record
+  LastDate last_date{};
   FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   ScanStatistics statistics{};
@@ -120,11 +132,40 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
           body.find(kLocalLogonMarker) != std::string_view::npos};
 }
 
+// The called-at line of a record counted by the window of the last days: only a record whose
+// line is usable and whose date is a calendar date counts, in its day. An excluded local logon
+// still moves the window, its date being one of the log's.
+[[gnu::always_inline]] inline void finish_record_in_window(ScanContext& scan,
+                                                           std::string_view body,
+                                                           const CalledAtMarkers& markers) {
+  const std::size_t called_at_offset = markers.called_at;
+  if (called_at_offset == std::string_view::npos || !markers.using_node) return;
+  ++scan.dated_records;
+  const std::string_view date =
+      rest_of(body, called_at_offset + kDateOffset).substr(0, kDateLength);
+  if (date.size() != kDateLength) return;
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, date.data(), kDateLength);
+  LastDate& last = scan.last_date;
+  if (!last.known || bytes != last.bytes) {
+    last = {bytes, true, false, 0};
+    last.calendar = read_calendar_date(date, last.day);
+  }
+  if (!last.calendar) return;
+  if (scan.skip_local_logons && markers.local_logon) {
+    see_day(*scan.days, last.day);
+    return;
+  }
+  count_record(*scan.days, last.day,
+               read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength)));
+}
+
 // The called-at line of a record: its date, and unless it is an excluded local logon, its count.
 // A line without both markers leaves the dates as they were, so that a record the board is still
 // writing cannot blank them; it counts in the total only, like an hour outside 00 to 23.
-[[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
-                                                 const CalledAtMarkers& markers) {
+[[gnu::always_inline]] inline void finish_record_of_whole_log(ScanContext& scan,
+                                                              std::string_view body,
+                                                              const CalledAtMarkers& markers) {
   const std::size_t called_at_offset = markers.called_at;
   const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
   if (usable) {
@@ -141,6 +182,18 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   const int hour = read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength));
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
+  }
+}
+
+// kInWindow: the scan counts the last days only (scan.days is set). Chosen once per stretch of
+// the scan, so that the scan of the whole log pays nothing for the window.
+template <bool kInWindow>
+[[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
+                                                 const CalledAtMarkers& markers) {
+  if constexpr (kInWindow) {
+    finish_record_in_window(scan, body, markers);
+  } else {
+    finish_record_of_whole_log(scan, body, markers);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/day_window.h"
 #include "analysis/log_scanner.h"
 
 namespace korven::analysis {
@@ -40,9 +42,11 @@ inline void take_screen(const platform::Console& console, ScanOutcome& outcome) 
   outcome.bells = console.pending_bells;
 }
 
-// Reads the header line and scans the rest of log, through a buffer of buffer_size bytes.
+// Reads the header line and scans the rest of log, through a buffer of buffer_size bytes,
+// counting the records of the last_days (0: all of them).
 inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
-                            std::size_t buffer_size = 4096) {
+                            std::size_t buffer_size = 4096, std::uint32_t last_days = 0) {
+  const ScanChoices choices{skip_local_logons, last_days};
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
@@ -51,10 +55,9 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
   if (path == ScanPath::kFast) {
-    scan_callers_log(in, skip_local_logons, outcome.tally, outcome.range, console,
-                     outcome.statistics);
+    scan_callers_log(in, choices, outcome.tally, outcome.range, console, outcome.statistics);
   } else {
-    scan_callers_log_by_lines(in, skip_local_logons, outcome.tally, outcome.range, console,
+    scan_callers_log_by_lines(in, choices, outcome.tally, outcome.range, console,
                               outcome.statistics);
   }
   take_screen(console, outcome);
@@ -65,7 +68,7 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
 // given, each reading chunk_bytes at once.
 inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
                                        std::span<const std::uint64_t> starts_near,
-                                       std::size_t chunk_bytes) {
+                                       std::size_t chunk_bytes, std::uint32_t last_days = 0) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
@@ -73,17 +76,26 @@ inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
-  scan_callers_log_in_ranges(in, skip_local_logons, outcome.tally, outcome.range, console,
-                             outcome.statistics, starts_near, chunk_bytes);
+  scan_callers_log_in_ranges(in, ScanChoices{skip_local_logons, last_days}, outcome.tally,
+                             outcome.range, console, outcome.statistics, starts_near, chunk_bytes);
   platform::close_input(in);
   take_screen(console, outcome);
   return outcome;
 }
 
+// The dates of a generated log's records.
+enum class LogDates {
+  kSameYear,  // days of 1994, all of them calendar dates
+  // Around the turn from 12/31/99 to 01/01/00 in any order, with either separator, now and then
+  // one far older, one a year or more later, or no calendar date at all.
+  kVaried,
+};
+
 // A generated callers log. `trap_percent` is how often a line is bent out of the usual shape.
 class LogGenerator {
  public:
-  LogGenerator(unsigned seed, unsigned trap_percent) : random_(seed), traps_(trap_percent) {}
+  LogGenerator(unsigned seed, unsigned trap_percent, LogDates dates = LogDates::kSameYear)
+      : random_(seed), traps_(trap_percent), dates_(dates) {}
 
   std::string make(std::size_t records) {
     std::string log;
@@ -158,12 +170,29 @@ class LogGenerator {
     std::string name = "Jane Roe";
     if (trap()) name = filler(long_length());
     if (trap()) name = "Mr called at 01 using Node 7";
-    std::string text = name + " called at " + hour + ":05:33 on 0" + std::to_string(1 + pick(9)) +
-                       "/1" + std::to_string(pick(10)) + "/94";
+    std::string text = name + " called at " + hour + ":05:33 on " + date();
     if (!trap()) text += " using Node " + std::to_string(1 + pick(4));
     if (pick(4) == 0) text += " LOCAL LOG ON";
     if (trap()) text.resize(pick(static_cast<unsigned>(text.size()) + 1));
     return trap() ? padded(text) : text;
+  }
+
+  std::string date() {
+    if (dates_ == LogDates::kSameYear) {
+      return "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(10)) + "/94";
+    }
+    static constexpr std::array<std::string_view, 8> kNoDates = {
+        "02/30/95", "13/01/95", "12/31-99", "12/32/99", "00/00/00", " 1/01/00", "1/1/00  ", "ab/cd/ef"};
+    DayNumber turn = 0;
+    read_calendar_date("12/31/99", turn);
+    DayNumber day = turn - 6 + static_cast<DayNumber>(pick(13));  // 12/25/99 to 01/06/00
+    const unsigned kind = pick(1000);
+    if (kind < 50) return std::string(kNoDates[pick(kNoDates.size())]);
+    if (kind < 100) day = turn - 400 - static_cast<DayNumber>(pick(5000));
+    if (kind == 100) day = turn + 365 + static_cast<DayNumber>(pick(3000));  // the window jumps
+    std::string text(write_calendar_date(day).view());
+    if (pick(4) == 0) std::replace(text.begin(), text.end(), '/', '-');
+    return text;
   }
 
   // The text filled up to a length at the read limit: 254 to 257 characters before the line end.
@@ -185,6 +214,7 @@ class LogGenerator {
 
   std::mt19937 random_;
   unsigned traps_;
+  LogDates dates_;
 };
 
 // The outcome of a scan against that of the plain scan of the same log.

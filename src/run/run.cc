@@ -231,11 +231,9 @@ ProgramStart program_start;
 
 void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
-                    platform::Console& console, [[maybe_unused]] const RunOptions& options) {
-  // Not applied yet: with options.days above 0 the scanner is to count only the records of the
-  // window of that many days that ends on the log's newest date.
-  analysis::scan_callers_log(log, skips_local_logons(results.settings), results.tally,
-                             results.dates, console);
+                    platform::Console& console, const RunOptions& options) {
+  const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
+  analysis::scan_callers_log(log, choices, results.tally, results.dates, console);
   const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
   if (colour_file != nullptr) {
     colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);
