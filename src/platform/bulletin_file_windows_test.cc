@@ -123,8 +123,16 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   folder.write("READONLY.TXT", "old");
   ASSERT_TRUE(SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
                                  FILE_ATTRIBUTE_READONLY));
-  const std::vector<FileIdentity> held = {identity_of_path(folder.file("CALLERS.LOG").c_str())};
-  ASSERT_TRUE(held[0].known);
+  const std::vector<FileIdentity> held_files = {
+      identity_of_path(folder.file("CALLERS.LOG").c_str())};
+  ASSERT_TRUE(held_files[0].known);
+  // The settings file is there, the colour file not yet; each is guarded by its path, spelled
+  // otherwise than the bulletins below name it.
+  folder.write("KORVEN.CFG", "settings");
+  const std::string settings_path = folder.file("KORVEN.CFG");
+  const std::string colour_path = backslashed(folder.file("korven.col"));
+  const char* const guarded_paths[] = {settings_path.c_str(), colour_path.c_str()};
+  const GuardedFiles held{held_files, guarded_paths};
   BulletinFile earlier;
   write_bulletin(earlier, folder.file("EARLIER.TXT"), "x");
   folder.write("OLD.TXT", "old");
@@ -134,7 +142,9 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
                                    refusal));
   const bool linked =
       CreateHardLinkW(std::filesystem::path(folder.file("old-link.txt")).c_str(),
-                      std::filesystem::path(folder.file("OLD.TXT")).c_str(), nullptr);
+                      std::filesystem::path(folder.file("OLD.TXT")).c_str(), nullptr) &&
+      CreateHardLinkW(std::filesystem::path(folder.file("cfg-link.txt")).c_str(),
+                      std::filesystem::path(folder.file("KORVEN.CFG")).c_str(), nullptr);
   const std::vector<const BulletinFile*> earlier_files = {&earlier, &earlier_existing};
   const std::vector<std::string> entries = entries_in(folder.path());
 
@@ -147,9 +157,20 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
       {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
       {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
       {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
+      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
+      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
+      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
+       BulletinRefusal::kHeld},
+      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
+       BulletinRefusal::kHeld},
+      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
+      {"a stream of a colour file not there yet", "korven.col::$DATA",
+       BulletinRefusal::kCannotCreate},
   };
   if (linked) {
     cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
+    cases.push_back({"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kHeld});
   } else {
     ADD_FAILURE() << "no hard link could be made here, that case is not tested";
   }
@@ -161,6 +182,15 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
     EXPECT_FALSE(create_bulletin_file(file, path.c_str(), held, earlier_files, refusal)) << c.name;
     EXPECT_EQ(refusal, c.reason) << c.name;
     EXPECT_EQ(file.fd, -1) << c.name;
+  }
+  EXPECT_EQ(entries_in(folder.path()), entries);
+  // Names that only look like the guarded ones are bulletins like any other.
+  for (const char* name : {"KORVEN.COLS", "KORVEN.CO", "folder\\KORVEN.CFG"}) {
+    BulletinFile file;
+    const std::string path = backslashed(folder.path()) + "\\" + name;
+    EXPECT_TRUE(create_bulletin_file(file, path.c_str(), held, earlier_files, refusal)) << name;
+    EXPECT_EQ(file.kind, BulletinKind::kFile) << name;
+    discard_bulletin_file(file);
   }
   EXPECT_EQ(entries_in(folder.path()), entries);
   discard_bulletin_file(earlier);
