@@ -211,6 +211,9 @@ windows_target() {
         -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
     { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
   tail -n 3 "$scratch/windows-ctest.log" | sed -n '/tests passed/p'
+  local skipped
+  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
+  [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
 
   local dlls
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/korven.exe" | sed -n 's/^\s*DLL Name: //p')

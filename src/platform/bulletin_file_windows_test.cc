@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_identity.h"
+#include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "tests/support/program_run.h"
 
@@ -197,6 +201,79 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   discard_bulletin_file(earlier_existing);
   SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
                      FILE_ATTRIBUTE_NORMAL);
+}
+
+// Gives a file or folder the access list of an SDDL text.
+bool set_access(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  return set;
+}
+
+// A folder whose access list lets no file be added, an existing bulletin in it that may be
+// written: it is written over at the commit, and when the commit fails the bulletins put in
+// place before it are taken back and it keeps its old content.
+TEST(WindowsBulletinFile, ABulletinInAFolderThatTakesNoNewFileIsWrittenOver) {
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("locked"));
+  folder.write("locked/T.TXT", "old bulletin");
+  folder.write("OTHER.TXT", "old other");
+  const std::wstring locked = std::filesystem::path(backslashed(folder.file("locked"))).wstring();
+  ASSERT_TRUE(set_access(locked, L"D:P(D;;0x2;;;WD)(A;OICI;FA;;;WD)"));
+  const std::wstring probe = locked + L"\\probe";
+  const HANDLE added = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (added != INVALID_HANDLE_VALUE) {
+    CloseHandle(added);
+    DeleteFileW(probe.c_str());
+    GTEST_SKIP() << "this machine adds a file to a folder whose access list denies it (wine "
+                    "keeps no access lists, an administrator may): writing in place not tested";
+  }
+  for (const bool commit_fails : {true, false}) {
+    SCOPED_TRACE(commit_fails ? "the commit fails" : "the commit succeeds");
+    const auto other = std::make_unique<BulletinFile>();
+    const auto in_place = std::make_unique<BulletinFile>();
+    write_bulletin(*other, folder.file("OTHER.TXT"), "new other");
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(create_bulletin_file(*in_place, folder.file("locked/T.TXT").c_str(), {}, {},
+                                     refusal));
+    ASSERT_EQ(in_place->kind, BulletinKind::kInPlace);
+    const auto stream = std::make_unique<OutStream>();
+    attach_bulletin_stream(*in_place, *stream);
+    write_text(*stream, "new bulletin\n");
+    ASSERT_TRUE(flush_out_stream(*stream));
+    ASSERT_TRUE(finish_bulletin_file(*in_place));
+    EXPECT_EQ(folder.read("locked/T.TXT"), "old bulletin") << "written before the commit";
+    // Another program's lock on the whole file makes the write over it fail.
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    OVERLAPPED whole{};
+    if (commit_fails) {
+      reader = CreateFileW((locked + L"\\T.TXT").c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+      ASSERT_TRUE(LockFileEx(reader, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                             MAXDWORD, MAXDWORD, &whole));
+    }
+    BulletinFile* files[] = {in_place.get(), other.get()};
+    std::size_t failed = 99;
+    EXPECT_EQ(commit_bulletin_files(files, failed), !commit_fails);
+    if (reader != INVALID_HANDLE_VALUE) {
+      UnlockFileEx(reader, 0, MAXDWORD, MAXDWORD, &whole);
+      CloseHandle(reader);
+    }
+    EXPECT_EQ(failed, commit_fails ? 0u : 99u);
+    EXPECT_EQ(folder.read("locked/T.TXT"), commit_fails ? "old bulletin" : "new bulletin\r\n");
+    EXPECT_EQ(folder.read("OTHER.TXT"), commit_fails ? "old other" : "new other");
+    discard_bulletin_file(*other);
+    discard_bulletin_file(*in_place);
+    EXPECT_EQ(entries_in(folder.file("locked")), std::vector<std::string>{"T.TXT"});
+    EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"OTHER.TXT", "locked"}));
+  }
+  EXPECT_TRUE(set_access(locked, L"D:(A;OICI;FA;;;WD)"));
 }
 
 TEST(WindowsBulletinFile, DevicesAreWrittenDirectly) {
