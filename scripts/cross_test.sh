@@ -210,7 +210,7 @@ windows_target() {
   ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
         -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
     { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
-  tail -n 3 "$scratch/windows-ctest.log" | sed -n '/tests passed/p'
+  grep 'tests passed' "$scratch/windows-ctest.log" || true
   local skipped
   skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
   [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
