@@ -5,8 +5,9 @@
 #     bulletins and screen compared byte for byte with a native build; the arm64 Debian package;
 #   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
 #     test files that need POSIX are not built there and are named loudly), the example twice
-#     (the second run replaces), a settings file with a drive letter and backslash paths and a
-#     generated benchmark log, each byte for byte as the native build; the ZIP.
+#     (the second run replaces), a settings file with a drive letter and backslash paths, DOS
+#     paths mapped by --drive and by --dosbox, and a generated benchmark log large enough to be
+#     scanned in parallel, each byte for byte as the native build; the ZIP.
 #   scripts/cross_test.sh [BUILD_FOLDER]     (default build/cross)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -209,7 +210,10 @@ windows_target() {
   ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
         -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
     { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
-  tail -n 3 "$scratch/windows-ctest.log" | sed -n '/tests passed/p'
+  grep 'tests passed' "$scratch/windows-ctest.log" || true
+  local skipped
+  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
+  [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
 
   local dlls
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/korven.exe" | sed -n 's/^\s*DLL Name: //p')
@@ -245,11 +249,64 @@ windows_target() {
     fail "windows: korven.exe on a settings file with backslash paths"
   fi
 
+  echo "== windows: DOS paths through --drive and --dosbox, with -C"
+  # The settings file names C:\BBS\... in capitals; the host folder has the names in other
+  # cases, and the bulletins are new on the first run and replaced on the second.
+  local dos=$scratch/windows-dos dos_host dos_board
+  rm -rf "$dos" && mkdir -p "$dos/c/Bbs/Korven"
+  cp "$root"/examples/CALLERS.LOG "$dos/c/Bbs/callers.log"
+  cp "$root"/examples/KORVEN.COL "$dos/c/Bbs/Korven/korven.col"
+  printf 'Example Board\r\nC:\\BBS\\CALLERS.LOG\r\nc:\\bbs\\TIMES.ANS\r\nC:\\Bbs\\times.txt\r\nC:\\BBS\\Times.Rip\r\nN\r\n' \
+         >"$dos/c/Bbs/Korven/KORVEN.CFG"
+  dos_host="Z:${dos//\//\\}\\c"
+  dos_board="$dos_host\\Bbs\\Korven"
+  printf '[sdl]\r\nfullscreen=false\r\n[autoexec]\r\nmount c %s\r\nc:\r\n' "$dos_host" >"$dos/dosbox.conf"
+  local how status
+  for how in "--drive C:=$dos_host" "--dosbox Z:${dos//\//\\}\\dosbox.conf"; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$dos" && "$wine" "$build/korven.exe" -C "$dos_board" $how KORVEN.CFG \
+       >"$dos/screen.txt" 2>&1 </dev/null) || status=$?
+    if [ "$status" -ne 0 ]; then
+      cat "$dos/screen.txt" >&2
+      fail "windows: korven.exe $how"
+      continue
+    fi
+    local name found all_same=1
+    for name in TIMES.ANS TIMES.TXT TIMES.RIP; do
+      found=$(find "$dos/c/Bbs" -maxdepth 1 -iname "$name")
+      if [ "$(wc -l <<<"$found")" -ne 1 ] || [ -z "$found" ]; then
+        fail "windows, $how: not one file $name in C:\\BBS, but: $(echo $found)"
+        all_same=0
+      elif ! cmp "$out/native-example/$name" "$found"; then
+        fail "windows, $how: $name differs from the native build's"
+        all_same=0
+      fi
+    done
+    [ "$all_same" -eq 0 ] ||
+      echo "windows, $how: C:\\BBS\\TIMES.* one file each, byte for byte as the native build's"
+  done
+  local dos_left
+  dos_left=$(cd "$dos/c/Bbs" && ls -A | grep -vixE 'korven|callers\.log|times\.(ans|txt|rip)' || true)
+  [ -z "$dos_left" ] || fail "windows: files left beside the DOS path bulletins: $dos_left"
+  # The system's reason for a folder -C cannot enter, in the words of the POSIX build.
+  local answer
+  answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C missing KORVEN.CFG 2>&1 </dev/null || true)
+  [ "$answer" = "korven: cannot change to directory 'missing': No such file or directory" ] ||
+    fail "windows: -C missing answered: $answer"
+  answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C dosbox.conf KORVEN.CFG 2>&1 </dev/null || true)
+  [ "$answer" = "korven: cannot change to directory 'dosbox.conf': Not a directory" ] ||
+    fail "windows: -C on a file answered: $answer"
+
   echo "== windows: a benchmark log"
   local log_started=$SECONDS bench=$scratch/bench
   build_quietly "$out/native" generate_log
   rm -rf "$bench" && mkdir -p "$bench/native" "$bench/windows"
-  "$out/native/bench/generate_log" --seed 7 --records 40000 --output "$bench/CALLERS.LOG"
+  # Above the size from which korven scans a log in parallel ranges (32 MiB), so that
+  # the positioned reads of several threads run under wine.
+  "$out/native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
+  [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
+    fail "windows: the benchmark log is below 36 MiB: it may be scanned in one range only"
   for side in native windows; do
     cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/$side/"
     ln "$bench/CALLERS.LOG" "$bench/$side/CALLERS.LOG"

@@ -3,7 +3,10 @@
 // keeps the old file's attributes, security and creation time and leaves the old file under a
 // backup name; MoveFileExW for a new one. Until every bulletin of the run is in place the
 // backups are kept, so a failure part way puts each replaced bulletin back and removes each new
-// one. A device (NUL, CON, COM1, a named pipe) is written directly.
+// one. An existing bulletin in a folder that takes no new file (its access list lets the user
+// write the file but not add one beside it) is kept in memory and written over the file at the
+// end, its old content kept to be written back should the commit fail. A device (NUL, CON,
+// COM1, a named pipe) is written directly.
 //
 // The paths kept in BulletinFile are the system's \\?\ paths in UTF-8.
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 #include <cwchar>
 
 #include "platform/bulletin_file.h"
+#include "platform/windows_error.h"
 #include "platform/windows_path.h"
 
 namespace korven::platform {
@@ -65,14 +69,78 @@ bool backup_of(const wchar_t* temporary, std::span<wchar_t> out) {
   return true;
 }
 
+// Two system paths name the same place, without regard to case, as the file system compares
+// names.
+bool same_place(const wchar_t* a, const wchar_t* b) {
+  return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool same_target(const BulletinFile& file, const BulletinFile& other) {
-  if (other.kind != BulletinKind::kFile) return false;
+  if (other.kind != BulletinKind::kFile && other.kind != BulletinKind::kInPlace) return false;
   if (same_file(file.target, other.target)) return true;
-  // Two new files: the same path, without regard to case, as the file system compares names.
   wchar_t mine[kWidePathRoom];
   wchar_t theirs[kWidePathRoom];
   return wide_of(file.target_path.data(), mine) && wide_of(other.target_path.data(), theirs) &&
-         CompareStringOrdinal(mine, -1, theirs, -1, TRUE) == CSTR_EQUAL;
+         same_place(mine, theirs);
+}
+
+// The system's own name of what handle is open on: links and junctions followed, short (8.3)
+// names made long. False when it has none that fits.
+bool final_path_of(HANDLE handle, std::span<wchar_t> out) {
+  const DWORD length = GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()),
+                                                 FILE_NAME_NORMALIZED);
+  return length > 0 && length < out.size();
+}
+
+// Where a file at the system path full is or would be: the final path of the file when it is
+// there, else that of its folder with the name added, else full as it stands.
+void place_of(const wchar_t* full, std::span<wchar_t> out) {
+  std::wcsncpy(out.data(), full, out.size() - 1);
+  out[out.size() - 1] = L'\0';
+  const HANDLE existing = CreateFileW(full, 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    wchar_t final_path[kWidePathRoom];
+    if (final_path_of(existing, final_path)) std::wcsncpy(out.data(), final_path, out.size() - 1);
+    CloseHandle(existing);
+    return;
+  }
+  const wchar_t* name = name_part(full);
+  if (name == full) return;
+  wchar_t folder[kWidePathRoom];
+  const std::size_t folder_length = static_cast<std::size_t>(name - full) - 1;
+  std::wmemcpy(folder, full, folder_length);
+  folder[folder_length] = L'\0';
+  const HANDLE parent = CreateFileW(folder, 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (parent == INVALID_HANDLE_VALUE) return;
+  wchar_t final_path[kWidePathRoom];
+  if (final_path_of(parent, final_path)) {
+    const std::size_t length = std::wcslen(final_path);
+    const std::size_t name_length = std::wcslen(name);
+    if (length + 1 + name_length + 1 <= out.size()) {
+      std::wmemcpy(out.data(), final_path, length);
+      out[length] = L'\\';
+      std::wmemcpy(out.data() + length + 1, name, name_length + 1);
+    }
+  }
+  CloseHandle(parent);
+}
+
+// Whether the bulletin's target is one of the guarded paths: the same file, or the same place
+// for a file that is not there yet.
+bool is_guarded(const BulletinFile& file, const wchar_t* target,
+                std::span<const char* const> paths) {
+  for (const char* path : paths) {
+    if (path == nullptr) continue;
+    if (same_file(file.target, identity_of_path(path))) return true;
+    wchar_t full[kWidePathRoom];
+    if (!system_path(path, full) || starts_with(full, L"\\\\.\\")) continue;
+    wchar_t place[kWidePathRoom];
+    place_of(full, place);
+    if (same_place(place, target)) return true;
+  }
+  return false;
 }
 
 bool open_device(BulletinFile& file, const wchar_t* path) {
@@ -120,11 +188,85 @@ HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar
   return INVALID_HANDLE_VALUE;
 }
 
-enum class Committed : unsigned char { kNothing, kReplaced, kCreated };
+enum class Committed : unsigned char { kNothing, kReplaced, kCreated, kWrittenOver };
+
+HANDLE handle_of(int fd) {
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+constexpr std::size_t kLargestCall = 1u << 30;
+
+// The target itself, for a folder that takes no new file: its old content is kept in memory so
+// that a failed commit can put it back.
+bool open_in_place(BulletinFile& file, const wchar_t* target) {
+  // Others may go on reading it (a board showing the bulletin), not writing it.
+  const HANDLE handle = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::size_t got = 0;
+  while (got < file.previous.size()) {
+    DWORD part = 0;
+    if (!ReadFile(handle, file.previous.data() + got,
+                  static_cast<DWORD>(file.previous.size() - got), &part, nullptr) ||
+        part == 0) {
+      break;
+    }
+    got += part;
+  }
+  LARGE_INTEGER size{};
+  file.previous_size = got;
+  file.previous_kept = GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
+                       static_cast<std::uint64_t>(size.QuadPart) == got;
+  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (file.fd < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  file.kind = BulletinKind::kInPlace;
+  return true;
+}
+
+// Writes bytes over the whole of the open file and ends the file after them.
+bool write_whole(int fd, std::string_view bytes) {
+  const HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data() + done,
+                   static_cast<DWORD>(left < kLargestCall ? left : kLargestCall), &written,
+                   nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return SetEndOfFile(handle) && FlushFileBuffers(handle);
+}
+
+void write_back(const BulletinFile& file) {
+  if (file.previous_kept) {
+    static_cast<void>(
+        write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
+  }
+}
+
+// Writes an in-place bulletin's new content over its file; on failure the old content is
+// written back.
+Committed write_over(const BulletinFile& file) {
+  const std::string_view bytes =
+      file.stream != nullptr ? memory_contents(*file.stream) : std::string_view();
+  if (write_whole(file.fd, bytes)) return Committed::kWrittenOver;
+  write_back(file);
+  return Committed::kNothing;
+}
 
 // Puts one finished temporary in place; on failure the target is as it was and the temporary
 // is gone.
 Committed put_in_place(const BulletinFile& file) {
+  if (file.kind == BulletinKind::kInPlace) return write_over(file);
   wchar_t target[kWidePathRoom];
   wchar_t temporary[kWidePathRoom];
   wchar_t backup[kWidePathRoom];
@@ -155,6 +297,10 @@ void take_back(const BulletinFile& file, Committed what) {
   wchar_t target[kWidePathRoom];
   wchar_t temporary[kWidePathRoom];
   wchar_t backup[kWidePathRoom];
+  if (what == Committed::kWrittenOver) {
+    write_back(file);
+    return;
+  }
   if (!wide_of(file.target_path.data(), target)) return;
   if (what == Committed::kCreated) {
     DeleteFileW(target);
@@ -179,13 +325,15 @@ void remove_temporary(const BulletinFile& file) {
 
 }  // namespace
 
-bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const FileIdentity> held,
+bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
   using enum BulletinRefusal;
-  file = BulletinFile{};
+  reset_bulletin_file(file);
   wchar_t full[kWidePathRoom];
   if (!system_path(path, full)) return refuse(kCannotCreate, refusal);
   if (starts_with(full, L"\\\\.\\")) return open_device(file, full) || refuse(kCannotCreate, refusal);
+  // "NAME:stream" is a stream of the file NAME, which cannot be replaced on its own.
+  if (std::wcschr(name_part(full), L':') != nullptr) return refuse(kCannotCreate, refusal);
 
   wchar_t target[kWidePathRoom];
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
@@ -193,15 +341,14 @@ bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const 
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return refuse(kCannotCreate, refusal);
-    std::wcscpy(target, full);
+    // A new file: named as its folder is named, so that each spelling of the folder is one.
+    place_of(full, target);
   } else {
     const DWORD type = GetFileType(existing);
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
     // The file itself, symbolic links followed, is what is replaced.
-    const DWORD final_length = known ? GetFinalPathNameByHandleW(existing, target, kWidePathRoom,
-                                                                 FILE_NAME_NORMALIZED)
-                                     : 0;
+    const bool named = known && final_path_of(existing, target);
     CloseHandle(existing);
     if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
       return open_device(file, full) || refuse(kCannotCreate, refusal);
@@ -209,14 +356,15 @@ bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const 
     if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return refuse(kCannotCreate, refusal);
     }
-    if (final_length == 0 || final_length >= kWidePathRoom) std::wcscpy(target, full);
+    if (!named) std::wcscpy(target, full);
     file.target = FileIdentity{
         true, information.dwVolumeSerialNumber,
         static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+    file.target_existed = true;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return refuse(kReadOnly, refusal);
     }
-    if (is_among(file.target, held)) return refuse(kHeld, refusal);
+    if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
     // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
     attributes = information.dwFileAttributes &
                  (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -226,22 +374,30 @@ bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const 
   if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
     return refuse(kCannotCreate, refusal);
   }
+  if (is_guarded(file, target, guarded.paths)) return refuse(kHeld, refusal);
   for (const BulletinFile* other : earlier) {
     if (other != nullptr && same_target(file, *other)) return refuse(kHeld, refusal);
   }
 
   wchar_t temporary[kWidePathRoom];
   const HANDLE handle = create_temporary(target, attributes, temporary);
-  if (handle == INVALID_HANDLE_VALUE) return refuse(kCannotCreate, refusal);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const bool no_room = GetLastError() == ERROR_ACCESS_DENIED;
+    if (file.target_existed && no_room && open_in_place(file, target)) return true;
+    reset_bulletin_file(file);
+    return refuse(kCannotCreate, refusal);
+  }
   if (!wide_to_utf8(temporary, file.temporary_path)) {
     CloseHandle(handle);
     DeleteFileW(temporary);
+    reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
   }
   file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (file.fd < 0) {
     CloseHandle(handle);
     DeleteFileW(temporary);
+    reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
   }
   file.kind = BulletinKind::kFile;
@@ -250,11 +406,10 @@ bool create_bulletin_file(BulletinFile& file, const char* path, std::span<const 
 
 bool finish_bulletin_file(BulletinFile& file) {
   if (file.fd < 0) return true;
+  // An in-place bulletin is in memory until the commit, which writes it through fd.
+  if (file.kind == BulletinKind::kInPlace) return file.stream == nullptr || !file.stream->failed;
   bool written = true;
-  if (file.kind == BulletinKind::kFile &&
-      !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.fd)))) {
-    written = false;
-  }
+  if (file.kind == BulletinKind::kFile && !FlushFileBuffers(handle_of(file.fd))) written = false;
   if (_close(file.fd) != 0) written = false;
   file.fd = -1;
   return written;
@@ -266,17 +421,28 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
     // Interrupted: the handler is ending the process and nothing more is put in place.
     Sleep(INFINITE);
   }
+  const auto committable = [](const BulletinFile& file) {
+    return file.kind == BulletinKind::kFile || file.kind == BulletinKind::kInPlace;
+  };
   std::array<Committed, kMostCommitted> done{};
   std::size_t failed = files.size();
-  if (files.size() > done.size()) failed = done.size();
-  for (std::size_t index = 0; index < files.size() && failed == files.size(); ++index) {
-    if (files[index]->kind != BulletinKind::kFile) continue;
-    done[index] = put_in_place(*files[index]);
-    if (done[index] == Committed::kNothing) failed = index;
+  if (files.size() > done.size()) {
+    failed = done.size();
+  } else {
+    // In-place bulletins last: they are the ones whose failure may not be undone whole.
+    for (int pass = 0; pass < 2 && failed == files.size(); ++pass) {
+      for (std::size_t index = 0; index < files.size() && failed == files.size(); ++index) {
+        const BulletinFile& file = *files[index];
+        if (!committable(file) || (file.kind == BulletinKind::kInPlace) != (pass == 1)) continue;
+        done[index] = put_in_place(file);
+        if (done[index] == Committed::kNothing) failed = index;
+      }
+    }
   }
   const bool committed = failed == files.size();
   for (std::size_t index = files.size(); index-- > 0;) {
     BulletinFile& file = *files[index];
+    if (!committable(file)) continue;
     if (index >= done.size()) {
       if (file.kind == BulletinKind::kFile) remove_temporary(file);
     } else if (committed) {
@@ -286,17 +452,13 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
     } else if (file.kind == BulletinKind::kFile) {
       remove_temporary(file);
     }
-    if (file.kind == BulletinKind::kFile) file.kind = BulletinKind::kNone;
+    if (file.fd >= 0) _close(file.fd);
+    file.fd = -1;
+    file.kind = BulletinKind::kNone;
   }
   if (!committed) first_failed = failed;
   commit_state.store(kIdle);
   return committed;
-}
-
-bool commit_bulletin_file(BulletinFile& file) {
-  BulletinFile* one[] = {&file};
-  std::size_t failed = 0;
-  return commit_bulletin_files(one, failed);
 }
 
 void discard_bulletin_file(BulletinFile& file) {

@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose declarations it uses.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_identity.h"
+#include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "tests/support/program_run.h"
 
@@ -123,8 +127,16 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   folder.write("READONLY.TXT", "old");
   ASSERT_TRUE(SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
                                  FILE_ATTRIBUTE_READONLY));
-  const std::vector<FileIdentity> held = {identity_of_path(folder.file("CALLERS.LOG").c_str())};
-  ASSERT_TRUE(held[0].known);
+  const std::vector<FileIdentity> held_files = {
+      identity_of_path(folder.file("CALLERS.LOG").c_str())};
+  ASSERT_TRUE(held_files[0].known);
+  // The settings file is there, the colour file not yet; each is guarded by its path, spelled
+  // otherwise than the bulletins below name it.
+  folder.write("KORVEN.CFG", "settings");
+  const std::string settings_path = folder.file("KORVEN.CFG");
+  const std::string colour_path = backslashed(folder.file("korven.col"));
+  const char* const guarded_paths[] = {settings_path.c_str(), colour_path.c_str()};
+  const GuardedFiles held{held_files, guarded_paths};
   BulletinFile earlier;
   write_bulletin(earlier, folder.file("EARLIER.TXT"), "x");
   folder.write("OLD.TXT", "old");
@@ -134,7 +146,9 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
                                    refusal));
   const bool linked =
       CreateHardLinkW(std::filesystem::path(folder.file("old-link.txt")).c_str(),
-                      std::filesystem::path(folder.file("OLD.TXT")).c_str(), nullptr);
+                      std::filesystem::path(folder.file("OLD.TXT")).c_str(), nullptr) &&
+      CreateHardLinkW(std::filesystem::path(folder.file("cfg-link.txt")).c_str(),
+                      std::filesystem::path(folder.file("KORVEN.CFG")).c_str(), nullptr);
   const std::vector<const BulletinFile*> earlier_files = {&earlier, &earlier_existing};
   const std::vector<std::string> entries = entries_in(folder.path());
 
@@ -147,9 +161,20 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
       {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
       {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
       {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
+      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
+      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
+      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
+       BulletinRefusal::kHeld},
+      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
+       BulletinRefusal::kHeld},
+      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
+      {"a stream of a colour file not there yet", "korven.col::$DATA",
+       BulletinRefusal::kCannotCreate},
   };
   if (linked) {
     cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
+    cases.push_back({"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kHeld});
   } else {
     ADD_FAILURE() << "no hard link could be made here, that case is not tested";
   }
@@ -163,10 +188,92 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
     EXPECT_EQ(file.fd, -1) << c.name;
   }
   EXPECT_EQ(entries_in(folder.path()), entries);
+  // Names that only look like the guarded ones are bulletins like any other.
+  for (const char* name : {"KORVEN.COLS", "KORVEN.CO", "folder\\KORVEN.CFG"}) {
+    BulletinFile file;
+    const std::string path = backslashed(folder.path()) + "\\" + name;
+    EXPECT_TRUE(create_bulletin_file(file, path.c_str(), held, earlier_files, refusal)) << name;
+    EXPECT_EQ(file.kind, BulletinKind::kFile) << name;
+    discard_bulletin_file(file);
+  }
+  EXPECT_EQ(entries_in(folder.path()), entries);
   discard_bulletin_file(earlier);
   discard_bulletin_file(earlier_existing);
   SetFileAttributesW(std::filesystem::path(folder.file("READONLY.TXT")).c_str(),
                      FILE_ATTRIBUTE_NORMAL);
+}
+
+// Gives a file or folder the access list of an SDDL text.
+bool set_access(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  return set;
+}
+
+// A folder whose access list lets no file be added, an existing bulletin in it that may be
+// written: it is written over at the commit, and when the commit fails the bulletins put in
+// place before it are taken back and it keeps its old content.
+TEST(WindowsBulletinFile, ABulletinInAFolderThatTakesNoNewFileIsWrittenOver) {
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("locked"));
+  folder.write("locked/T.TXT", "old bulletin");
+  folder.write("OTHER.TXT", "old other");
+  const std::wstring locked = std::filesystem::path(backslashed(folder.file("locked"))).wstring();
+  ASSERT_TRUE(set_access(locked, L"D:P(D;;0x2;;;WD)(A;OICI;FA;;;WD)"));
+  const std::wstring probe = locked + L"\\probe";
+  const HANDLE added = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (added != INVALID_HANDLE_VALUE) {
+    CloseHandle(added);
+    DeleteFileW(probe.c_str());
+    GTEST_SKIP() << "this machine adds a file to a folder whose access list denies it (wine "
+                    "keeps no access lists, an administrator may): writing in place not tested";
+  }
+  for (const bool commit_fails : {true, false}) {
+    SCOPED_TRACE(commit_fails ? "the commit fails" : "the commit succeeds");
+    const auto other = std::make_unique<BulletinFile>();
+    const auto in_place = std::make_unique<BulletinFile>();
+    write_bulletin(*other, folder.file("OTHER.TXT"), "new other");
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(create_bulletin_file(*in_place, folder.file("locked/T.TXT").c_str(), {}, {},
+                                     refusal));
+    ASSERT_EQ(in_place->kind, BulletinKind::kInPlace);
+    const auto stream = std::make_unique<OutStream>();
+    attach_bulletin_stream(*in_place, *stream);
+    write_text(*stream, "new bulletin\n");
+    ASSERT_TRUE(flush_out_stream(*stream));
+    ASSERT_TRUE(finish_bulletin_file(*in_place));
+    EXPECT_EQ(folder.read("locked/T.TXT"), "old bulletin") << "written before the commit";
+    // Another program's lock on the whole file makes the write over it fail.
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    OVERLAPPED whole{};
+    if (commit_fails) {
+      reader = CreateFileW((locked + L"\\T.TXT").c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+      ASSERT_TRUE(LockFileEx(reader, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                             MAXDWORD, MAXDWORD, &whole));
+    }
+    BulletinFile* files[] = {in_place.get(), other.get()};
+    std::size_t failed = 99;
+    EXPECT_EQ(commit_bulletin_files(files, failed), !commit_fails);
+    if (reader != INVALID_HANDLE_VALUE) {
+      UnlockFileEx(reader, 0, MAXDWORD, MAXDWORD, &whole);
+      CloseHandle(reader);
+    }
+    EXPECT_EQ(failed, commit_fails ? 0u : 99u);
+    EXPECT_EQ(folder.read("locked/T.TXT"), commit_fails ? "old bulletin" : "new bulletin\r\n");
+    EXPECT_EQ(folder.read("OTHER.TXT"), commit_fails ? "old other" : "new other");
+    discard_bulletin_file(*other);
+    discard_bulletin_file(*in_place);
+    EXPECT_EQ(entries_in(folder.file("locked")), std::vector<std::string>{"T.TXT"});
+    EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"OTHER.TXT", "locked"}));
+  }
+  EXPECT_TRUE(set_access(locked, L"D:(A;OICI;FA;;;WD)"));
 }
 
 TEST(WindowsBulletinFile, DevicesAreWrittenDirectly) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/text_input.h"
+#include "platform/windows_error.h"
 #include "platform/windows_path.h"
 
 namespace korven::platform {
@@ -15,7 +16,10 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   const HANDLE handle =
       CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    keep_windows_error_in_errno();  // the reason a message about the file tells
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileType(handle) == FILE_TYPE_DISK &&
       (!GetFileInformationByHandle(handle, &information) ||

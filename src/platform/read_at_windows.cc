@@ -1,0 +1,113 @@
+// Positioned reads go through a handle of their own, opened anew on the same file for
+// overlapped reading: ReadFile at an offset on the stream's synchronous handle would move the
+// position the stream reads on from, and threads reading at once would move it under each other.
+#include <io.h>
+#include <windows.h>
+
+#include <bit>
+#include <thread>
+
+#include "platform/read_at.h"
+
+namespace korven::platform {
+
+namespace {
+
+HANDLE handle_of(const InputStream& in) {
+  if (!in.open || in.fd < 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(_get_osfhandle(in.fd));
+}
+
+constexpr DWORD kLargestCall = 1u << 30;
+
+}  // namespace
+
+std::optional<std::uint64_t> regular_file_size(const InputStream& in) {
+  const HANDLE handle = handle_of(in);
+  if (handle == INVALID_HANDLE_VALUE || in.exhausted || GetFileType(handle) != FILE_TYPE_DISK) {
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<std::uint64_t> input_offset(const InputStream& in) {
+  const HANDLE handle = handle_of(in);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) || position.QuadPart < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(position.QuadPart) - (in.end - in.start);
+}
+
+bool input_seek(InputStream& in, std::uint64_t offset) {
+  const HANDLE handle = handle_of(in);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return false;
+  in.start = 0;
+  in.end = 0;
+  return true;
+}
+
+std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
+                                   std::span<char> bytes) {
+  const HANDLE stream_handle = handle_of(in);
+  if (stream_handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Shared as the stream's own handle is: the board may be writing the log meanwhile.
+  const HANDLE handle =
+      ReOpenFile(stream_handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_FLAG_OVERLAPPED);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const HANDLE done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (done_event == nullptr) {
+    CloseHandle(handle);
+    return std::nullopt;
+  }
+  std::size_t done = 0;
+  bool failed = false;
+  while (done < bytes.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    position.hEvent = done_event;
+    const std::size_t left = bytes.size() - done;
+    const DWORD wanted = static_cast<DWORD>(left < kLargestCall ? left : kLargestCall);
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes.data() + done, wanted, nullptr, &position) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      failed = GetLastError() != ERROR_HANDLE_EOF;
+      break;
+    }
+    if (!GetOverlappedResult(handle, &position, &got, TRUE)) {
+      failed = GetLastError() != ERROR_HANDLE_EOF;
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  CloseHandle(done_event);
+  CloseHandle(handle);
+  if (failed) return std::nullopt;
+  return done;
+}
+
+unsigned usable_cores() {
+  // The processors the process may run on (start /affinity narrows them), in its group.
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process_mask)));
+  }
+  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  if (active > 0) return active;
+  const unsigned reported = std::thread::hardware_concurrency();
+  return reported > 0 ? reported : 1u;
+}
+
+}  // namespace korven::platform

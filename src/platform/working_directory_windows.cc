@@ -1,0 +1,25 @@
+// The folder goes to the system as given, only widened from the ANSI code page: the system
+// takes a relative one from the current folder itself.
+#include <windows.h>
+
+#include "platform/windows_error.h"
+#include "platform/windows_path.h"
+#include "platform/working_directory.h"
+
+namespace korven::platform {
+
+bool change_directory(const char* folder) {
+  wchar_t wide[kWidePathRoom];
+  if (folder == nullptr || folder[0] == '\0' ||
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, folder, -1, wide,
+                          static_cast<int>(kWidePathRoom)) <= 1) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    keep_windows_error_in_errno();
+    return false;
+  }
+  if (SetCurrentDirectoryW(wide)) return true;
+  keep_windows_error_in_errno();
+  return false;
+}
+
+}  // namespace korven::platform
