@@ -17,18 +17,9 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 packages=(cmake make pkg-config googletest dpkg-dev file binutils-mingw-w64-x86-64
-          g++-mingw-w64-x86-64-posix wine64 qemu-user-static g++-aarch64-linux-gnu
+          g++-mingw-w64-x86-64-posix wine wine64 qemu-user-static g++-aarch64-linux-gnu
           g++-s390x-linux-gnu libc6-dev-arm64-cross libc6-dev-s390x-cross)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
 # The tests link libvterm (the terminal screen of tests/support). For each Linux target its
 # Debian package is unpacked into the build folder, not installed: installing a foreign

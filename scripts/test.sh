@@ -19,18 +19,7 @@ if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
   packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)
 fi
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
 run_suite() {  # build folder, extra cmake arguments...
   local build=$1
