@@ -17,27 +17,20 @@
 
 #include "run/command_line.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screens.h"
 
 extern char** environ;
 
 namespace korven::testing {
 namespace {
 
-const std::string kBanner =
-    "                            Qyx Software Presents!\n"
-    "                 KORVEN, Bulletin Creator for Spitfire BBS's\n"
-    "                 --------------------------------------------\n"
-    "                                 Version 2.00\n";
-
-// Row 7 as the error line of a path of fewer than 33 characters shows it.
+// Row 7 after an open failure.
 std::string failure_screen(const std::string& path, const std::string& kind) {
-  const std::string text = "Error Opening " + path + " file for " + kind + " ...... Aborting!";
-  return kBanner + "\n\n" + std::string(39 - text.size() / 2, ' ') + text + "\n";
+  return testing::failure_screen("Opening", path, kind);
 }
 
-const std::string kProgressScreen = kBanner + "\n\n\n\n\n\n\n\n    Processing Caller #1043\n";
-const std::string kLongerProgressScreen =
-    kBanner + "\n\n\n\n\n\n\n\n    Processing Caller #1044\n";
+const std::string kProgressScreen = progress_screen("#1043");
+const std::string kLongerProgressScreen = progress_screen("#1044");
 
 std::string settings(const std::string& log, const std::string& ansi, const std::string& text,
                      const std::string& rip) {

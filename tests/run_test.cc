@@ -8,38 +8,11 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/screens.h"
 #include "tests/support/terminal_screen.h"
 
 namespace korven::testing {
 namespace {
-
-const std::string kBanner =
-    "                            Qyx Software Presents!\n"
-    "                 KORVEN, Bulletin Creator for Spitfire BBS's\n"
-    "                 --------------------------------------------\n"
-    "                                 Version 2.00\n";
-
-// The screen after an open or write failure: the banner, then row 7 with the centred message.
-std::string failure_screen(const std::string& verb, const std::string& path,
-                           const std::string& kind) {
-  std::string text = "Error " + verb + " " + path + " file for " + kind + " ...... Aborting!";
-  long column = 40 - static_cast<long>(text.size()) / 2;
-  std::string row7 = std::string(static_cast<std::size_t>(column >= 1 ? column - 1 : 0), ' ');
-  std::string screen = kBanner + "\n\n" + row7;
-  // Text reaching column 80 goes on at column 1 of the next row.
-  std::string rest = text;
-  std::size_t room = 80 - row7.size();
-  while (rest.size() > room) {
-    screen += rest.substr(0, room) + "\n";
-    rest = rest.substr(room);
-    room = 80;
-  }
-  return screen + rest + "\n";
-}
-
-std::string progress_screen(const std::string& shown_number) {
-  return kBanner + "\n\n\n\n\n\n\n\n    Processing Caller " + shown_number + "\n";
-}
 
 std::string settings(const std::string& log, const std::string& ansi, const std::string& text,
                      const std::string& rip, const std::string& choice = "N") {
