@@ -1,6 +1,7 @@
 // The callers log scanner on any bytes. Input: the local-logon choice, a byte that sizes a small
-// read buffer, then the log. The log is scanned through a large buffer, through the small one,
-// and line by line the plain way: all three must find and show the same.
+// read buffer, a byte that chooses the window of days (0 for none, else 1 to 15), then the log.
+// The log is scanned through a large buffer, through the small one, and line by line the plain
+// way: all three must find and show the same.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +25,11 @@ struct ScanResult {
   std::string_view screen;
 };
 
-using Scan = void (*)(platform::InputStream&, bool, analysis::HourTally&,
+using Scan = void (*)(platform::InputStream&, analysis::ScanChoices, analysis::HourTally&,
                      analysis::DateRange&, platform::Console&);
 
-void scan(Scan scanner, std::span<const char> log, char choice, std::span<char> buffer,
-          ScanResult& result) {
+void scan(Scan scanner, std::span<const char> log, char choice, std::uint32_t last_days,
+          std::span<char> buffer, ScanResult& result) {
   run::RunSettings settings;
   settings.local_logon_choice.assign({&choice, 1});
   platform::InputStream in;
@@ -36,7 +37,8 @@ void scan(Scan scanner, std::span<const char> log, char choice, std::span<char> 
   platform::Console console;
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   analysis::read_log_header(in, result.dates);
-  scanner(in, run::skips_local_logons(settings), result.tally, result.dates, console);
+  scanner(in, analysis::ScanChoices{run::skips_local_logons(settings), last_days}, result.tally,
+          result.dates, console);
   platform::close_input(in);
   result.screen = platform::console_screen_text(console, result.screen_bytes);
 }
@@ -57,19 +59,21 @@ void check_same(const ScanResult& a, const ScanResult& b, const char* how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   char choice = static_cast<char>(data[0]);
   std::size_t small_size = 1 + data[1] % small_buffer.size();
-  std::span<const char> log = fuzz::as_chars(data + 2, size - 2);
+  // 0: the whole log; else a window of so many days.
+  std::uint32_t last_days = data[2] % 16;
+  std::span<const char> log = fuzz::as_chars(data + 3, size - 3);
 
   large_result = {};
-  scan(analysis::scan_callers_log, log, choice, large_buffer, large_result);
+  scan(analysis::scan_callers_log, log, choice, last_days, large_buffer, large_result);
   other_result = {};
-  scan(analysis::scan_callers_log, log, choice, std::span(small_buffer).first(small_size),
-       other_result);
+  scan(analysis::scan_callers_log, log, choice, last_days,
+       std::span(small_buffer).first(small_size), other_result);
   check_same(large_result, other_result, "the read buffer size changed the scan");
   other_result = {};
-  scan(analysis::scan_callers_log_by_lines, log, choice, large_buffer, other_result);
+  scan(analysis::scan_callers_log_by_lines, log, choice, last_days, large_buffer, other_result);
   check_same(large_result, other_result, "the scan differs from the line-by-line scan");
 
   const analysis::HourTally& tally = large_result.tally;
