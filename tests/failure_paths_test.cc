@@ -4,15 +4,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,7 +63,67 @@ struct Start {
   std::vector<gid_t> groups;           // supplementary groups of nobody
   std::string output_file;             // standard output and error appended to it; "" a pipe
   std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
+  bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
 };
+
+// Makes every later open with O_TMPFILE, in this process and what it executes, fail with
+// EOPNOTSUPP, as it does on a file system that has no anonymous files. False where the machine
+// cannot filter system calls.
+bool refuse_anonymous_files() {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  constexpr std::uint32_t kTmpfileBit = O_TMPFILE & ~O_DIRECTORY;
+  constexpr std::uint32_t kRefused = SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA);
+  // The flags are the third argument of openat and the second of open; openat2 keeps them
+  // where a filter cannot look, so it is refused as unknown and the C library falls back.
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kRefused),
+#ifdef __NR_open
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kRefused),
+#endif
+#ifdef __NR_openat2
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+#endif
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#endif
+}
+
+// Whether a child can be made to see folder as a file system without anonymous files.
+bool can_hide_anonymous_files(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!refuse_anonymous_files()) _exit(1);
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    _exit(fd < 0 && errno == EOPNOTSUPP ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 struct Child {
   pid_t pid = -1;
@@ -82,6 +150,7 @@ Child start_korven(const std::string& folder, const Start& how) {
     for (int signal_number : how.ignored_signals) signal(signal_number, SIG_IGN);
     struct rlimit limit {how.file_size_limit, how.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
+    if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
     if (how.as_nobody) {
       if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
           setuid(kNobody) != 0) {
@@ -191,6 +260,51 @@ TEST(Signals, KillLeavesNothingWhereTheFileSystemHasAnonymousFiles) {
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
 }
 
+// Where the file system has no anonymous files the temporaries have names beside their targets:
+// every signal that ends the run removes them, and a normal end leaves none.
+TEST(Signals, NamedTemporariesAreRemovedWhereTheFileSystemHasNoAnonymousFiles) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    ScratchFolder folder;
+    if (!can_hide_anonymous_files(folder.path())) {
+      GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+    }
+    int log_writer = -1;
+    Start how;
+    how.without_anonymous_files = true;
+    Child child = start_waiting_run(folder, how, log_writer);
+    // The three named temporaries are there while the run waits.
+    EXPECT_EQ(files_in(folder.path()).size(), 6u) << strsignal(signal_number);
+    kill(child.pid, signal_number);
+    Ended ended = wait_for(child);
+    close(log_writer);
+    EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number) << ended.output;
+    EXPECT_EQ(files_in(folder.path()),
+              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
+        << strsignal(signal_number);
+    EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  }
+}
+
+TEST(NamedTemporaries, RunWithoutAnonymousFilesReplacesEveryBulletinAndLeavesNothingBeside) {
+  ScratchFolder folder;
+  if (!can_hide_anonymous_files(folder.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+  }
+  const std::string long_name(250, 'L');  // the temporary's name must be shortened to fit
+  folder.write("KORVEN.CFG", settings("T.ANS", long_name, "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write(long_name, "old text");
+  Start how;
+  how.without_anonymous_files = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
+  EXPECT_NE(folder.read(long_name).find("1 Total Callers To Example Board"), std::string::npos);
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", long_name, "T.ANS", "T.RIP"}));
+}
+
 TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   ScratchFolder folder;
   int log_writer = -1;
@@ -274,8 +388,9 @@ bool sticky_of_another_user(const ScratchFolder& folder) {
 }
 void undo_nothing(const ScratchFolder&) {}
 
-TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+// Every case of Unreplaceable, with the temporaries anonymous or, where the file system has no
+// anonymous files, named beside their targets.
+void expect_every_bulletin_put_back(bool without_anonymous_files) {
   const std::vector<Unreplaceable> cases = {
       {"append-only file", append_only, undo_append_only, false},
       {"bind mount on the file", bind_mounted, undo_bind_mount, false},
@@ -297,6 +412,7 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
     const std::vector<std::string> before = files_in(folder.path());
     Start how;
     how.as_nobody = c.as_nobody;
+    how.without_anonymous_files = without_anonymous_files;
     Ended ended = run_with(folder.path(), how);
     EXPECT_EQ(ended.exit_code, 1) << c.name;
     EXPECT_NE(ended.output.find("Error Writing pub/T.RIP file for Output ...... Aborting!"),
@@ -310,6 +426,20 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
     EXPECT_EQ(files_in(folder.file("pub")), std::vector<std::string>{"T.RIP"}) << c.name;
     c.undo(folder);
   }
+}
+
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  expect_every_bulletin_put_back(false);
+}
+
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackFromNamedTemporaries) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  ScratchFolder probe;
+  if (!can_hide_anonymous_files(probe.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+  }
+  expect_every_bulletin_put_back(true);
 }
 
 TEST(OtherUser, FolderWithoutRoomForATemporaryIsWrittenInPlace) {
@@ -361,6 +491,82 @@ TEST(OtherUser, ReplacedBulletinKeepsItsGroup) {
   EXPECT_NE(folder.read("T.ANS"), "old ansi");
   EXPECT_EQ(status.st_uid, kNobody);
   EXPECT_EQ(status.st_gid, kUsers);
+}
+
+TEST(OtherUser, FailedWriteInPlaceGivesBackTheOldContentOfEveryBulletin) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+  folder.write("KORVEN.CFG", settings("NONE", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.TXT", "old text");
+  folder.write("T.RIP", "old rip");
+  for (const char* name : {"T.TXT", "T.RIP"}) {
+    ASSERT_EQ(chown(folder.file(name).c_str(), kNobody, kNoGroup), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(folder.file("T.RIP").c_str(), &before), 0);
+  Start how;
+  how.as_nobody = true;
+  // The text bulletin is written whole first; the RIP bulletin, larger, is cut off by the limit.
+  how.file_size_limit = 2000;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.RIP file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+  struct stat after {};
+  ASSERT_EQ(stat(folder.file("T.RIP").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.RIP", "T.TXT"}));
+}
+
+TEST(OtherUser, ReplacedBulletinOfAnotherOwnerKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  // Root's file, writable by its group: nobody may not keep its owner, only its group.
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), 0, kUsers), 0);
+  ASSERT_EQ(chmod(folder.file("T.ANS").c_str(), 0664), 0);
+  Start how;
+  how.as_nobody = true;
+  how.groups = {kUsers};
+  Ended ended = run_with(folder.path(), how);
+  ASSERT_EQ(ended.exit_code, 0) << ended.output;
+  struct stat status {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
+  EXPECT_NE(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(status.st_gid, kUsers);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+TEST(OtherUser, FileThisUserMayNotWriteIsRefusedThoughItsFolderIsWritable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "root's text");
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0644), 0);  // root's, written by root only
+  Start how;
+  how.as_nobody = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Opening T.TXT file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "root's text");
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.TXT"}));
 }
 
 TEST(SharedFolder, PlantedLinkOfAnotherUserIsRefused) {
