@@ -7,6 +7,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/mount.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/terminal_screen.h"
 
 namespace korven::testing {
 namespace {
@@ -318,6 +322,55 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   Ended ended = wait_for(child);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
   EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+}
+
+// A board that has written the log's first line and nothing more yet: the scan waits for the
+// rest, and the sysop must already see the progress label on the terminal.
+TEST(Terminal, ProgressLabelShowsWhileTheLogHasNothingMoreToRead) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  ASSERT_EQ(mkfifo(folder.file("CALLERS.LOG").c_str(), 0600), 0);
+  // Read and write, so that neither this open nor korven's waits for the other end.
+  const int log_writer = open(folder.file("CALLERS.LOG").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(log_writer, 0);
+  const std::string header = dos(">>> This callers log was started at 09:00:00 on 03/01/94\n");
+  ASSERT_EQ(write(log_writer, header.data(), header.size()),
+            static_cast<ssize_t>(header.size()));
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    execl(KORVEN_BINARY, KORVEN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  TerminalScreen screen(25, 80, false);
+  std::array<char, 4096> bytes{};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (screen.row_text(13) != "    Processing Caller" &&
+         std::chrono::steady_clock::now() < give_up) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(terminal, bytes.data(), bytes.size());
+    if (got <= 0) break;
+    screen.feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+  }
+  const std::string shown_while_waiting = screen.row_text(13);
+  ASSERT_GT(write(log_writer, kRecords.data(), kRecords.size()), 0);
+  close(log_writer);  // the end of the log
+  for (ssize_t got; (got = read(terminal, bytes.data(), bytes.size())) > 0;) {
+  }
+  close(terminal);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_EQ(shown_while_waiting, "    Processing Caller");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
 }
 
 TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
