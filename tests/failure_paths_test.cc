@@ -68,7 +68,37 @@ struct Start {
   std::string output_file;             // standard output and error appended to it; "" a pipe
   std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
   bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
+  bool without_exchange = false;  // renameat2(RENAME_EXCHANGE) fails as where it is not supported
 };
+
+// Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
+// cannot exchange two names. False where the machine cannot filter system calls.
+bool refuse_exchanges() {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#else
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  constexpr std::uint32_t kExchange = 1u << 1;  // RENAME_EXCHANGE
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kExchange, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#else
+  return false;
+#endif
+}
 
 // Makes every later open with O_TMPFILE, in this process and what it executes, fail with
 // EOPNOTSUPP, as it does on a file system that has no anonymous files. False where the machine
@@ -155,6 +185,7 @@ Child start_korven(const std::string& folder, const Start& how) {
     struct rlimit limit {how.file_size_limit, how.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
     if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
+    if (how.without_exchange && !refuse_exchanges()) _exit(124);
     if (how.as_nobody) {
       if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
           setuid(kNobody) != 0) {
@@ -443,12 +474,12 @@ void undo_nothing(const ScratchFolder&) {}
 
 // Every case of Unreplaceable, with the temporaries anonymous or, where the file system has no
 // anonymous files, named beside their targets.
-void expect_every_bulletin_put_back(bool without_anonymous_files) {
-  const std::vector<Unreplaceable> cases = {
-      {"append-only file", append_only, undo_append_only, false},
-      {"bind mount on the file", bind_mounted, undo_bind_mount, false},
-      {"sticky folder of another user", sticky_of_another_user, undo_nothing, true},
-  };
+const Unreplaceable kAppendOnly{"append-only file", append_only, undo_append_only, false};
+const Unreplaceable kBindMounted{"bind mount on the file", bind_mounted, undo_bind_mount, false};
+const Unreplaceable kStickyOfAnotherUser{"sticky folder of another user", sticky_of_another_user,
+                                         undo_nothing, true};
+
+void expect_every_bulletin_put_back(const Start& base, const std::vector<Unreplaceable>& cases) {
   for (const Unreplaceable& c : cases) {
     ScratchFolder folder;
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
@@ -463,9 +494,8 @@ void expect_every_bulletin_put_back(bool without_anonymous_files) {
       GTEST_SKIP() << c.name << ": this machine cannot make it (file system or privileges)";
     }
     const std::vector<std::string> before = files_in(folder.path());
-    Start how;
+    Start how = base;
     how.as_nobody = c.as_nobody;
-    how.without_anonymous_files = without_anonymous_files;
     Ended ended = run_with(folder.path(), how);
     EXPECT_EQ(ended.exit_code, 1) << c.name;
     EXPECT_NE(ended.output.find("Error Writing pub/T.RIP file for Output ...... Aborting!"),
@@ -483,7 +513,7 @@ void expect_every_bulletin_put_back(bool without_anonymous_files) {
 
 TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
-  expect_every_bulletin_put_back(false);
+  expect_every_bulletin_put_back(Start{}, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
 }
 
 TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackFromNamedTemporaries) {
@@ -492,7 +522,68 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackFromNamedTemporaries) 
   if (!can_hide_anonymous_files(probe.path())) {
     GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
   }
-  expect_every_bulletin_put_back(true);
+  Start how;
+  how.without_anonymous_files = true;
+  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
+}
+
+// Whether a child can be made to see a file system that cannot exchange two names.
+bool can_hide_exchanges(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!refuse_exchanges()) _exit(1);
+    const std::string a = folder + "/a";
+    const std::string b = folder + "/b";
+    close(open(a.c_str(), O_WRONLY | O_CREAT, 0600));
+    close(open(b.c_str(), O_WRONLY | O_CREAT, 0600));
+    const bool refused = syscall(__NR_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
+                                 1u << 1) != 0 && errno == EINVAL;
+    unlink(a.c_str());
+    unlink(b.c_str());
+    _exit(refused ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where names cannot be exchanged the old file keeps a second name until all are in place.
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackWhereNamesCannotBeExchanged) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  ScratchFolder probe;
+  if (!can_hide_exchanges(probe.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+  }
+  Start how;
+  how.without_exchange = true;
+  // Not the sticky folder of another user: there the second name that the old bulletin gets
+  // cannot be removed again by a user who does not own the file, and it is left behind.
+  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted});
+}
+
+TEST(AllOrNothing, RunWhereNamesCannotBeExchangedReplacesEveryBulletinAndLeavesNothingBeside) {
+  ScratchFolder folder;
+  if (!can_hide_exchanges(folder.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+  }
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  struct stat before {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &before), 0);
+  Start how;
+  how.without_exchange = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file in place, not the old one rewritten
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
 }
 
 TEST(OtherUser, FolderWithoutRoomForATemporaryIsWrittenInPlace) {
