@@ -4,15 +4,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/terminal_screen.h"
 
 namespace korven::testing {
 namespace {
@@ -55,7 +67,97 @@ struct Start {
   std::vector<gid_t> groups;           // supplementary groups of nobody
   std::string output_file;             // standard output and error appended to it; "" a pipe
   std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
+  bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
+  bool without_exchange = false;  // renameat2(RENAME_EXCHANGE) fails as where it is not supported
 };
+
+// Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
+// cannot exchange two names. False where the machine cannot filter system calls.
+bool refuse_exchanges() {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#else
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  constexpr std::uint32_t kExchange = 1u << 1;  // RENAME_EXCHANGE
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kExchange, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#else
+  return false;
+#endif
+}
+
+// Makes every later open with O_TMPFILE, in this process and what it executes, fail with
+// EOPNOTSUPP, as it does on a file system that has no anonymous files. False where the machine
+// cannot filter system calls.
+bool refuse_anonymous_files() {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  constexpr std::uint32_t kTmpfileBit = O_TMPFILE & ~O_DIRECTORY;
+  constexpr std::uint32_t kRefused = SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA);
+  // The flags are the third argument of openat and the second of open; openat2 keeps them
+  // where a filter cannot look, so it is refused as unknown and the C library falls back.
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kRefused),
+#ifdef __NR_open
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kRefused),
+#endif
+#ifdef __NR_openat2
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+#endif
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#endif
+}
+
+// Whether a child can be made to see folder as a file system without anonymous files.
+bool can_hide_anonymous_files(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!refuse_anonymous_files()) _exit(1);
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    _exit(fd < 0 && errno == EOPNOTSUPP ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 struct Child {
   pid_t pid = -1;
@@ -82,6 +184,8 @@ Child start_korven(const std::string& folder, const Start& how) {
     for (int signal_number : how.ignored_signals) signal(signal_number, SIG_IGN);
     struct rlimit limit {how.file_size_limit, how.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
+    if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
+    if (how.without_exchange && !refuse_exchanges()) _exit(124);
     if (how.as_nobody) {
       if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
           setuid(kNobody) != 0) {
@@ -191,6 +295,51 @@ TEST(Signals, KillLeavesNothingWhereTheFileSystemHasAnonymousFiles) {
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
 }
 
+// Where the file system has no anonymous files the temporaries have names beside their targets:
+// every signal that ends the run removes them, and a normal end leaves none.
+TEST(Signals, NamedTemporariesAreRemovedWhereTheFileSystemHasNoAnonymousFiles) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    ScratchFolder folder;
+    if (!can_hide_anonymous_files(folder.path())) {
+      GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+    }
+    int log_writer = -1;
+    Start how;
+    how.without_anonymous_files = true;
+    Child child = start_waiting_run(folder, how, log_writer);
+    // The three named temporaries are there while the run waits.
+    EXPECT_EQ(files_in(folder.path()).size(), 6u) << strsignal(signal_number);
+    kill(child.pid, signal_number);
+    Ended ended = wait_for(child);
+    close(log_writer);
+    EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number) << ended.output;
+    EXPECT_EQ(files_in(folder.path()),
+              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
+        << strsignal(signal_number);
+    EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  }
+}
+
+TEST(NamedTemporaries, RunWithoutAnonymousFilesReplacesEveryBulletinAndLeavesNothingBeside) {
+  ScratchFolder folder;
+  if (!can_hide_anonymous_files(folder.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+  }
+  const std::string long_name(250, 'L');  // the temporary's name must be shortened to fit
+  folder.write("KORVEN.CFG", settings("T.ANS", long_name, "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write(long_name, "old text");
+  Start how;
+  how.without_anonymous_files = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
+  EXPECT_NE(folder.read(long_name).find("1 Total Callers To Example Board"), std::string::npos);
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", long_name, "T.ANS", "T.RIP"}));
+}
+
 TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   ScratchFolder folder;
   int log_writer = -1;
@@ -204,6 +353,55 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   Ended ended = wait_for(child);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
   EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+}
+
+// A board that has written the log's first line and nothing more yet: the scan waits for the
+// rest, and the sysop must already see the progress label on the terminal.
+TEST(Terminal, ProgressLabelShowsWhileTheLogHasNothingMoreToRead) {
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  ASSERT_EQ(mkfifo(folder.file("CALLERS.LOG").c_str(), 0600), 0);
+  // Read and write, so that neither this open nor korven's waits for the other end.
+  const int log_writer = open(folder.file("CALLERS.LOG").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(log_writer, 0);
+  const std::string header = dos(">>> This callers log was started at 09:00:00 on 03/01/94\n");
+  ASSERT_EQ(write(log_writer, header.data(), header.size()),
+            static_cast<ssize_t>(header.size()));
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    execl(KORVEN_BINARY, KORVEN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  TerminalScreen screen(25, 80, false);
+  std::array<char, 4096> bytes{};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (screen.row_text(13) != "    Processing Caller" &&
+         std::chrono::steady_clock::now() < give_up) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(terminal, bytes.data(), bytes.size());
+    if (got <= 0) break;
+    screen.feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+  }
+  const std::string shown_while_waiting = screen.row_text(13);
+  ASSERT_GT(write(log_writer, kRecords.data(), kRecords.size()), 0);
+  close(log_writer);  // the end of the log
+  for (ssize_t got; (got = read(terminal, bytes.data(), bytes.size())) > 0;) {
+  }
+  close(terminal);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_EQ(shown_while_waiting, "    Processing Caller");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
 }
 
 TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
@@ -274,13 +472,14 @@ bool sticky_of_another_user(const ScratchFolder& folder) {
 }
 void undo_nothing(const ScratchFolder&) {}
 
-TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
-  const std::vector<Unreplaceable> cases = {
-      {"append-only file", append_only, undo_append_only, false},
-      {"bind mount on the file", bind_mounted, undo_bind_mount, false},
-      {"sticky folder of another user", sticky_of_another_user, undo_nothing, true},
-  };
+// Every case of Unreplaceable, with the temporaries anonymous or, where the file system has no
+// anonymous files, named beside their targets.
+const Unreplaceable kAppendOnly{"append-only file", append_only, undo_append_only, false};
+const Unreplaceable kBindMounted{"bind mount on the file", bind_mounted, undo_bind_mount, false};
+const Unreplaceable kStickyOfAnotherUser{"sticky folder of another user", sticky_of_another_user,
+                                         undo_nothing, true};
+
+void expect_every_bulletin_put_back(const Start& base, const std::vector<Unreplaceable>& cases) {
   for (const Unreplaceable& c : cases) {
     ScratchFolder folder;
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
@@ -295,7 +494,7 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
       GTEST_SKIP() << c.name << ": this machine cannot make it (file system or privileges)";
     }
     const std::vector<std::string> before = files_in(folder.path());
-    Start how;
+    Start how = base;
     how.as_nobody = c.as_nobody;
     Ended ended = run_with(folder.path(), how);
     EXPECT_EQ(ended.exit_code, 1) << c.name;
@@ -310,6 +509,81 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
     EXPECT_EQ(files_in(folder.file("pub")), std::vector<std::string>{"T.RIP"}) << c.name;
     c.undo(folder);
   }
+}
+
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  expect_every_bulletin_put_back(Start{}, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
+}
+
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackFromNamedTemporaries) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  ScratchFolder probe;
+  if (!can_hide_anonymous_files(probe.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+  }
+  Start how;
+  how.without_anonymous_files = true;
+  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
+}
+
+// Whether a child can be made to see a file system that cannot exchange two names.
+bool can_hide_exchanges(const std::string& folder) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!refuse_exchanges()) _exit(1);
+    const std::string a = folder + "/a";
+    const std::string b = folder + "/b";
+    close(open(a.c_str(), O_WRONLY | O_CREAT, 0600));
+    close(open(b.c_str(), O_WRONLY | O_CREAT, 0600));
+    const bool refused = syscall(__NR_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
+                                 1u << 1) != 0 && errno == EINVAL;
+    unlink(a.c_str());
+    unlink(b.c_str());
+    _exit(refused ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where names cannot be exchanged the old file keeps a second name until all are in place.
+TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackWhereNamesCannotBeExchanged) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  ScratchFolder probe;
+  if (!can_hide_exchanges(probe.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+  }
+  Start how;
+  how.without_exchange = true;
+  // Not the sticky folder of another user: there the second name that the old bulletin gets
+  // cannot be removed again by a user who does not own the file, and it is left behind.
+  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted});
+}
+
+TEST(AllOrNothing, RunWhereNamesCannotBeExchangedReplacesEveryBulletinAndLeavesNothingBeside) {
+  ScratchFolder folder;
+  if (!can_hide_exchanges(folder.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+  }
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  struct stat before {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &before), 0);
+  Start how;
+  how.without_exchange = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
+  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file in place, not the old one rewritten
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
 }
 
 TEST(OtherUser, FolderWithoutRoomForATemporaryIsWrittenInPlace) {
@@ -361,6 +635,82 @@ TEST(OtherUser, ReplacedBulletinKeepsItsGroup) {
   EXPECT_NE(folder.read("T.ANS"), "old ansi");
   EXPECT_EQ(status.st_uid, kNobody);
   EXPECT_EQ(status.st_gid, kUsers);
+}
+
+TEST(OtherUser, FailedWriteInPlaceGivesBackTheOldContentOfEveryBulletin) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+  folder.write("KORVEN.CFG", settings("NONE", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.TXT", "old text");
+  folder.write("T.RIP", "old rip");
+  for (const char* name : {"T.TXT", "T.RIP"}) {
+    ASSERT_EQ(chown(folder.file(name).c_str(), kNobody, kNoGroup), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(folder.file("T.RIP").c_str(), &before), 0);
+  Start how;
+  how.as_nobody = true;
+  // The text bulletin is written whole first; the RIP bulletin, larger, is cut off by the limit.
+  how.file_size_limit = 2000;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.RIP file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+  struct stat after {};
+  ASSERT_EQ(stat(folder.file("T.RIP").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.RIP", "T.TXT"}));
+}
+
+TEST(OtherUser, ReplacedBulletinOfAnotherOwnerKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  // Root's file, writable by its group: nobody may not keep its owner, only its group.
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), 0, kUsers), 0);
+  ASSERT_EQ(chmod(folder.file("T.ANS").c_str(), 0664), 0);
+  Start how;
+  how.as_nobody = true;
+  how.groups = {kUsers};
+  Ended ended = run_with(folder.path(), how);
+  ASSERT_EQ(ended.exit_code, 0) << ended.output;
+  struct stat status {};
+  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
+  EXPECT_NE(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(status.st_gid, kUsers);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+TEST(OtherUser, FileThisUserMayNotWriteIsRefusedThoughItsFolderIsWritable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "root's text");
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0644), 0);  // root's, written by root only
+  Start how;
+  how.as_nobody = true;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Opening T.TXT file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "root's text");
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.TXT"}));
 }
 
 TEST(SharedFolder, PlantedLinkOfAnotherUserIsRefused) {

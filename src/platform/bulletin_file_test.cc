@@ -159,19 +159,23 @@ TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted)
     uid_t folder_owner;
     uid_t link_owner;
     bool followed;
+    mode_t folder_mode = 01777;
   };
   constexpr uid_t kOther = 65534;  // nobody
   const std::vector<Case> cases = {
       {"another user's link", 0, kOther, false},
       {"this user's link", 0, 0, true},
       {"the folder owner's link", kOther, kOther, true},
+      // The rule is for folders both sticky and world-writable only.
+      {"another user's link, folder sticky but not world-writable", 0, kOther, true, 01775},
+      {"another user's link, folder world-writable but not sticky", 0, kOther, true, 0777},
   };
   for (const Case& c : cases) {
     const testing::ScratchFolder folder;
     ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
     std::filesystem::create_directory(folder.file("pub"));
     ASSERT_EQ(chown(folder.file("pub").c_str(), c.folder_owner, 0), 0);
-    ASSERT_EQ(chmod(folder.file("pub").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(folder.file("pub").c_str(), c.folder_mode), 0);
     folder.write("victim", "precious");
     std::filesystem::create_directory(folder.file("dir"));
     // The planted link as the last component, and as a folder on the way.
