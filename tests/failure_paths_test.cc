@@ -557,9 +557,7 @@ TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackWhereNamesCannotBeExch
   }
   Start how;
   how.without_exchange = true;
-  // Not the sticky folder of another user: there the second name that the old bulletin gets
-  // cannot be removed again by a user who does not own the file, and it is left behind.
-  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted});
+  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
 }
 
 TEST(AllOrNothing, RunWhereNamesCannotBeExchangedReplacesEveryBulletinAndLeavesNothingBeside) {

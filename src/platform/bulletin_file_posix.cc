@@ -214,6 +214,21 @@ bool folder_of(const BulletinFile& file, std::span<char> out) {
   return copy_text(folder, out);
 }
 
+// Whether this user may replace or remove the target's name: in a sticky folder only the
+// owner of the file or of the folder may (or root), elsewhere anyone who may write the folder.
+bool may_replace_target(const BulletinFile& file) {
+  std::array<char, kPathRoom> folder{};
+  struct stat folder_status {};
+  struct stat target_status {};
+  if (!folder_of(file, folder) || stat(folder.data(), &folder_status) != 0 ||
+      lstat(file.target_path.data(), &target_status) != 0) {
+    return false;
+  }
+  if ((folder_status.st_mode & S_ISVTX) == 0) return true;
+  const uid_t user = geteuid();
+  return user == 0 || user == folder_status.st_uid || user == target_status.st_uid;
+}
+
 // A name for a temporary beside the target that always fits the file-name limit: a dot, as
 // much of the target's name as fits, ".korven-" and six random characters.
 bool temporary_name(const BulletinFile& file, std::span<char> out) {
@@ -344,7 +359,9 @@ bool place(BulletinFile& file) {
   }
   if (errno != EINVAL || !file.target_existed) return false;
   // A file system that cannot exchange: the old file keeps a second name, and the new one is
-  // renamed over it.
+  // renamed over it. Where the rename would be refused, that second name could not be removed
+  // either, so nothing is tried.
+  if (!may_replace_target(file)) return false;
   std::array<char, kPathRoom> kept{};
   if (!temporary_name(file, kept)) return false;
   for (int attempt = 0;; ++attempt) {
