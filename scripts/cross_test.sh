@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs whatever the cross builds need and is missing (Debian packages), then builds korven and
 # its tests for other systems and runs them there:
-#   aarch64 and s390x Linux: the unit tests and the bundled example under qemu-user, the example's
-#     bulletins and screen compared byte for byte with a native build; the arm64 Debian package;
+#   aarch64 and s390x Linux: the unit tests, the bundled example and a generated benchmark log
+#     large enough to be scanned in parallel, under qemu-user, the bulletins and screen compared
+#     byte for byte with a native build's; the arm64 Debian package;
 #   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
 #     test files that need POSIX are not built there and are named loudly), the example twice
 #     (the second run replaces), a settings file with a drive letter and backslash paths, DOS
@@ -92,6 +93,31 @@ cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF 
 build_quietly "$out/native" korven
 run_example "$out/native-example" "$out/native/korven"
 
+# A generated log above the size from which korven scans a log in parallel ranges (32 MiB), so
+# that the positioned reads of several threads run on each target; made once, with the native
+# build's bulletins and screen on it as the reference.
+bench=$scratch/bench
+benchmark_log() {
+  [ -f "$bench/native/screen.txt" ] && return
+  build_quietly "$out/native" generate_log
+  rm -rf "$bench" && mkdir -p "$bench/native"
+  "$out/native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
+  [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
+    fail "the benchmark log is below 36 MiB: it may be scanned in one range only"
+  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/native/"
+  ln "$bench/CALLERS.LOG" "$bench/native/CALLERS.LOG"
+  (cd "$bench/native" && "$out/native/korven" KORVEN.CFG >screen.txt 2>&1 </dev/null) ||
+    fail "native korven on the benchmark log"
+}
+same_as_native_on_benchmark() {  # folder of the run, what ran, when it started (SECONDS)
+  local file
+  for file in TIMES.ANS TIMES.TXT TIMES.RIP screen.txt; do
+    cmp "$bench/native/$file" "$1/$file" ||
+      { fail "$2: $file of the benchmark log differs from the native build's"; return 1; }
+  done
+  echo "$2: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - $3)) s)"
+}
+
 linux_target() {  # processor (aarch64, s390x), Debian architecture, package it (0/1)
   local cpu=$1 arch=$2 package=$3 build=$out/$1
   local toolchain=$root/cmake/toolchain-$cpu-linux-gnu.cmake qemu=qemu-$cpu-static
@@ -143,6 +169,18 @@ linux_target() {  # processor (aarch64, s390x), Debian architecture, package it 
     same_as_native "$scratch/$cpu-example" "$cpu" || true
   else
     fail "$cpu: korven failed on the example"
+  fi
+
+  echo "== $cpu: the benchmark log under $qemu"
+  local log_started=$SECONDS
+  benchmark_log
+  rm -rf "$bench/$cpu" && mkdir -p "$bench/$cpu"
+  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/$cpu/"
+  ln "$bench/CALLERS.LOG" "$bench/$cpu/CALLERS.LOG"
+  if (cd "$bench/$cpu" && "$qemu" "$korven" KORVEN.CFG >screen.txt 2>&1 </dev/null); then
+    same_as_native_on_benchmark "$bench/$cpu" "$cpu" "$log_started" || true
+  else
+    fail "$cpu: korven failed on the benchmark log"
   fi
 }
 
@@ -289,29 +327,14 @@ windows_target() {
   [ "$answer" = "korven: cannot change to directory 'dosbox.conf': Not a directory" ] ||
     fail "windows: -C on a file answered: $answer"
 
-  echo "== windows: a benchmark log"
-  local log_started=$SECONDS bench=$scratch/bench
-  build_quietly "$out/native" generate_log
-  rm -rf "$bench" && mkdir -p "$bench/native" "$bench/windows"
-  # Above the size from which korven scans a log in parallel ranges (32 MiB), so that
-  # the positioned reads of several threads run under wine.
-  "$out/native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
-  [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
-    fail "windows: the benchmark log is below 36 MiB: it may be scanned in one range only"
-  for side in native windows; do
-    cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/$side/"
-    ln "$bench/CALLERS.LOG" "$bench/$side/CALLERS.LOG"
-  done
-  (cd "$bench/native" && "$out/native/korven" KORVEN.CFG >screen.txt 2>&1 </dev/null) ||
-    fail "native korven on the benchmark log"
+  echo "== windows: the benchmark log"
+  local log_started=$SECONDS
+  benchmark_log
+  rm -rf "$bench/windows" && mkdir -p "$bench/windows"
+  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/windows/"
+  ln "$bench/CALLERS.LOG" "$bench/windows/CALLERS.LOG"
   if windows_run "$bench/windows" KORVEN.CFG; then
-    if same_bulletins "$bench/native" "$bench/windows" "windows, benchmark log"; then
-      if cmp "$bench/native/screen.txt" "$bench/windows/screen.txt"; then
-        echo "windows: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - log_started)) s)"
-      else
-        fail "windows: the benchmark log's screen differs from the native build's"
-      fi
-    fi
+    same_as_native_on_benchmark "$bench/windows" windows "$log_started"
   else
     fail "windows: korven.exe on the benchmark log"
   fi
