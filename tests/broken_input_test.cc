@@ -1,9 +1,9 @@
 // Hostile and broken input: nothing crashes, nothing is lost, every outcome is a clear one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -103,12 +103,11 @@ TEST(BrokenInput, LogThatGrowsWhileItIsScanned) {
   folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
   folder.write("CALLERS.LOG", "header\r\n" + records(200000, 1));
   std::thread board([&folder] {
-    int fd = open(folder.file("CALLERS.LOG").c_str(), O_WRONLY | O_APPEND);
-    for (int i = 0; i < 200; ++i) {
-      std::string more = records(100, 1000000 + i * 100);
-      if (write(fd, more.data(), more.size()) < 0) break;
+    std::ofstream log(folder.file("CALLERS.LOG"), std::ios::binary | std::ios::app);
+    for (int i = 0; i < 200 && log; ++i) {
+      log << records(100, 1000000 + i * 100);
+      log.flush();
     }
-    close(fd);
   });
   ProgramResult result = run_korven(folder.path(), {});
   board.join();
@@ -124,7 +123,8 @@ TEST(BrokenInput, LogTruncatedDuringTheRun) {
   folder.write("CALLERS.LOG", "header\r\n" + records(400000, 1));
   std::thread board([&folder] {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    truncate(folder.file("CALLERS.LOG").c_str(), 0);
+    std::error_code ignored;  // where the open log cannot be cut, the run reads it whole
+    std::filesystem::resize_file(folder.file("CALLERS.LOG"), 0, ignored);
   });
   ProgramResult result = run_korven(folder.path(), {});
   board.join();
@@ -141,7 +141,7 @@ TEST(BrokenInput, BulletinThatIsAFolderLeavesTheOthersAsTheyWere) {
   folder.write("CALLERS.LOG", "header\r\n" + records(5, 1));
   folder.write("T.ANS", "old ansi");
   folder.write("T.TXT", "old text");
-  mkdir(folder.file("sub").c_str(), 0755);
+  std::filesystem::create_directory(folder.file("sub"));
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("Error Opening sub file for Output ...... Aborting!"),

@@ -2,51 +2,25 @@
 // of tests/data/bulletin/, writes them byte for byte.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bulletin/bulletin_test_inputs.h"
+#include "tests/bulletin_files_test.h"
 #include "tests/support/program_run.h"
 
 namespace korven::testing {
 namespace {
 
 using bulletin::test_inputs::data_path;
-using Inputs = bulletin::test_inputs::Fixture;
-
-Inputs read_inputs(const std::string& name) { return bulletin::test_inputs::load_fixture(name); }
-
-// A callers log with a header of the from-date and, hour by hour, as many callers as counted,
-// every one dated with the to-date; local logons in between that the settings leave out.
-std::string callers_log(const Inputs& inputs) {
-  const std::string from(inputs.dates.from_date.view());
-  const std::string to(inputs.dates.to_date.view());
-  std::string log = ">>> This callers log was started at 00:00:00 on " + from + "\n";
-  long number = 1;
-  for (std::size_t hour = 0; hour < inputs.tally.counts.size(); ++hour) {
-    std::string hh = (hour < 10 ? "0" : "") + std::to_string(hour);
-    for (std::uint32_t i = 0; i < inputs.tally.counts[hour]; ++i) {
-      log += "CALLER # " + std::to_string(number++) + "\n";
-      log += "Jane Roe called at " + hh + ":00:00 on " + to + " using Node 1\n";
-      if (i % 7 == 3) {
-        log += "CALLER # " + std::to_string(number++) + "\n";
-        log += "Sysop called at 03:00:00 on " + to + " using Node 1 LOCAL LOG ON\n";
-      }
-    }
-  }
-  return dos(log);
-}
-
-std::string colour_file(const Inputs& inputs) {
-  std::string file = "; made for the test\n";
-  for (std::int16_t value : inputs.colours.entries) file += std::to_string(value) + "\n";
-  return dos(file + "; header\n" + std::string(inputs.texts.header.view()) + "; footer\n" +
-             std::string(inputs.texts.footer.view()));
-}
+using bulletin_board::callers_log;
+using bulletin_board::colour_file;
+using bulletin_board::ColourCase;
+using bulletin_board::expect_colour_file_refused;
+using bulletin_board::Inputs;
+using bulletin_board::read_inputs;
 
 struct Case {
   const char* inputs;
@@ -106,36 +80,16 @@ TEST(BulletinFiles, ExampleColourFileGivesTheDefaultBulletins) {
 }
 
 TEST(BulletinFiles, ColourFileIsNeverABulletin) {
-  // Refused like the callers log, whether the colour file exists or not and however it is named.
-  Inputs custom = read_inputs("custom");
-  struct ColourCase {
-    const char* rip;
-    bool colour_file_exists;
-  };
+  // Refused like the callers log, whether the colour file exists or not and however it is named
+  // (a hard link is the same file under another name; symbolic links: bulletin_files_posix_test).
   for (const ColourCase& c :
        {ColourCase{"KORVEN.COL", true}, ColourCase{"KORVEN.COL", false},
-        ColourCase{"sub/../KORVEN.COL", false}, ColourCase{"colours.lnk", false},
-        ColourCase{"colours.hard", true}}) {
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder.file("sub"));
-    folder.write("KORVEN.CFG", dos("Board\nCALLERS.LOG\nT.ANS\nNONE\n" + std::string(c.rip) +
-                                   "\nN\n"));
-    folder.write("CALLERS.LOG", callers_log(custom));
-    folder.write("T.ANS", "old");
-    if (c.colour_file_exists) folder.write("KORVEN.COL", colour_file(custom));
-    ASSERT_EQ(symlink("KORVEN.COL", folder.file("colours.lnk").c_str()), 0);
-    if (c.colour_file_exists) {
-      ASSERT_EQ(link(folder.file("KORVEN.COL").c_str(), folder.file("colours.hard").c_str()), 0);
-    }
-    ProgramResult result = run_korven(folder.path(), {});
-    EXPECT_EQ(result.exit_code, 1) << c.rip;
-    EXPECT_NE(result.output.find("Error Opening " + std::string(c.rip) + " file for Output"),
-              std::string::npos)
-        << c.rip;
-    EXPECT_EQ(folder.read("T.ANS"), "old") << c.rip;
-    EXPECT_EQ(folder.read("KORVEN.COL"), c.colour_file_exists ? colour_file(custom) : "")
-        << c.rip;
-    EXPECT_EQ(folder.exists("KORVEN.COL"), c.colour_file_exists) << c.rip;
+        ColourCase{"sub/../KORVEN.COL", false}, ColourCase{"colours.hard", true}}) {
+    expect_colour_file_refused(c, [&c](const ScratchFolder& folder) {
+      if (c.colour_file_exists) {
+        std::filesystem::create_hard_link(folder.file("KORVEN.COL"), folder.file("colours.hard"));
+      }
+    });
   }
 }
 

@@ -1,128 +1,40 @@
 // The program's options as a sysop uses them: answers before any run, -C, and the paths of a DOS
 // board's settings file read on the host (--drive, --dosbox).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "run/command_line.h"
+#include "tests/options_test.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
-
-extern char** environ;
 
 namespace korven::testing {
 namespace {
 
-// Row 7 after an open failure.
-std::string failure_screen(const std::string& path, const std::string& kind) {
-  return testing::failure_screen("Opening", path, kind);
-}
-
-const std::string kProgressScreen = progress_screen("#1043");
-const std::string kLongerProgressScreen = progress_screen("#1044");
-
-std::string settings(const std::string& log, const std::string& ansi, const std::string& text,
-                     const std::string& rip) {
-  return dos("Example Board\n" + log + "\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
-}
-
-// Two callers counted (the sysop's local logon is not); no header line, so the title's dates
-// are those of the first and the last record.
-const std::string kLog = dos(
-    "Any first line\n"
-    "CALLER # 1041\n"
-    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n"
-    "CALLER # 1042\n"
-    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\n"
-    "CALLER #1043\n"
-    "John Doe called at 08:59:59 on 03/15/94 using Node 2\n");
-
-// The same board with one more caller, to tell two logs apart by their total.
-const std::string kLongerLog =
-    kLog + dos("CALLER #1044\nRon Poe called at 09:10:11 on 03/15/94 using Node 1\n");
-
-constexpr const char* kTwoCallers = "2 Total Callers To Example Board";
-constexpr const char* kThreeCallers = "3 Total Callers To Example Board";
-
-// Standard output and standard error of one run of the binary, kept apart.
-struct SeparateResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-SeparateResult run_apart(const std::string& folder, const std::vector<std::string>& arguments) {
-  ScratchFolder streams;
-  std::vector<char*> argv;
-  std::string binary = KORVEN_BINARY;
-  argv.push_back(binary.data());
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, streams.file("out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, streams.file("err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  SeparateResult result;
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = streams.read("out");
-  result.err = streams.read("err");
-  return result;
-}
-
-// Every file below folder with its contents, for checking that a run touched nothing.
-std::map<std::string, std::string> contents_of(const ScratchFolder& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
-    const std::string name = std::filesystem::relative(entry.path(), folder.path()).string();
-    files[name] = entry.is_regular_file() ? read_file(entry.path().string()) : "(folder)";
-  }
-  return files;
-}
-
-// A board that a run without options would use: its settings, log and an old bulletin.
-void write_plain_board(const ScratchFolder& folder) {
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
-  folder.write("CALLERS.LOG", kLog);
-  folder.write("T.ANS", "old");
-  std::filesystem::create_directory(folder.file("sub"));
-  folder.write("a-file", "");
-}
-
-std::string hint(const std::string& fault) {
-  return "korven: " + fault + "; try 'korven --help' for more information\n";
-}
+using options_board::AnswerCase;
+using options_board::colour_file_with_header;
+using options_board::ColourNameCase;
+using options_board::contents_of;
+using options_board::DosBoard;
+using options_board::expect_answers;
+using options_board::expect_colour_file_found;
+using options_board::expect_settings_paths;
+using options_board::failure_screen;
+using options_board::hint;
+using options_board::kLog;
+using options_board::kProgressScreen;
+using options_board::kTwoCallers;
+using options_board::settings;
+using options_board::SettingsPathCase;
 
 TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exit_code;
-    std::string out;
-    std::string err;
-  };
+  // A folder as the DOSBox configuration: options_posix_test (Windows gives its own reason).
   const std::string usage(run::kUsageText);
-  const std::vector<Case> cases = {
+  const std::vector<AnswerCase> cases = {
       {{"--help"}, 0, usage, ""},
       {{"--he"}, 0, usage, ""},
       {{"--help", "--nonsense"}, 0, usage, ""},
@@ -146,32 +58,10 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
       {{"-C", "a-file"}, 1, "", "korven: cannot change to directory 'a-file': Not a directory\n"},
       {{"--dosbox", "missing.conf"}, 1, "",
        "korven: cannot read DOSBox configuration 'missing.conf': No such file or directory\n"},
-      {{"--dosbox", "sub"}, 1, "",
-       "korven: cannot read DOSBox configuration 'sub': not a readable file\n"},
       {{"-C", "sub", "--dosbox", "a-file"}, 1, "",
        "korven: cannot read DOSBox configuration 'a-file': No such file or directory\n"},
   };
-  for (const Case& c : cases) {
-    ScratchFolder folder;
-    write_plain_board(folder);
-    const std::map<std::string, std::string> before = contents_of(folder);
-    const SeparateResult result = run_apart(folder.path(), c.arguments);
-    const std::string shown = ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(result.exit_code, c.exit_code) << shown;
-    EXPECT_EQ(result.out, c.out) << shown;
-    EXPECT_EQ(result.err, c.err) << shown;
-    EXPECT_EQ(contents_of(folder), before) << shown;
-  }
-}
-
-TEST(Options, UnreadableDirectoryIsToldWithTheSystemsReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root enters every folder";
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.file("locked"));
-  chmod(folder.file("locked").c_str(), 0);
-  const SeparateResult result = run_apart(folder.path(), {"-C", "locked"});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "korven: cannot change to directory 'locked': Permission denied\n");
+  expect_answers(cases);
 }
 
 TEST(Options, DirectoryChangesComeFirstAndEachFromTheOneBefore) {
@@ -227,41 +117,9 @@ TEST(Options, DaysThatCoverTheWholeLogChangeNoBulletin) {
   }
 }
 
-// The colour file of the examples with a header line of its own, to see which file was read.
-std::string colour_file_with_header(const std::string& header) {
-  std::string text = read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.COL");
-  const std::string marker = "; Header line (NONE for none)\r\nNONE";
-  const std::size_t at = text.find(marker);
-  if (at == std::string::npos) return "";
-  return text.replace(at, marker.size(), "; Header line (NONE for none)\r\n" + header);
-}
-
-// A DOS board on the host: drive C: is the folder "c", holding BBS with the log and an old
-// bulletin, a folder of two logs that differ only in the case of their names, and two old
-// bulletins of that kind. The settings file stands in the scratch folder.
-struct DosBoard {
-  ScratchFolder folder;
-  DosBoard() {
-    std::filesystem::create_directories(folder.file("c/BBS/Bulletins"));
-    std::filesystem::create_directories(folder.file("c/Twins"));
-    folder.write("c/BBS/CALLERS.LOG", kLog);
-    folder.write("c/BBS/Bulletins/TIMES.ANS", "old ansi");
-    folder.write("c/Twins/CALLERS.LOG", kLog);
-    folder.write("c/Twins/callers.log", kLongerLog);
-    folder.write("c/Twins/TIMES.TXT", "old upper");
-    folder.write("c/Twins/times.txt", "old lower");
-  }
-};
-
 TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
-  struct Case {
-    const char* name;
-    std::string settings;
-    std::vector<std::string> arguments;  // after "--drive C:=c"
-    // Files expected afterwards with a text each holds ("" for any), beside those of DosBoard.
-    std::map<std::string, std::string> written;
-  };
-  const std::vector<Case> cases = {
+  // Names that differ only in case: options_posix_test (one file on Windows).
+  const std::vector<SettingsPathCase> cases = {
       {"names in another case",
        settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETINS/times.ans", "NONE", "NONE"), {},
        {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
@@ -272,12 +130,6 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
        {{"c/BBS/Bulletins/New.Ans", kTwoCallers},
         {"c/BBS/Day.txt", kTwoCallers},
         {"c/BBS/NEW.RIP", "!|"}}},
-      {"of two names differing in case the exact one",
-       settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\times.txt", "NONE"), {},
-       {{"c/Twins/times.txt", kThreeCallers}}},
-      {"of two names differing in case the first in byte order",
-       settings("C:\\TWINS\\Callers.Log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
-       {{"c/Twins/TIMES.TXT", kTwoCallers}}},
       {"relative to the current folder",
        settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETINS/TIMES.ANS", "NONE", "NONE"), {},
        {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
@@ -292,26 +144,7 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
        {"--drive", "d:=c", "--drive", "D:=c/BBS"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
   };
-  for (const Case& c : cases) {
-    DosBoard board;
-    board.folder.write("KORVEN.CFG", c.settings);
-    std::map<std::string, std::string> expected = contents_of(board.folder);
-    std::vector<std::string> arguments = {"--drive", "C:=c"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    if (c.arguments.empty() || c.arguments.back() != "../KORVEN.CFG") {
-      arguments.push_back("KORVEN.CFG");
-    }
-    const ProgramResult result = run_korven(board.folder.path(), arguments);
-    EXPECT_EQ(result.exit_code, 0) << c.name << "\n" << result.output;
-    const bool longer_log = c.written.begin()->second == kThreeCallers;
-    EXPECT_EQ(result.output, longer_log ? kLongerProgressScreen : kProgressScreen) << c.name;
-    std::map<std::string, std::string> found = contents_of(board.folder);
-    for (const auto& [name, text] : c.written) {
-      EXPECT_NE(found[name].find(text), std::string::npos) << c.name << ": " << name;
-      expected[name] = found[name];
-    }
-    EXPECT_EQ(found, expected) << c.name;
-  }
+  expect_settings_paths(cases, false);
 }
 
 TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
@@ -348,12 +181,7 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
     EXPECT_EQ(result.output, c.screen) << c.settings;
     EXPECT_EQ(contents_of(board.folder), before) << c.settings;
   }
-  // The settings file itself is a host path, its name never matched in another case.
-  DosBoard board;
-  board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"));
-  const ProgramResult result = run_korven(board.folder.path(), {"--drive=c:=c", "korven.cfg"});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.output, failure_screen("korven.cfg", "Input"));
+  // The settings file in another case: options_posix_test (one file on Windows).
 }
 
 TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
@@ -369,43 +197,14 @@ TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
   }
 }
 
-TEST(Options, ADeviceOnAMappedDriveIsWrittenDirectly) {
-  DosBoard board;
-  board.folder.write("KORVEN.CFG",
-                     settings("C:\\BBS\\CALLERS.LOG", "N:\\NULL", "C:\\T.TXT", "NONE"));
-  const ProgramResult result =
-      run_korven(board.folder.path(), {"--drive", "C:=c", "--drive", "n:=/dev"});
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_NE(board.folder.read("c/T.TXT").find(kTwoCallers), std::string::npos);
-  EXPECT_FALSE(board.folder.exists("c/NULL"));
-}
-
 TEST(Options, TheColourFileIsFoundInAnyCaseOnlyWithDrives) {
-  struct Case {
-    const char* colour_name;
-    std::vector<std::string> arguments;
-    bool header_shown;
-  };
-  const std::vector<Case> cases = {
+  // Without drives only its own name: options_posix_test (one file in any case on Windows).
+  expect_colour_file_found({
       {"KORVEN.COL", {}, true},
-      {"korven.col", {}, false},  // without drives, as ever: only its own name
       {"korven.col", {"--drive", "C:=c"}, true},
       {"Korven.Col", {"--drive", "C:=c"}, true},
       {"KORVEN.COL", {"--drive", "C:=c"}, true},
-  };
-  for (const Case& c : cases) {
-    DosBoard board;
-    board.folder.write("KORVEN.CFG",
-                       settings("c/BBS/CALLERS.LOG", "NONE", "c/BBS/T.TXT", "NONE"));
-    board.folder.write(c.colour_name, colour_file_with_header("Times of the board"));
-    const ProgramResult result = run_korven(board.folder.path(), c.arguments);
-    const std::string shown = std::string(c.colour_name) + " " +
-                              ::testing::PrintToString(c.arguments);
-    ASSERT_EQ(result.exit_code, 0) << shown << result.output;
-    const std::string bulletin = board.folder.read("c/BBS/T.TXT");
-    EXPECT_NE(bulletin.find(kTwoCallers), std::string::npos) << shown;
-    EXPECT_EQ(bulletin.find("Times of the board") != std::string::npos, c.header_shown) << shown;
-  }
+  });
 }
 
 TEST(Options, DrivesFromADosboxConfiguration) {

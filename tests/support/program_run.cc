@@ -26,11 +26,22 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  // Read-only files and folders made by a test must not stop the clean-up.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  // Read-only files and folders made by a test must not stop the clean-up (on Windows a
+  // read-only file cannot be removed). Links are not followed out of the folder.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  std::error_code error;
+  fs::recursive_directory_iterator entry(path_, fs::directory_options::skip_permission_denied,
+                                         error);
+  for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    if (entry->is_symlink(ignored)) continue;
+    const fs::perms wanted = entry->is_directory(ignored)
+                                 ? fs::perms::owner_all
+                                 : fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(entry->path(), wanted, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
 }
 
 void ScratchFolder::write(const std::string& name, const std::string& bytes) const {

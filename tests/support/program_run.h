@@ -24,13 +24,20 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Where a run's standard error goes: into the same pipe as standard output, in the order
+// written, or into a pipe of its own.
+enum class Streams { together, apart };
+
 struct ProgramResult {
-  int exit_code = -1;   // -1: did not exit normally
-  std::string output;   // everything written to standard output and standard error
+  int exit_code = -1;  // -1: did not exit normally
+  std::string output;  // standard output, and standard error with Streams::together
+  std::string error;   // standard error with Streams::apart; "" otherwise
 };
 
-// Runs the binary with arguments in folder, standard output a pipe, standard input /dev/null.
-ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments);
+// Runs the binary with arguments in folder, standard output a pipe, standard input the null
+// device.
+ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments,
+                         Streams streams = Streams::together);
 
 // The same on a pseudo-terminal of rows x columns with TERM=xterm: output is what the terminal got.
 ProgramResult run_korven_on_terminal(const std::string& folder,

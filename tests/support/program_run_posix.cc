@@ -1,6 +1,8 @@
-#include "tests/support/program_run.h"
+#include "tests/support/program_run_posix.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -39,6 +41,30 @@ std::string drain(int fd) {
   return output;
 }
 
+// Reads two pipes to their ends together, so that the child never waits on a full one.
+void drain_both(int first_fd, std::string& first, int second_fd, std::string& second) {
+  struct pollfd fds[2] = {{first_fd, POLLIN, 0}, {second_fd, POLLIN, 0}};
+  std::string* outputs[2] = {&first, &second};
+  int open_count = 2;
+  char chunk[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        outputs[i]->append(chunk, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[i].fd = -1;  // poll leaves a negative descriptor alone
+        --open_count;
+      }
+    }
+  }
+}
+
 int wait_for(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -53,27 +79,46 @@ std::string read_from_start(int fd) {
   return drain(fd);
 }
 
-ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+ProgramResult run_korven_as(const std::optional<User>& user, const std::string& folder,
+                            const std::vector<std::string>& arguments, Streams streams) {
+  int output_fds[2];
+  int error_fds[2] = {-1, -1};
+  if (pipe(output_fds) != 0) throw std::runtime_error("pipe failed");
+  if (streams == Streams::apart && pipe(error_fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> argv = argument_vector(arguments);
   pid_t child = fork();
   if (child == 0) {
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    close(pipe_fds[0]);
+    dup2(output_fds[1], 1);
+    dup2(streams == Streams::apart ? error_fds[1] : output_fds[1], 2);
+    close(output_fds[0]);
+    if (error_fds[0] >= 0) close(error_fds[0]);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->group) != 0 ||
+                 setuid(user->user) != 0)) {
+      _exit(125);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(pipe_fds[1]);
+  close(output_fds[1]);
+  if (error_fds[1] >= 0) close(error_fds[1]);
   ProgramResult result;
-  result.output = drain(pipe_fds[0]);
-  close(pipe_fds[0]);
+  if (streams == Streams::apart) {
+    drain_both(output_fds[0], result.output, error_fds[0], result.error);
+    close(error_fds[0]);
+  } else {
+    result.output = drain(output_fds[0]);
+  }
+  close(output_fds[0]);
   result.exit_code = wait_for(child);
   return result;
+}
+
+ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments,
+                         Streams streams) {
+  return run_korven_as(std::nullopt, folder, arguments, streams);
 }
 
 ProgramResult run_korven_on_terminal(const std::string& folder,

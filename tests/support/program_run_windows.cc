@@ -1,5 +1,5 @@
 // Starting korven.exe on Windows: CreateProcessW with standard output and standard error on one
-// pipe, standard input on NUL and the folder as the current folder.
+// pipe or on a pipe each, standard input on NUL and the folder as the current folder.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/program_run.h"
 
@@ -71,12 +72,21 @@ std::string read_from_start(int fd) {
   return output;
 }
 
-ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments) {
+ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments,
+                         Streams streams) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherited, 0)) throw std::runtime_error("CreatePipe");
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE error_read_end = nullptr;
+  HANDLE error_write_end = write_end;
+  if (streams == Streams::apart) {
+    if (!CreatePipe(&error_read_end, &error_write_end, &inherited, 0)) {
+      throw std::runtime_error("CreatePipe");
+    }
+    SetHandleInformation(error_read_end, HANDLE_FLAG_INHERIT, 0);
+  }
   const HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         &inherited, OPEN_EXISTING, 0, nullptr);
 
@@ -92,19 +102,29 @@ ProgramResult run_korven(const std::string& folder, const std::vector<std::strin
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null_input;
   startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
+  startup.hStdError = error_write_end;
   PROCESS_INFORMATION process{};
   const std::wstring current = wide(folder);
   const BOOL started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, current.c_str(), &startup, &process);
   CloseHandle(write_end);
+  if (streams == Streams::apart) CloseHandle(error_write_end);
   if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
   if (!started) {
     CloseHandle(read_end);
+    if (error_read_end != nullptr) CloseHandle(error_read_end);
     throw std::runtime_error("CreateProcessW failed for " + std::string(KORVEN_BINARY));
   }
   ProgramResult result;
-  result.output = drain(read_end);
+  if (streams == Streams::apart) {
+    // Both pipes are read at once, so that the child never waits on a full one.
+    std::thread error_reader([&result, error_read_end] { result.error = drain(error_read_end); });
+    result.output = drain(read_end);
+    error_reader.join();
+    CloseHandle(error_read_end);
+  } else {
+    result.output = drain(read_end);
+  }
   CloseHandle(read_end);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
