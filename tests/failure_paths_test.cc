@@ -262,20 +262,29 @@ bool has_anonymous_files(const std::string& folder) {
   return true;
 }
 
+// Ends a waiting run with signal_number: it exits with 128 + the number, leaving the old
+// bulletin and nothing beside it. named_temporaries: the three it made are seen while it waits.
+void expect_signal_cleans_up(int signal_number, const Start& how, bool named_temporaries) {
+  ScratchFolder folder;
+  int log_writer = -1;
+  Child child = start_waiting_run(folder, how, log_writer);
+  if (named_temporaries) {
+    EXPECT_EQ(files_in(folder.path()).size(), 6u) << strsignal(signal_number);
+  }
+  kill(child.pid, signal_number);
+  Ended ended = wait_for(child);
+  close(log_writer);
+  EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number) << ended.output;
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
+      << strsignal(signal_number);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+}
+
 TEST(Signals, EveryEndingSignalCleansUpAndExitsWith128PlusItsNumber) {
   for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                             SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
-    ScratchFolder folder;
-    int log_writer = -1;
-    Child child = start_waiting_run(folder, {}, log_writer);
-    kill(child.pid, signal_number);
-    Ended ended = wait_for(child);
-    close(log_writer);
-    EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number);
-    EXPECT_EQ(files_in(folder.path()),
-              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
-        << strsignal(signal_number);
-    EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+    expect_signal_cleans_up(signal_number, Start{}, false);
   }
 }
 
@@ -298,25 +307,14 @@ TEST(Signals, KillLeavesNothingWhereTheFileSystemHasAnonymousFiles) {
 // Where the file system has no anonymous files the temporaries have names beside their targets:
 // every signal that ends the run removes them, and a normal end leaves none.
 TEST(Signals, NamedTemporariesAreRemovedWhereTheFileSystemHasNoAnonymousFiles) {
+  ScratchFolder probe;
+  if (!can_hide_anonymous_files(probe.path())) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+  }
+  Start how;
+  how.without_anonymous_files = true;
   for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN}) {
-    ScratchFolder folder;
-    if (!can_hide_anonymous_files(folder.path())) {
-      GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
-    }
-    int log_writer = -1;
-    Start how;
-    how.without_anonymous_files = true;
-    Child child = start_waiting_run(folder, how, log_writer);
-    // The three named temporaries are there while the run waits.
-    EXPECT_EQ(files_in(folder.path()).size(), 6u) << strsignal(signal_number);
-    kill(child.pid, signal_number);
-    Ended ended = wait_for(child);
-    close(log_writer);
-    EXPECT_EQ(ended.exit_code, 128 + signal_number) << strsignal(signal_number) << ended.output;
-    EXPECT_EQ(files_in(folder.path()),
-              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}))
-        << strsignal(signal_number);
-    EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+    expect_signal_cleans_up(signal_number, how, true);
   }
 }
 
