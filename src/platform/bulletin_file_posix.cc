@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/bulletin_file.h"
+#include "platform/file_identity_posix.h"
 
 namespace korven::platform {
 
@@ -149,11 +150,6 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
     if (last) return copy_text(done.data(), out) ? Resolved::kPath : Resolved::kUnusable;
     if (!S_ISDIR(status.st_mode)) return Resolved::kUnusable;
   }
-}
-
-FileIdentity identity_of(const struct stat& status) {
-  return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // Whether the bulletin's target is one of the guarded paths: the same file, or the same place
@@ -422,7 +418,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   }
   if (exists && !S_ISREG(status.st_mode)) return refuse(kCannotCreate, refusal);
   if (exists) {
-    file.target = identity_of(status);
+    file.target = identity_of_stat(status);
     file.target_existed = true;
     // Root may write anything; a file with no write bit at all stays refused as read-only.
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(kReadOnly, refusal);
