@@ -8,9 +8,6 @@ void reset_bulletin_file(BulletinFile& file) {
   file.target_path[0] = '\0';
   file.temporary_path[0] = '\0';
   file.target = FileIdentity{};
-  file.target_existed = false;
-  file.placed = false;
-  file.exchanged_by_link = false;
   file.stream = nullptr;
   file.previous_size = 0;
   file.previous_kept = false;

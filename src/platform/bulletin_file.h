@@ -34,12 +34,7 @@ struct BulletinFile {
   int fd = -1;  // a file system other than the disk may keep its own number here
   std::array<char, kPathRoom> target_path{};     // the file that is replaced, links followed
   std::array<char, kPathRoom> temporary_path{};  // "" while the temporary has no name
-  FileIdentity target;                           // the existing target (unknown when new)
-  bool target_existed = false;
-  // Where the commit stands: the new file is at the target (the old one, if any, at
-  // temporary_path), so that a later failure can put the old one back.
-  bool placed = false;
-  bool exchanged_by_link = false;  // placed by a rename over it, the old file linked aside
+  FileIdentity target;  // the existing target; not known when the bulletin is a new file
   // kInPlace: what the run writes, and the old content to put back when the commit fails.
   const OutStream* stream = nullptr;
   std::array<char, kBulletinRoom> content{};

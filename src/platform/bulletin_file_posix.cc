@@ -309,6 +309,14 @@ bool write_whole(int fd, std::string_view bytes) {
   return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
+// Writes an in-place bulletin's old content back, where all of it was kept.
+void restore_previous(BulletinFile& file) {
+  if (file.previous_kept) {
+    static_cast<void>(
+        write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
+  }
+}
+
 // Gives an anonymous temporary a name beside its target, so that it can be exchanged.
 bool name_temporary(BulletinFile& file) {
   if (file.temporary_path[0] != '\0') return true;
@@ -332,65 +340,73 @@ bool name_temporary(BulletinFile& file) {
   return false;
 }
 
+// How a bulletin was put in place, so that a later failure can undo it.
+enum class Placed : unsigned char {
+  kNothing,      // not placed (yet)
+  kCreated,      // a new file at the target, which did not exist before
+  kExchanged,    // exchanged with the old file, which is now under the temporary's name
+  kLinkedAside,  // renamed over the old file, which kept a second name at temporary_path
+  kWrittenOver,  // written in place over the old content
+};
+
 // Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
-bool place(BulletinFile& file) {
+Placed place(BulletinFile& file) {
   if (file.kind == BulletinKind::kInPlace) {
     const std::string_view bytes =
         file.stream != nullptr ? memory_contents(*file.stream) : std::string_view();
-    if (write_whole(file.fd, bytes)) return file.placed = true;
-    if (file.previous_kept) {
-      static_cast<void>(
-          write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
-    }
-    return false;
+    if (write_whole(file.fd, bytes)) return Placed::kWrittenOver;
+    restore_previous(file);
+    return Placed::kNothing;
   }
-  if (!name_temporary(file)) return false;
+  if (!name_temporary(file)) return Placed::kNothing;
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  const unsigned mode = file.target_existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  const bool existed = file.target.known;
+  const unsigned mode = existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
   if (renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(), mode) ==
       0) {
-    if (!file.target_existed) file.temporary_path[0] = '\0';
-    return file.placed = true;
+    if (!existed) file.temporary_path[0] = '\0';
+    return existed ? Placed::kExchanged : Placed::kCreated;
   }
-  if (errno != EINVAL || !file.target_existed) return false;
+  if (errno != EINVAL || !existed) return Placed::kNothing;
   // A file system that cannot exchange: the old file keeps a second name, and the new one is
   // renamed over it. Where the rename would be refused, that second name could not be removed
   // either, so nothing is tried.
-  if (!may_replace_target(file)) return false;
+  if (!may_replace_target(file)) return Placed::kNothing;
   std::array<char, kPathRoom> kept{};
-  if (!temporary_name(file, kept)) return false;
+  if (!temporary_name(file, kept)) return Placed::kNothing;
   for (int attempt = 0;; ++attempt) {
     randomise_name(kept);
     if (link(file.target_path.data(), kept.data()) == 0) break;
-    if (errno != EEXIST || attempt == 100) return false;
+    if (errno != EEXIST || attempt == 100) return Placed::kNothing;
   }
   if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
     unlink(kept.data());
-    return false;
+    return Placed::kNothing;
   }
   copy_text(kept.data(), file.temporary_path);
-  file.exchanged_by_link = true;
-  return file.placed = true;
+  return Placed::kLinkedAside;
 }
 
 // Undoes place: the old file back at the target, or a new target removed.
-void put_back(BulletinFile& file) {
-  if (!file.placed) return;
-  file.placed = false;
-  if (file.kind == BulletinKind::kInPlace) {
-    if (file.previous_kept) {
-      static_cast<void>(
-          write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
-    }
-  } else if (file.exchanged_by_link) {
-    rename(file.temporary_path.data(), file.target_path.data());
-    file.temporary_path[0] = '\0';
-  } else if (file.target_existed) {
-    renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(),
-              RENAME_EXCHANGE);
-  } else {
-    unlink(file.target_path.data());
+void put_back(BulletinFile& file, Placed placed) {
+  switch (placed) {
+    case Placed::kNothing:
+      break;
+    case Placed::kCreated:
+      unlink(file.target_path.data());
+      break;
+    case Placed::kExchanged:
+      renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(),
+                RENAME_EXCHANGE);
+      break;
+    case Placed::kLinkedAside:
+      rename(file.temporary_path.data(), file.target_path.data());
+      file.temporary_path[0] = '\0';
+      break;
+    case Placed::kWrittenOver:
+      restore_previous(file);
+      break;
   }
 }
 
@@ -419,7 +435,6 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   if (exists && !S_ISREG(status.st_mode)) return refuse(kCannotCreate, refusal);
   if (exists) {
     file.target = identity_of_stat(status);
-    file.target_existed = true;
     // Root may write anything; a file with no write bit at all stays refused as read-only.
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(kReadOnly, refusal);
     if (access(file.target_path.data(), W_OK) != 0) return refuse(kReadOnly, refusal);
@@ -487,12 +502,13 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
       if (in_place == (pass == 1)) order[count++] = index;
     }
   }
+  std::array<Placed, 8> placed{};
   bool committed = true;
-  std::size_t done = 0;
-  for (; done < count; ++done) {
+  for (std::size_t done = 0; done < count; ++done) {
     BulletinFile& file = *files[order[done]];
     if (file.kind != BulletinKind::kFile && file.kind != BulletinKind::kInPlace) continue;
-    if (!place(file)) {
+    placed[done] = place(file);
+    if (placed[done] == Placed::kNothing) {
       committed = false;
       first_failed = order[done];
       break;
@@ -500,7 +516,7 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   }
   for (std::size_t index = 0; index < count; ++index) {
     BulletinFile& file = *files[order[index]];
-    if (!committed) put_back(file);
+    if (!committed) put_back(file, placed[index]);
     // The old file now under the temporary's name goes; so does an unplaced temporary.
     discard_bulletin_file(file);
   }
@@ -515,8 +531,6 @@ void discard_bulletin_file(BulletinFile& file) {
     unlink(file.temporary_path.data());
   }
   file.temporary_path[0] = '\0';
-  file.placed = false;
-  file.exchanged_by_link = false;
   file.kind = BulletinKind::kNone;
 }
 

@@ -360,7 +360,6 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
     file.target = FileIdentity{
         true, information.dwVolumeSerialNumber,
         static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
-    file.target_existed = true;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return refuse(kReadOnly, refusal);
     }
@@ -383,7 +382,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   const HANDLE handle = create_temporary(target, attributes, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     const bool no_room = GetLastError() == ERROR_ACCESS_DENIED;
-    if (file.target_existed && no_room && open_in_place(file, target)) return true;
+    if (file.target.known && no_room && open_in_place(file, target)) return true;
     reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
   }
