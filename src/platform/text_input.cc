@@ -47,6 +47,13 @@ void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<c
   in.open = true;
 }
 
+void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer) {
+  in = InputStream{};
+  in.fd = fd;
+  in.buffer = buffer;
+  in.open = true;
+}
+
 void close_input(InputStream& in) {
   if (in.fd >= 0) close_descriptor(in.fd);
   in = InputStream{};

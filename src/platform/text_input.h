@@ -29,6 +29,9 @@ struct InputStream {
 // it). A directory, or a path that cannot be opened for reading, gives false.
 bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer);
+// Makes in read from fd, a file already opened for reading (for the realisations of
+// open_input_file); in owns it from now on and close_input closes it.
+void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer);
 void close_input(InputStream& in);
 
 // Reads the next line into `line` (at most limit - 1 characters, limit <= line.size() + 1) and

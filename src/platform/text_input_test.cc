@@ -135,8 +135,8 @@ TEST(TextInputFile, AReadErrorEndsLikeTheEndOfTheFile) {
   testing::ScratchFolder folder;
   std::array<char, 16> buffer{};
   InputStream in;
-  open_input_memory(in, {}, buffer);
-  in.fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
+  // read() fails with EISDIR
+  open_input_descriptor(in, open(folder.path().c_str(), O_RDONLY | O_DIRECTORY), buffer);
   ASSERT_GE(in.fd, 0);
   std::array<char, 16> line{};
   line.fill('#');
