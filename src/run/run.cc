@@ -263,12 +263,6 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
   }
 }
 
-int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path) {
-  RunOptions options;
-  options.settings_path = settings_path;
-  return run_on(state, files, options);
-}
-
 int run_on(RunState& state, const platform::FileSystem& settings_files,
            const RunOptions& options) {
   const platform::FileSystem& files =

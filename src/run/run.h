@@ -73,10 +73,9 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
                     platform::Console& console, const RunOptions& options = {});
 
-// The run on files, showing on the started console of state; state starts as a fresh
-// RunState. Returns the exit code; the console is finished.
-int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path);
-// The same with the command line's options; the settings file is read from files.
+// The run on files with the command line's options, showing on the started console of state;
+// state starts as a fresh RunState. The settings file is read from files. Returns the exit
+// code; the console is finished.
 int run_on(RunState& state, const platform::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.

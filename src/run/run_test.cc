@@ -57,7 +57,9 @@ struct MemoryRun {
   }
   void run(const char* settings_path = kDefaultSettingsPath) {
     platform::console_start_in_mode(state->console, -1, platform::ConsoleMode::kPlain);
-    exit_code = run_on(*state, platform::memory_file_system(disk), settings_path);
+    RunOptions options;
+    options.settings_path = settings_path;
+    exit_code = run_on(*state, platform::memory_file_system(disk), options);
   }
   std::string screen() const {
     std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
