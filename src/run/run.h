@@ -60,7 +60,6 @@ struct RunState {
   // The settings file, the callers log and the bulletins' files.
   std::array<platform::FileIdentity, 5> held{};
   std::size_t held_count = 0;
-  const char* settings_path = nullptr;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};
