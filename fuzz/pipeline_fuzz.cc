@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   state = run::RunState{};
   platform::console_start_in_mode(state.console, -1, platform::ConsoleMode::kPlain);
-  const int exit_code =
-      run::run_on(state, platform::memory_file_system(disk), run::kDefaultSettingsPath);
+  const int exit_code = run::run_on(state, platform::memory_file_system(disk), run::RunOptions{});
   fuzz::check(exit_code == 0, "the run did not end well");
   check_bulletin("T.ANS", "the ANSI bulletin was not written whole",
                  "the ANSI bulletin is not DOS text");

@@ -143,7 +143,6 @@ StepResult load_settings(RunState& state, const platform::FileSystem& files, con
   if (!files.open_input(files.context, file, path, state.settings_buffer)) {
     return open_failed(path, FileKind::kInput);
   }
-  state.settings_path = path;
   hold(state, files.identity_of_input(files.context, file));
   read_settings(file, state.results.settings);
   close_input(file);
@@ -162,14 +161,14 @@ StepResult open_callers_log(RunState& state, const platform::FileSystem& files) 
 }
 
 StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
-                       const FixedText<255>& path,
+                       const FixedText<255>& path, const char* settings_path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path.view())) return {};
   output.path = path.c_str();
   platform::BulletinRefusal refusal{};
   // A bulletin never overwrites what the run reads: the settings and colour files, also when the
   // colour file is not there yet, and the files it holds.
-  const std::array<const char*, 2> read_paths{state.settings_path, colour::kColourFileName};
+  const std::array<const char*, 2> read_paths{settings_path, colour::kColourFileName};
   const platform::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path.view()) ||
       !files.create_bulletin(files.context, output.file, path.c_str(), guarded, earlier,
@@ -182,17 +181,20 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   return {};
 }
 
-StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
+StepResult open_outputs(RunState& state, const platform::FileSystem& files,
+                        const char* settings_path) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
   std::array<const platform::BulletinFile*, 2> earlier{&outputs.ansi.file, &outputs.text.file};
-  StepResult result = open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, {});
+  StepResult result =
+      open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, settings_path, {});
   if (goes_on(result)) {
-    result = open_output(state, files, outputs.text, settings.text_bulletin_path,
+    result = open_output(state, files, outputs.text, settings.text_bulletin_path, settings_path,
                          std::span(earlier).first(1));
   }
   if (goes_on(result)) {
-    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path, earlier);
+    result =
+        open_output(state, files, outputs.rip, settings.rip_bulletin_path, settings_path, earlier);
   }
   return result;
 }
@@ -263,12 +265,6 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
   }
 }
 
-int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path) {
-  RunOptions options;
-  options.settings_path = settings_path;
-  return run_on(state, files, options);
-}
-
 int run_on(RunState& state, const platform::FileSystem& settings_files,
            const RunOptions& options) {
   const platform::FileSystem& files =
@@ -278,7 +274,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
-    result = open_outputs(state, files);
+    result = open_outputs(state, files, options.settings_path);
   }
   switch (result.end) {
     case StepEnd::kNoCallersLog:

@@ -60,7 +60,6 @@ struct RunState {
   // The settings file, the callers log and the bulletins' files.
   std::array<platform::FileIdentity, 5> held{};
   std::size_t held_count = 0;
-  const char* settings_path = nullptr;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};
@@ -73,10 +72,9 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
                     platform::Console& console, const RunOptions& options = {});
 
-// The run on files, showing on the started console of state; state starts as a fresh
-// RunState. Returns the exit code; the console is finished.
-int run_on(RunState& state, const platform::FileSystem& files, const char* settings_path);
-// The same with the command line's options; the settings file is read from files.
+// The run on files with the command line's options, showing on the started console of state;
+// state starts as a fresh RunState. The settings file is read from files. Returns the exit
+// code; the console is finished.
 int run_on(RunState& state, const platform::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.

@@ -11,29 +11,16 @@
 
 #include "platform/memory_file_system.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screens.h"
 
 namespace korven::run {
 namespace {
 
 using platform::MemoryFileKind;
 using testing::dos;
-
-const std::string kBanner =
-    "                            Qyx Software Presents!\n"
-    "                 KORVEN, Bulletin Creator for Spitfire BBS's\n"
-    "                 --------------------------------------------\n"
-    "                                 Version 2.00\n";
-
-std::string progress_screen(const std::string& shown_number) {
-  return kBanner + "\n\n\n\n\n\n\n\n    Processing Caller " + shown_number + "\n";
-}
-
-// Row 7 as the error line of a path of fewer than 33 characters shows it.
-std::string failure_screen(const std::string& verb, const std::string& path,
-                           const std::string& kind) {
-  const std::string text = "Error " + verb + " " + path + " file for " + kind + " ...... Aborting!";
-  return kBanner + "\n\n" + std::string(39 - text.size() / 2, ' ') + text + "\n";
-}
+using testing::failure_screen;
+using testing::kBanner;
+using testing::progress_screen;
 
 std::string settings(const std::string& ansi, const std::string& text, const std::string& rip,
                      const std::string& log = "CALLERS.LOG") {
@@ -70,7 +57,9 @@ struct MemoryRun {
   }
   void run(const char* settings_path = kDefaultSettingsPath) {
     platform::console_start_in_mode(state->console, -1, platform::ConsoleMode::kPlain);
-    exit_code = run_on(*state, platform::memory_file_system(disk), settings_path);
+    RunOptions options;
+    options.settings_path = settings_path;
+    exit_code = run_on(*state, platform::memory_file_system(disk), options);
   }
   std::string screen() const {
     std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};

@@ -44,8 +44,4 @@ bool skips_local_logons(const RunSettings& settings) {
   return !choice.empty() && (choice[0] == 'N' || choice[0] == 'n');
 }
 
-const char* settings_path(int argc, char** argv) {
-  return argc >= 2 ? argv[1] : kDefaultSettingsPath;
-}
-
 }  // namespace korven::run

@@ -31,7 +31,4 @@ void read_settings(platform::InputStream& file, RunSettings& settings);
 // Whether local logons are left out of the count: line 6 begins with "N" or "n".
 bool skips_local_logons(const RunSettings& settings);
 
-// The settings path: the first argument if there is one, else "KORVEN.CFG".
-const char* settings_path(int argc, char** argv);
-
 }  // namespace korven::run

@@ -103,12 +103,5 @@ TEST(Settings, NoneIsExactAndCaseSensitive) {
   }
 }
 
-TEST(Settings, PathComesFromTheFirstArgument) {
-  std::array<char*, 3> argv{const_cast<char*>("korven"), const_cast<char*>("my.cfg"),
-                            const_cast<char*>("more")};
-  EXPECT_STREQ(settings_path(1, argv.data()), "KORVEN.CFG");
-  EXPECT_STREQ(settings_path(3, argv.data()), "my.cfg");
-}
-
 }  // namespace
 }  // namespace korven::run
