@@ -32,15 +32,13 @@ bool dos_create_bulletin(void* context, BulletinFile& file, const char* path,
                          const GuardedFiles& guarded,
                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
   DosFileSystem& dos = dos_of(context);
-  std::size_t count = 0;
-  for (const char* guarded_path :
-       guarded.paths.first(std::min(guarded.paths.size(), kMaxGuardedPaths))) {
-    dos.guarded_paths[count++] = guarded_path;
-    HostPath& mapped = dos.guarded_mapped[count];
-    if (map_dos_path(*dos.drives, {guarded_path, std::strlen(guarded_path)}, mapped) ==
-        DosPathResult::kMapped) {
-      dos.guarded_paths[count++] = mapped.c_str();
-    }
+  const std::size_t count = std::min(guarded.paths.size(), kMaxGuardedPaths);
+  for (std::size_t index = 0; index < count; ++index) {
+    const char* guarded_path = guarded.paths[index];
+    HostPath& mapped = dos.guarded_mapped[index];
+    const bool maps = map_dos_path(*dos.drives, {guarded_path, std::strlen(guarded_path)},
+                                   mapped) == DosPathResult::kMapped;
+    dos.guarded_paths[index] = maps ? mapped.c_str() : guarded_path;
   }
   if (!map(dos, path)) {
     refusal = BulletinRefusal::kCannotCreate;

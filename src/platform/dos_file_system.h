@@ -13,17 +13,17 @@
 
 namespace korven::platform {
 
-// The most guarded paths a bulletin is created with (the settings file and the colour file).
-inline constexpr std::size_t kMaxGuardedPaths = 4;
+// The most guarded paths a bulletin is created with (the colour file).
+inline constexpr std::size_t kMaxGuardedPaths = 2;
 
 struct DosFileSystem {
   const FileSystem* host = nullptr;
   const DriveTable* drives = nullptr;
   HostPath mapped;  // the last path mapped; the file system below keeps its own copy
-  // The guarded paths of the bulletin being created: each as given and, where it maps, mapped
-  // too, since a name found without regard to case may be another spelling of the same file.
-  std::array<HostPath, 2 * kMaxGuardedPaths> guarded_mapped;
-  std::array<const char*, 2 * kMaxGuardedPaths> guarded_paths{};
+  // The guarded paths of the bulletin being created, DOS paths like the others: mapped where
+  // they map, else as given.
+  std::array<HostPath, kMaxGuardedPaths> guarded_mapped;
+  std::array<const char*, kMaxGuardedPaths> guarded_paths{};
 };
 
 // Operations on dos; it, its host and its drives must outlive their use.

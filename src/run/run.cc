@@ -161,14 +161,14 @@ StepResult open_callers_log(RunState& state, const platform::FileSystem& files) 
 }
 
 StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
-                       const FixedText<255>& path, const char* settings_path,
+                       const FixedText<255>& path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path.view())) return {};
   output.path = path.c_str();
   platform::BulletinRefusal refusal{};
-  // A bulletin never overwrites what the run reads: the settings and colour files, also when the
-  // colour file is not there yet, and the files it holds.
-  const std::array<const char*, 2> read_paths{settings_path, colour::kColourFileName};
+  // A bulletin never overwrites what the run reads: the files it holds (the settings file and
+  // the callers log among them), and the colour file, also when that is not there yet.
+  const std::array<const char*, 1> read_paths{colour::kColourFileName};
   const platform::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path.view()) ||
       !files.create_bulletin(files.context, output.file, path.c_str(), guarded, earlier,
@@ -181,20 +181,17 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   return {};
 }
 
-StepResult open_outputs(RunState& state, const platform::FileSystem& files,
-                        const char* settings_path) {
+StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
   std::array<const platform::BulletinFile*, 2> earlier{&outputs.ansi.file, &outputs.text.file};
-  StepResult result =
-      open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, settings_path, {});
+  StepResult result = open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, {});
   if (goes_on(result)) {
-    result = open_output(state, files, outputs.text, settings.text_bulletin_path, settings_path,
+    result = open_output(state, files, outputs.text, settings.text_bulletin_path,
                          std::span(earlier).first(1));
   }
   if (goes_on(result)) {
-    result =
-        open_output(state, files, outputs.rip, settings.rip_bulletin_path, settings_path, earlier);
+    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path, earlier);
   }
   return result;
 }
@@ -274,7 +271,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
-    result = open_outputs(state, files, options.settings_path);
+    result = open_outputs(state, files);
   }
   switch (result.end) {
     case StepEnd::kNoCallersLog:
