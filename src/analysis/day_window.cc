@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_text.h"
+
 namespace korven::analysis {
 
 namespace {
@@ -20,7 +22,7 @@ int days_in_month(int year, int month) {
 int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
 
 bool read_two_digits(char high, char low, int& value) {
-  if (high < '0' || high > '9' || low < '0' || low > '9') return false;
+  if (!platform::is_decimal_digit(high) || !platform::is_decimal_digit(low)) return false;
   value = (high - '0') * 10 + (low - '0');
   return true;
 }
