@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_text.h"
+
 namespace korven::analysis {
 
 namespace {
@@ -20,13 +22,19 @@ int days_in_month(int year, int month) {
 int days_in_year(int year) { return is_leap_year(year) ? 366 : 365; }
 
 bool read_two_digits(char high, char low, int& value) {
-  if (high < '0' || high > '9' || low < '0' || low > '9') return false;
+  if (!platform::is_decimal_digit(high) || !platform::is_decimal_digit(low)) return false;
   value = (high - '0') * 10 + (low - '0');
   return true;
 }
 
 std::size_t slot_of(const DayWindow& window, DayNumber day) {
   return static_cast<std::size_t>(static_cast<std::uint32_t>(day) % window.days_in_window);
+}
+
+// The oldest day the window holds; it never reaches before day 0.
+DayNumber oldest_day(const DayWindow& window) {
+  const auto length = static_cast<DayNumber>(window.days_in_window);
+  return std::max<DayNumber>(0, window.newest_day - length + 1);
 }
 
 void clear_slot(DayWindow& window, std::size_t slot) {
@@ -120,10 +128,8 @@ void count_record(DayWindow& window, DayNumber day, int hour) {
 void merge_day_window(DayWindow& into, const DayWindow& part) {
   if (!part.any_day_seen) return;
   take_day(into, part.newest_day);  // into's newest day is now the later of the two
-  // The days of part's window that into's window holds too; none before day 0.
-  const auto length = static_cast<DayNumber>(into.days_in_window);
-  const DayNumber first = std::max<DayNumber>(0, into.newest_day - length + 1);
-  for (DayNumber day = first; day <= part.newest_day; ++day) {
+  // The days of part's window that into's window holds too.
+  for (DayNumber day = oldest_day(into); day <= part.newest_day; ++day) {
     const std::size_t slot = slot_of(into, day);
     into.day_totals[slot] += part.day_totals[slot];
     for (std::size_t hour = 0; hour < 24; ++hour) {
@@ -141,10 +147,7 @@ void finish_day_window(const DayWindow& window, HourTally& tally, DateRange& ran
   bool any_counted = false;
   DayNumber oldest = 0;
   DayNumber newest = 0;
-  // From the oldest day of the window to the newest; the window never reaches before day 0.
-  const DayNumber first = std::max<DayNumber>(
-      0, window.newest_day - static_cast<DayNumber>(window.days_in_window) + 1);
-  for (DayNumber day = first; day <= window.newest_day; ++day) {
+  for (DayNumber day = oldest_day(window); day <= window.newest_day; ++day) {
     const std::size_t slot = slot_of(window, day);
     if (window.day_totals[slot] == 0) continue;
     if (!any_counted) oldest = day;

@@ -54,7 +54,6 @@ struct RangeWorker {
   DateRange range;
   ProgressField progress;
   ScanStatistics statistics;
-  std::uint64_t dated_records;
   bool text_ended;  // a Ctrl-Z stood in the range
   bool failed;      // a read error, a short read, or a chunk without a point to end at
 };
@@ -102,7 +101,6 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
   }
   worker.progress = scan.progress;
   worker.statistics = scan.statistics;
-  worker.dated_records = scan.dated_records;
 }
 
 // The cells of a later part of the log over those of an earlier one, as its writes would leave
@@ -225,10 +223,11 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
       scan.range.from_date = worker.range.from_date;
       scan.range.from_date_known = true;
     }
-    if (worker.dated_records > 0) scan.range.to_date = worker.range.to_date;
+    // A range's from-date is known once it met a usable called-at line: then its to-date is
+    // the latest of the log so far.
+    if (worker.range.from_date_known) scan.range.to_date = worker.range.to_date;
     if (scan.days != nullptr) merge_day_window(*scan.days, range_windows[i]);
     merge_progress(scan.progress, worker.progress);
-    scan.dated_records += worker.dated_records;
     scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
     scan.statistics.records_by_lines += worker.statistics.records_by_lines;
     ++scan.statistics.parallel_ranges;

@@ -42,7 +42,6 @@ struct ScanContext {
   FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   ScanStatistics statistics{};
-  std::uint64_t dated_records = 0;  // records whose called-at line was usable
 };
 
 // Hands the kept cells to the console, if the scan has one.
@@ -140,7 +139,6 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
                                                            const CalledAtMarkers& markers) {
   const std::size_t called_at_offset = markers.called_at;
   if (called_at_offset == std::string_view::npos || !markers.using_node) return;
-  ++scan.dated_records;
   const std::string_view date =
       rest_of(body, called_at_offset + kDateOffset).substr(0, kDateLength);
   if (date.size() != kDateLength) return;
@@ -169,7 +167,6 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   const std::size_t called_at_offset = markers.called_at;
   const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
   if (usable) {
-    ++scan.dated_records;
     copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
     if (!scan.range.from_date_known) {
       scan.range.from_date = scan.range.to_date;
