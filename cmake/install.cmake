@@ -5,21 +5,19 @@
 # examples\ with a scheduled task that runs korven nightly; `cpack` makes its ZIP.
 include(GNUInstallDirs)
 
+set(korven_examples ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
+                    ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG)
 if(WIN32)
   install(TARGETS korven RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
-  install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
-                ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
-                ${CMAKE_SOURCE_DIR}/examples/windows/korven-task.cmd
+  install(FILES ${korven_examples} ${CMAKE_SOURCE_DIR}/examples/windows/korven-task.cmd
           DESTINATION examples)
 else()
   install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The page shows the version of project(), as --version does.
   configure_file(${CMAKE_SOURCE_DIR}/doc/korven.1.in ${CMAKE_BINARY_DIR}/korven.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/korven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_SOURCE_DIR}/examples/KORVEN.CFG ${CMAKE_SOURCE_DIR}/examples/KORVEN.COL
-                ${CMAKE_SOURCE_DIR}/examples/CALLERS.LOG
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
+  install(FILES ${korven_examples} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/korven/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME korven)
@@ -35,8 +33,6 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR DEB)
-endif()
-if(NOT WIN32)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)  # the ZIP holds the folder a sysop unzips, no /usr
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

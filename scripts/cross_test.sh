@@ -68,16 +68,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Runs a korven (with its emulator, if any: the command's words) on a fresh copy of the example;
-# the folder then holds its bulletins and screen.txt, everything it wrote to standard output.
+# Runs a korven (with its emulator, if any: the command's words) in folder on a settings file;
+# screen.txt there gets everything it wrote to standard output and standard error.
+run_in() {  # folder, settings file, command...
+  local folder=$1 settings=$2 status=0
+  shift 2
+  (cd "$folder" && "$@" "$settings" >screen.txt 2>&1 </dev/null) || status=$?
+  [ "$status" -eq 0 ] || { cat "$folder/screen.txt" >&2; return "$status"; }
+}
+
+# The same on a fresh copy of the example; the folder then holds its bulletins and screen.txt.
 run_example() {  # folder, command...
   local folder=$1
   shift
   rm -rf "$folder" && mkdir -p "$folder"
   cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$root"/examples/CALLERS.LOG "$folder/"
-  local status=0
-  (cd "$folder" && "$@" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
-  [ "$status" -eq 0 ] || { cat "$folder/screen.txt" >&2; return "$status"; }
+  run_in "$folder" KORVEN.CFG "$@"
 }
 same_as_native() {  # folder of a run_example, what ran
   local file
@@ -104,18 +110,27 @@ benchmark_log() {
   "$out/native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
   [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
     fail "the benchmark log is below 36 MiB: it may be scanned in one range only"
-  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/native/"
-  ln "$bench/CALLERS.LOG" "$bench/native/CALLERS.LOG"
-  (cd "$bench/native" && "$out/native/korven" KORVEN.CFG >screen.txt 2>&1 </dev/null) ||
-    fail "native korven on the benchmark log"
+  run_on_benchmark native "$out/native/korven" || fail "native korven on the benchmark log"
 }
-same_as_native_on_benchmark() {  # folder of the run, what ran, when it started (SECONDS)
-  local file
+# The same in $bench/NAME on the example's settings and colours and the benchmark log.
+run_on_benchmark() {  # name, command...
+  local folder=$bench/$1
+  shift
+  rm -rf "$folder" && mkdir -p "$folder"
+  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$folder/"
+  ln "$bench/CALLERS.LOG" "$folder/CALLERS.LOG"
+  run_in "$folder" KORVEN.CFG "$@"
+}
+# The same for a target's korven, its bulletins and screen compared with the native build's.
+benchmark_as_native() {  # target, command...
+  local target=$1 started=$SECONDS file
+  benchmark_log
+  run_on_benchmark "$@" || { fail "$target: korven failed on the benchmark log"; return; }
   for file in TIMES.ANS TIMES.TXT TIMES.RIP screen.txt; do
-    cmp "$bench/native/$file" "$1/$file" ||
-      { fail "$2: $file of the benchmark log differs from the native build's"; return 1; }
+    cmp "$bench/native/$file" "$bench/$target/$file" ||
+      { fail "$target: $file of the benchmark log differs from the native build's"; return; }
   done
-  echo "$2: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - $3)) s)"
+  echo "$target: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - started)) s)"
 }
 
 linux_target() {  # processor (aarch64, s390x), Debian architecture, package it (0/1)
@@ -172,16 +187,7 @@ linux_target() {  # processor (aarch64, s390x), Debian architecture, package it 
   fi
 
   echo "== $cpu: the benchmark log under $qemu"
-  local log_started=$SECONDS
-  benchmark_log
-  rm -rf "$bench/$cpu" && mkdir -p "$bench/$cpu"
-  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/$cpu/"
-  ln "$bench/CALLERS.LOG" "$bench/$cpu/CALLERS.LOG"
-  if (cd "$bench/$cpu" && "$qemu" "$korven" KORVEN.CFG >screen.txt 2>&1 </dev/null); then
-    same_as_native_on_benchmark "$bench/$cpu" "$cpu" "$log_started" || true
-  else
-    fail "$cpu: korven failed on the benchmark log"
-  fi
+  benchmark_as_native "$cpu" "$qemu" "$korven"
 }
 
 # ctest names of tests that cannot run under wine, as a regex. The tests that need a
@@ -199,12 +205,6 @@ wine_prefix() {  # a clean prefix for this run, made when the first program is t
   echo "wine prefix $WINEPREFIX ready in $((SECONDS - started)) s"
 }
 
-# Runs korven.exe under wine in folder on its settings file; screen.txt gets what it showed.
-windows_run() {  # folder, settings file
-  local status=0
-  (cd "$1" && "$wine" "$out/windows/korven.exe" "$2" >screen.txt 2>&1 </dev/null) || status=$?
-  [ "$status" -eq 0 ] || { cat "$1/screen.txt" >&2; return "$status"; }
-}
 same_bulletins() {  # reference folder, folder, what ran
   local file
   for file in TIMES.ANS TIMES.TXT TIMES.RIP; do
@@ -252,7 +252,7 @@ windows_target() {
   echo "== windows: the example under wine, twice (the second run replaces the bulletins)"
   local example=$scratch/windows-example
   if run_example "$example" "$wine" "$build/korven.exe" && same_as_native "$example" windows; then
-    windows_run "$example" KORVEN.CFG || fail "windows: the second run on the example"
+    run_in "$example" KORVEN.CFG "$wine" "$build/korven.exe" || fail "windows: the second run on the example"
     same_as_native "$example" "windows, second run" || true
     local leftovers
     leftovers=$(cd "$example" && ls -A | grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|TIMES\.(ANS|TXT|RIP)|screen\.txt' || true)
@@ -270,7 +270,7 @@ windows_target() {
   dos_board="Z:${board//\//\\}\\BBS"
   printf 'Example Board\r\n%s\\CALLERS.LOG\r\n%s\\TIMES.ANS\r\n%s\\times.txt\r\n%s\\Times.Rip\r\nN\r\n' \
          "$dos_board" "$dos_board" "$dos_board" "$dos_board" >"$board/run/KORVEN.CFG"
-  if windows_run "$board/run" KORVEN.CFG; then
+  if run_in "$board/run" KORVEN.CFG "$wine" "$build/korven.exe"; then
     (cd "$board/BBS" && for name in times.txt Times.Rip; do [ ! -f "$name" ] || mv "$name" "${name^^}"; done)
     same_bulletins "$out/native-example" "$board/BBS" "windows, backslash paths" &&
       echo "windows, backslash paths: $dos_board\\TIMES.* byte for byte as the native build's"
@@ -328,16 +328,7 @@ windows_target() {
     fail "windows: -C on a file answered: $answer"
 
   echo "== windows: the benchmark log"
-  local log_started=$SECONDS
-  benchmark_log
-  rm -rf "$bench/windows" && mkdir -p "$bench/windows"
-  cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$bench/windows/"
-  ln "$bench/CALLERS.LOG" "$bench/windows/CALLERS.LOG"
-  if windows_run "$bench/windows" KORVEN.CFG; then
-    same_as_native_on_benchmark "$bench/windows" windows "$log_started"
-  else
-    fail "windows: korven.exe on the benchmark log"
-  fi
+  benchmark_as_native windows "$wine" "$build/korven.exe"
 
   echo "== windows: ZIP"
   rm -f "$build"/korven-*.zip

@@ -19,6 +19,7 @@
 #include <cwchar>
 
 #include "platform/bulletin_file.h"
+#include "platform/file_descriptor.h"
 #include "platform/windows_error.h"
 #include "platform/windows_path.h"
 
@@ -143,6 +144,18 @@ bool is_guarded(const BulletinFile& file, const wchar_t* target,
   return false;
 }
 
+// Gives handle to the C runtime as the bulletin's descriptor, opened for `access`; when it
+// takes none, the handle is closed.
+bool adopt_handle(BulletinFile& file, HANDLE handle, int access, BulletinKind kind) {
+  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), access | _O_BINARY);
+  if (file.fd < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  file.kind = kind;
+  return true;
+}
+
 bool open_device(BulletinFile& file, const wchar_t* path) {
   // "\\.\CON" is not the console's screen on every Windows; "CONOUT$" is.
   const wchar_t* name = _wcsicmp(path, L"\\\\.\\CON") == 0 ? L"CONOUT$" : path;
@@ -154,13 +167,7 @@ bool open_device(BulletinFile& file, const wchar_t* path) {
     CloseHandle(handle);
     return false;
   }
-  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (file.fd < 0) {
-    CloseHandle(handle);
-    return false;
-  }
-  file.kind = BulletinKind::kDevice;
-  return true;
+  return adopt_handle(file, handle, _O_WRONLY, BulletinKind::kDevice);
 }
 
 // Creates the temporary beside target, named after it; the handle, or INVALID_HANDLE_VALUE.
@@ -194,35 +201,26 @@ HANDLE handle_of(int fd) {
   return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-constexpr std::size_t kLargestCall = 1u << 30;
-
 // The target itself, for a folder that takes no new file: its old content is kept in memory so
 // that a failed commit can put it back.
 bool open_in_place(BulletinFile& file, const wchar_t* target) {
   // Others may go on reading it (a board showing the bulletin), not writing it.
   const HANDLE handle = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE ||
+      !adopt_handle(file, handle, _O_RDWR, BulletinKind::kInPlace)) {
+    return false;
+  }
+  const std::span<char> previous(file.previous);
   std::size_t got = 0;
-  while (got < file.previous.size()) {
-    DWORD part = 0;
-    if (!ReadFile(handle, file.previous.data() + got,
-                  static_cast<DWORD>(file.previous.size() - got), &part, nullptr) ||
-        part == 0) {
-      break;
-    }
+  for (std::size_t part = 0;
+       got < previous.size() && (part = read_from_descriptor(file.fd, previous.subspan(got))) > 0;) {
     got += part;
   }
   LARGE_INTEGER size{};
   file.previous_size = got;
   file.previous_kept = GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
                        static_cast<std::uint64_t>(size.QuadPart) == got;
-  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-  if (file.fd < 0) {
-    CloseHandle(handle);
-    return false;
-  }
-  file.kind = BulletinKind::kInPlace;
   return true;
 }
 
@@ -230,20 +228,8 @@ bool open_in_place(BulletinFile& file, const wchar_t* target) {
 bool write_whole(int fd, std::string_view bytes) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t left = bytes.size() - done;
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data() + done,
-                   static_cast<DWORD>(left < kLargestCall ? left : kLargestCall), &written,
-                   nullptr) ||
-        written == 0) {
-      return false;
-    }
-    done += written;
-  }
-  return SetEndOfFile(handle) && FlushFileBuffers(handle);
+  return SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+         write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
 }
 
 void write_back(const BulletinFile& file) {
@@ -392,14 +378,11 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
     reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
   }
-  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (file.fd < 0) {
-    CloseHandle(handle);
+  if (!adopt_handle(file, handle, _O_WRONLY, BulletinKind::kFile)) {
     DeleteFileW(temporary);
     reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
   }
-  file.kind = BulletinKind::kFile;
   return true;
 }
 

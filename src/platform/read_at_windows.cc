@@ -1,6 +1,6 @@
-// Positioned reads go through a handle of their own, opened anew on the same file for
-// overlapped reading: ReadFile at an offset on the stream's synchronous handle would move the
-// position the stream reads on from, and threads reading at once would move it under each other.
+// Positioned reads go through a handle of their own, opened anew on the same file: ReadFile at an
+// offset on the stream's handle would move the position the stream reads on from, and threads
+// reading at once would move it under each other.
 #include <io.h>
 #include <windows.h>
 
@@ -57,16 +57,11 @@ std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
                                    std::span<char> bytes) {
   const HANDLE stream_handle = handle_of(in);
   if (stream_handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  // Shared as the stream's own handle is: the board may be writing the log meanwhile.
-  const HANDLE handle =
-      ReOpenFile(stream_handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                 FILE_FLAG_OVERLAPPED);
+  // Shared as the stream's own handle is: the board may be writing the log meanwhile. The
+  // handle is this call's alone, so each read may move its position.
+  const HANDLE handle = ReOpenFile(stream_handle, GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const HANDLE done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (done_event == nullptr) {
-    CloseHandle(handle);
-    return std::nullopt;
-  }
   std::size_t done = 0;
   bool failed = false;
   while (done < bytes.size()) {
@@ -74,23 +69,16 @@ std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
     OVERLAPPED position{};
     position.Offset = static_cast<DWORD>(at);
     position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    position.hEvent = done_event;
     const std::size_t left = bytes.size() - done;
     const DWORD wanted = static_cast<DWORD>(left < kLargestCall ? left : kLargestCall);
     DWORD got = 0;
-    if (!ReadFile(handle, bytes.data() + done, wanted, nullptr, &position) &&
-        GetLastError() != ERROR_IO_PENDING) {
-      failed = GetLastError() != ERROR_HANDLE_EOF;
-      break;
-    }
-    if (!GetOverlappedResult(handle, &position, &got, TRUE)) {
+    if (!ReadFile(handle, bytes.data() + done, wanted, &got, &position)) {
       failed = GetLastError() != ERROR_HANDLE_EOF;
       break;
     }
     if (got == 0) break;
     done += got;
   }
-  CloseHandle(done_event);
   CloseHandle(handle);
   if (failed) return std::nullopt;
   return done;
