@@ -32,9 +32,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
     CloseHandle(handle);
     return false;
   }
-  in.fd = fd;
-  in.buffer = buffer;
-  in.open = true;
+  open_input_descriptor(in, fd, buffer);
   return true;
 }
 
