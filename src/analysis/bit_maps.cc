@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "analysis/bit_maps_vector.h"
 #include "platform/dos_text.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace korven::analysis {
 
@@ -27,12 +24,8 @@ constexpr char kLocalLogonSecond = kLocalLogonMarker[1];
 // Bytes a block of 64 needs readable beyond itself.
 constexpr std::size_t kLookahead = kCallerLastOffset;
 
-struct Bits {
-  std::uint64_t line_end, irregular, caller, space;
-};
-
-Bits bits_plainly(std::span<const char> bytes, std::size_t at, std::size_t count) {
-  Bits bits{};
+BlockBits bits_plainly(std::span<const char> bytes, std::size_t at, std::size_t count) {
+  BlockBits bits{};
   const std::size_t size = bytes.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t p = at + i;
@@ -56,113 +49,12 @@ Bits bits_plainly(std::span<const char> bytes, std::size_t at, std::size_t count
   return bits;
 }
 
-void store(ByteMaps& maps, std::size_t word, const Bits& bits) {
+void store(ByteMaps& maps, std::size_t word, const BlockBits& bits) {
   maps.line_ends[word] = bits.line_end;
   maps.irregular[word] = bits.irregular;
   maps.caller[word] = bits.caller;
   maps.spaces[word] = bits.space;
 }
-
-#if defined(__SSE2__)
-
-__m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-
-std::uint64_t mask16(__m128i flags) {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(flags)));
-}
-
-// The bits of the 16 bytes at `at`; reads 16 + kLookahead bytes.
-Bits bits16(const char* at) {
-  const __m128i here = load16(at);
-  const __m128i next = load16(at + 1);
-  const __m128i last = load16(at + kCallerLastOffset);
-  const __m128i line_end = _mm_cmpeq_epi8(here, _mm_set1_epi8('\n'));
-  const __m128i irregular =
-      _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')),
-                                    _mm_cmpeq_epi8(here, _mm_set1_epi8(kCarriageReturn))),
-                   _mm_cmpeq_epi8(here, _mm_set1_epi8(kEndOfText)));
-  const __m128i caller = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(kCallerFirst)),
-                                       _mm_cmpeq_epi8(last, _mm_set1_epi8(kCallerLast)));
-  const __m128i second =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(kCalledAtSecond)),
-                                _mm_cmpeq_epi8(next, _mm_set1_epi8(kUsingNodeSecond))),
-                   _mm_cmpeq_epi8(next, _mm_set1_epi8(kLocalLogonSecond)));
-  const __m128i space = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(' ')), second);
-  return {mask16(line_end), mask16(irregular), mask16(caller), mask16(space)};
-}
-
-Bits bits64_sse2(const char* at) {
-  Bits bits{};
-  for (unsigned part = 0; part < 4; ++part) {
-    const Bits b = bits16(at + 16 * part);
-    bits.line_end |= b.line_end << (16 * part);
-    bits.irregular |= b.irregular << (16 * part);
-    bits.caller |= b.caller << (16 * part);
-    bits.space |= b.space << (16 * part);
-  }
-  return bits;
-}
-
-std::uint64_t map_blocks_sse2(const char* at, std::size_t blocks, ByteMaps& maps) {
-  std::uint64_t irregular = 0;
-  for (std::size_t word = 0; word < blocks; ++word) {
-    const Bits bits = bits64_sse2(at + 64 * word);
-    store(maps, word, bits);
-    irregular |= bits.irregular;
-  }
-  return irregular;
-}
-
-#if defined(__x86_64__)
-
-#define KORVEN_AVX2 __attribute__((target("avx2")))
-
-KORVEN_AVX2 __m256i load32(const char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-KORVEN_AVX2 __m256i equal32(__m256i bytes, char value) {
-  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(value));
-}
-
-KORVEN_AVX2 std::uint64_t mask32(__m256i flags) {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(flags)));
-}
-
-// The bits of the 32 bytes at `at`; reads 32 + kLookahead bytes.
-KORVEN_AVX2 Bits bits32(const char* at) {
-  const __m256i here = load32(at);
-  const __m256i next = load32(at + 1);
-  const __m256i last = load32(at + kCallerLastOffset);
-  const __m256i irregular = _mm256_or_si256(
-      _mm256_andnot_si256(equal32(next, '\n'), equal32(here, kCarriageReturn)),
-      equal32(here, kEndOfText));
-  const __m256i caller = _mm256_and_si256(equal32(here, kCallerFirst), equal32(last, kCallerLast));
-  const __m256i second = _mm256_or_si256(
-      _mm256_or_si256(equal32(next, kCalledAtSecond), equal32(next, kUsingNodeSecond)),
-      equal32(next, kLocalLogonSecond));
-  const __m256i space = _mm256_and_si256(equal32(here, ' '), second);
-  return {mask32(equal32(here, '\n')), mask32(irregular), mask32(caller), mask32(space)};
-}
-
-KORVEN_AVX2 std::uint64_t map_blocks_avx2(const char* at, std::size_t blocks, ByteMaps& maps) {
-  std::uint64_t irregular = 0;
-  for (std::size_t word = 0; word < blocks; ++word) {
-    const Bits low = bits32(at + 64 * word);
-    const Bits high = bits32(at + 64 * word + 32);
-    const Bits bits = {low.line_end | high.line_end << 32, low.irregular | high.irregular << 32,
-                       low.caller | high.caller << 32, low.space | high.space << 32};
-    store(maps, word, bits);
-    irregular |= bits.irregular;
-  }
-  return irregular;
-}
-
-#undef KORVEN_AVX2
-
-#endif  // __x86_64__
-
-#endif  // __SSE2__
 
 void clear_word(ByteMaps& maps, std::size_t word) {
   maps.line_ends[word] = 0;
@@ -171,21 +63,40 @@ void clear_word(ByteMaps& maps, std::size_t word) {
   maps.spaces[word] = 0;
 }
 
+// The form a scan uses: the build's choice (KORVEN_VECTOR).
+MapForm built_form() {
+#if defined(KORVEN_VECTOR_OFF)
+  return MapForm::kPlain;
+#elif defined(KORVEN_VECTOR_PORTABLE)
+  return MapForm::kPortable;
+#else
+  return MapForm::kNative;
+#endif
+}
+
 // Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1 the way `form` says;
 // returns the irregular bits of all of them together, and how many blocks it mapped.
 std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapForm form,
                          std::size_t& mapped) {
+  static const bool native_runs = native_maps_run_here();
+  const MapWords words{maps.line_ends.data(), maps.irregular.data(), maps.caller.data(),
+                       maps.spaces.data()};
+  if (form == MapForm::kBuilt) form = built_form();
   mapped = blocks;
-#if defined(__x86_64__)
-  static const bool have_avx2 = __builtin_cpu_supports("avx2");
-  if (form == MapForm::kFastest && have_avx2) return map_blocks_avx2(at, blocks, maps);
-#endif
+  if (form == MapForm::kNative && native_runs) return map_blocks_native(at, blocks, words);
+  if (form == MapForm::kPortable) {
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherPortable>(at, blocks,
+                                                                                 words);
+  }
 #if defined(__SSE2__)
-  if (form != MapForm::kPlain) return map_blocks_sse2(at, blocks, maps);
-#else
-  (void)at;
-  (void)maps;
-  (void)form;
+  // The target's baseline vectors, for a processor without the native unit.
+  if (form != MapForm::kPlain) {
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherSse2>(at, blocks, words);
+  }
+#elif defined(__ARM_NEON)
+  if (form != MapForm::kPlain) {
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherNeon>(at, blocks, words);
+  }
 #endif
   mapped = 0;
   return 0;
@@ -204,7 +115,7 @@ bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
   std::uint64_t irregular = map_blocks(bytes.data() + from, std::min(whole, safe), maps, form, word);
   for (; from + 64 * word < to; ++word) {
     const std::size_t at = from + 64 * word;
-    const Bits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
+    const BlockBits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
     store(maps, word, bits);
     irregular |= bits.irregular;
   }

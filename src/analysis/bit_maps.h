@@ -28,16 +28,22 @@ struct ByteMaps {
                                                  // of the called-at line may start
 };
 
-// How map_bytes does its work; every form gives the same maps. Only tests ask for another
-// than the fastest the processor can run.
-enum class MapForm { kFastest, kSse2, kPlain };
+// How map_bytes does its work; every form gives the same maps. Only tests and benchmarks ask
+// for another than the build's.
+//   kBuilt: the form the build chose (KORVEN_VECTOR: native, portable or off);
+//   kNative: the target's own vector unit (AVX2, NEON, the s390x vector facility) where this
+//     processor has it, else the target's baseline vectors (SSE2 on x86-64), else kPlain;
+//   kBaseline: the target's baseline vectors, without the unit beyond them, else kPlain;
+//   kPortable: the vector formulation with the gather of generic vectors only;
+//   kPlain: one byte at a time, the reference.
+enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPlain };
 
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
 // them; where it does not, a CR counts as irregular and no marker can start. Returns whether
 // any bit of `irregular` is set.
 bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
-               MapForm form = MapForm::kFastest);
+               MapForm form = MapForm::kBuilt);
 
 // The most indexes list_set_bits writes: every bit of a map, and one spare.
 inline constexpr std::size_t kBitListSize = kMappedBytes + 1;

@@ -43,12 +43,43 @@ ByteMaps stale_maps() {
   return maps;
 }
 
+constexpr MapForm kVectorForms[] = {MapForm::kBuilt, MapForm::kNative, MapForm::kBaseline,
+                                    MapForm::kPortable};
+
+// Every vector form's maps of bytes[from, to) against the plain ones, the word after the last
+// included; `what` names the case.
+void expect_maps_as_plain(const std::vector<char>& bytes, std::size_t from, std::size_t to,
+                          const std::string& what) {
+  ByteMaps plain = stale_maps();
+  const bool plain_irregular = map_bytes(bytes, from, to, plain, MapForm::kPlain);
+  const std::size_t words = (std::min(to - from, kMappedBytes) + 63) / 64;
+  ASSERT_EQ(plain.line_ends[words] | plain.irregular[words] | plain.caller[words] |
+                plain.spaces[words],
+            0u)
+      << what;
+  for (const MapForm form : kVectorForms) {
+    ByteMaps maps = stale_maps();
+    const std::string how = what + ", form " + std::to_string(static_cast<int>(form));
+    ASSERT_EQ(map_bytes(bytes, from, to, maps, form), plain_irregular) << how;
+    for (std::size_t word = 0; word <= words; ++word) {
+      ASSERT_EQ(maps.line_ends[word], plain.line_ends[word]) << how << ", word " << word;
+      ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << how << ", word " << word;
+      ASSERT_EQ(maps.caller[word], plain.caller[word]) << how << ", word " << word;
+      ASSERT_EQ(maps.spaces[word], plain.spaces[word]) << how << ", word " << word;
+    }
+  }
+}
+
+// Bytes that a classification could mistake for those it looks for: NUL, and each looked-for
+// byte with its high bit set (a signed or masked comparison would take 0x8A for a line end).
+const std::string kLookalikes = std::string("\0\x80\xFF\x8A\x8D\x9A\xA0\xC3\xA3\xE3\xF5\xCC", 12);
+
 // The vector forms against the plain one on bytes dense with what they look for, at every
 // alignment and length, with and without bytes after `to`. The buffers are exactly as large as
 // their contents, so a read past the end shows under AddressSanitizer.
 TEST(BitMaps, VectorMapsAgreeWithThePlainOnes) {
   std::mt19937 random(20240601);
-  const std::string alphabet = "\r\r\n\n\x1A" "CCALER #x cuL";
+  const std::string alphabet = "\r\r\n\n\x1A" "CCALER #x cuL" + kLookalikes;
   for (int round = 0; round < 4000; ++round) {
     const std::size_t size = round % 50 == 0 ? kMappedBytes + random() % 300 : random() % 700;
     std::vector<char> bytes(size);
@@ -58,20 +89,23 @@ TEST(BitMaps, VectorMapsAgreeWithThePlainOnes) {
     }
     const std::size_t from = size == 0 ? 0 : random() % (size + 1);
     const std::size_t to = from + random() % (size - from + 1);
-    ByteMaps plain = stale_maps();
-    const bool plain_irregular = map_bytes(bytes, from, to, plain, MapForm::kPlain);
-    const std::size_t words = (std::min(to - from, kMappedBytes) + 63) / 64;
-    for (const MapForm form : {MapForm::kFastest, MapForm::kSse2}) {
-      ByteMaps maps = stale_maps();
-      ASSERT_EQ(map_bytes(bytes, from, to, maps, form), plain_irregular) << "round " << round;
-      for (std::size_t word = 0; word <= words; ++word) {  // with the 0 word after the last
-        ASSERT_EQ(maps.line_ends[word], plain.line_ends[word]) << "round " << round << " word " << word;
-        ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << "round " << round << " word " << word;
-        ASSERT_EQ(maps.caller[word], plain.caller[word]) << "round " << round << " word " << word;
-        ASSERT_EQ(maps.spaces[word], plain.spaces[word]) << "round " << round << " word " << word;
-      }
+    expect_maps_as_plain(bytes, from, to, "round " + std::to_string(round));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// One stretch with every trap, mapped from every offset to every end: each trap then falls at
+// every place of a vector, of a 64-byte block, and at the edge of the bytes readable.
+TEST(BitMaps, VectorMapsAgreeFromEveryOffsetToEveryEnd) {
+  std::string text = "CALLER #1\r\nA B called at 01:02:03 on 01/02/03 using Node 1\r\n";
+  text += "x\rCALLER #\r\n\x1A\r\r\n LOCAL LOG ON\r" + kLookalikes + "CALLER\x80#";
+  text += std::string(70, 'y') + " u\n CALLER #\r";
+  const std::vector<char> bytes(text.begin(), text.end());
+  for (std::size_t from = 0; from <= bytes.size(); ++from) {
+    for (std::size_t to = from; to <= bytes.size(); ++to) {
+      expect_maps_as_plain(bytes, from, to, "from " + std::to_string(from) + " to " + std::to_string(to));
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    ASSERT_EQ(plain.line_ends[words] | plain.irregular[words] | plain.caller[words] | plain.spaces[words], 0u);
   }
 }
 

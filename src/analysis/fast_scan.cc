@@ -143,7 +143,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
   bool stopped_short = false;  // before the end of the buffered bytes, or at an irregular byte
   for (bool stopped = false; !stopped;) {
     const std::size_t reach = std::min(bytes.size() - window, state.window_size);
-    const bool irregular = map_bytes(bytes, window, window + reach, state.maps);
+    const bool irregular = map_bytes(bytes, window, window + reach, state.maps, state.form);
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
     const std::size_t regular = irregular ? next_bit(state.maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();

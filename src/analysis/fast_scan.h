@@ -17,6 +17,7 @@ struct FastScanState {
   ByteMaps maps{};
   std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
   std::size_t window_size = kMappedBytes;                 // bytes mapped at once
+  MapForm form = MapForm::kBuilt;                         // another only in tests and benchmarks
 };
 
 // Scans records in the buffered bytes as far as it plainly can and consumes what it scanned,

@@ -1,0 +1,184 @@
+// The vector formulation of the bit maps: one classification of the bytes, written with the
+// compiler's generic vectors, and a small per-target step that turns a vector of byte flags
+// (0xFF or 0) into bits. Included by bit_maps.cc and bit_maps_native.cc only.
+//
+// Everything here has internal linkage on purpose: bit_maps_native.cc is compiled for an
+// instruction set the processor may lack (AVX2, the s390x vector facility, NEON on 32-bit ARM),
+// and an inline function shared with the baseline file could be kept by the linker in its wider
+// form. For the same reason this header calls no inline function of another header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/log_markers.h"
+#include "platform/dos_text.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace korven::analysis {
+
+// The bits of one block of 64 bytes, bit i for byte i.
+struct BlockBits {
+  std::uint64_t line_end, irregular, caller, space;
+};
+
+// Where blocks are stored: word w of each map.
+struct MapWords {
+  std::uint64_t* line_ends;
+  std::uint64_t* irregular;
+  std::uint64_t* caller;
+  std::uint64_t* spaces;
+};
+
+// The classification built for the target's own vector unit (bit_maps_native.cc): AVX2 on
+// x86-64, NEON on ARM, the vector facility on s390x, the portable gather elsewhere.
+std::uint64_t map_blocks_native(const char* at, std::size_t blocks, MapWords maps);
+
+// Whether this processor runs map_blocks_native: false where it was built for a unit beyond the
+// target's baseline that this one lacks.
+bool native_maps_run_here();
+
+namespace {
+
+namespace vector_form {
+
+using V16 = std::uint8_t __attribute__((vector_size(16)));
+using V32 = std::uint8_t __attribute__((vector_size(32)));
+using U64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+constexpr std::uint8_t byte(char c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t kLineEnd = byte('\n');
+constexpr std::uint8_t kSpace = byte(' ');
+constexpr std::uint8_t kCallerFirst = byte(kCallerMarker[0]);
+constexpr std::uint8_t kCallerLast = byte(kCallerMarker[kCallerMarker.size() - 1]);
+constexpr std::size_t kCallerLastOffset = kCallerMarker.size() - 1;
+constexpr std::uint8_t kCalledAtSecond = byte(kCalledAtMarker[1]);
+constexpr std::uint8_t kUsingNodeSecond = byte(kUsingNodeMarker[1]);
+constexpr std::uint8_t kLocalLogonSecond = byte(kLocalLogonMarker[1]);
+constexpr std::uint8_t kCarriageReturn = byte(platform::kCarriageReturn);
+constexpr std::uint8_t kEndOfText = byte(platform::kEndOfText);
+
+template <class V>
+[[gnu::always_inline]] inline V load(const char* at) {
+  V v;
+  __builtin_memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// The classification: for each byte of the 64 at `at`, whether it is a line end, irregular, the
+// start of "CALLER #" or a space before a called-at marker's second character. Reads
+// 64 + kCallerLastOffset bytes. Gather turns the flags of the 64 / sizeof(V) parts of one map
+// into its 64 bits.
+template <class V, class Gather>
+[[gnu::always_inline]] inline BlockBits block_bits(const char* at) {
+  constexpr std::size_t kParts = 64 / sizeof(V);
+  V line_end[kParts], irregular[kParts], caller[kParts], space[kParts];
+  for (std::size_t part = 0; part < kParts; ++part) {
+    const char* from = at + part * sizeof(V);
+    const V here = load<V>(from);
+    const V next = load<V>(from + 1);
+    const V last = load<V>(from + kCallerLastOffset);
+    line_end[part] = (V)(here == kLineEnd);
+    irregular[part] = (V)((here == kCarriageReturn) & ~(next == kLineEnd)) | (V)(here == kEndOfText);
+    caller[part] = (V)((here == kCallerFirst) & (last == kCallerLast));
+    space[part] = (V)((here == kSpace) & ((next == kCalledAtSecond) | (next == kUsingNodeSecond) |
+                                       (next == kLocalLogonSecond)));
+  }
+  return {Gather::bits(line_end), Gather::bits(irregular), Gather::bits(caller),
+          Gather::bits(space)};
+}
+
+template <class V, class Gather>
+[[gnu::always_inline]] inline std::uint64_t map_blocks(const char* at, std::size_t blocks,
+                                                      MapWords maps) {
+  std::uint64_t irregular = 0;
+  for (std::size_t word = 0; word < blocks; ++word) {
+    const BlockBits bits = block_bits<V, Gather>(at + 64 * word);
+    maps.line_ends[word] = bits.line_end;
+    maps.irregular[word] = bits.irregular;
+    maps.caller[word] = bits.caller;
+    maps.spaces[word] = bits.space;
+    irregular |= bits.irregular;
+  }
+  return irregular;
+}
+
+// The gather of generic vectors alone, for any target: each flag keeps the bit of its place in
+// its 8-byte lane, the lane's bytes are or-ed into its low byte, and the eight low bytes of the
+// four parts are put side by side.
+struct GatherPortable {
+  [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
+    const V16 weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    U64x2 side_by_side = {0, 0};
+    for (unsigned part = 0; part < 4; ++part) {
+      U64x2 lanes = (U64x2)(flags[part] & weights);
+      lanes |= lanes >> 32;
+      lanes |= lanes >> 16;
+      lanes |= lanes >> 8;
+      side_by_side |= (lanes & 0xFF) << (16 * part);
+    }
+    return side_by_side[0] | side_by_side[1] << 8;
+  }
+};
+
+#if defined(__SSE2__)
+struct GatherSse2 {
+  [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
+    std::uint64_t bits = 0;
+    for (unsigned part = 0; part < 4; ++part) {
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8((__m128i)flags[part]));
+      bits |= std::uint64_t{mask} << (16 * part);
+    }
+    return bits;
+  }
+};
+#endif
+
+#if defined(__AVX2__)
+struct GatherAvx2 {
+  [[gnu::always_inline]] static std::uint64_t bits(const V32 (&flags)[2]) {
+    const auto low = static_cast<unsigned>(_mm256_movemask_epi8((__m256i)flags[0]));
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8((__m256i)flags[1]));
+    return std::uint64_t{low} | std::uint64_t{high} << 32;
+  }
+};
+#endif
+
+#if defined(__ARM_NEON)
+// Each flag keeps the bit of its place in its 8 bytes; pairwise additions then sum each 8 bytes
+// into one, the 64 bits in order.
+struct GatherNeon {
+  [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t weighted[4];
+    for (unsigned part = 0; part < 4; ++part) {
+      weighted[part] = vandq_u8((uint8x16_t)flags[part], weights);
+    }
+#if defined(__aarch64__)
+    uint8x16_t sums = vpaddq_u8(vpaddq_u8(weighted[0], weighted[1]),
+                                vpaddq_u8(weighted[2], weighted[3]));
+    sums = vpaddq_u8(sums, sums);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
+#else
+    uint8x8_t halves[4];
+    for (unsigned part = 0; part < 4; ++part) {
+      halves[part] = vpadd_u8(vget_low_u8(weighted[part]), vget_high_u8(weighted[part]));
+    }
+    const uint8x8_t sums = vpadd_u8(vpadd_u8(halves[0], halves[1]), vpadd_u8(halves[2], halves[3]));
+    return vget_lane_u64(vreinterpret_u64_u8(sums), 0);
+#endif
+  }
+};
+#endif
+
+}  // namespace vector_form
+
+}  // namespace
+
+}  // namespace korven::analysis
