@@ -74,7 +74,7 @@ template <class V>
 // The classification: for each byte of the 64 at `at`, whether it is a line end, irregular, the
 // start of "CALLER #" or a space before a called-at marker's second character. Reads
 // 64 + kCallerLastOffset bytes. Gather turns the flags of the 64 / sizeof(V) parts of one map
-// into its 64 bits.
+// into its 64 bits, two maps at a time.
 template <class V, class Gather>
 [[gnu::always_inline]] inline BlockBits block_bits(const char* at) {
   constexpr std::size_t kParts = 64 / sizeof(V);
@@ -90,8 +90,10 @@ template <class V, class Gather>
     space[part] = (V)((here == kSpace) & ((next == kCalledAtSecond) | (next == kUsingNodeSecond) |
                                        (next == kLocalLogonSecond)));
   }
-  return {Gather::bits(line_end), Gather::bits(irregular), Gather::bits(caller),
-          Gather::bits(space)};
+  BlockBits bits;
+  Gather::words(line_end, irregular, bits.line_end, bits.irregular);
+  Gather::words(caller, space, bits.caller, bits.space);
+  return bits;
 }
 
 template <class V, class Gather>
@@ -109,26 +111,56 @@ template <class V, class Gather>
   return irregular;
 }
 
-// The gather of generic vectors alone, for any target: each flag keeps the bit of its place in
-// its 8-byte lane, the lane's bytes are or-ed into its low byte, and the eight low bytes of the
-// four parts are put side by side.
+// The gather of generic vectors alone, for any target. Byte j of 8-byte lane c of the block
+// (bytes 8c to 8c + 7) keeps its flag in bit c, so that the flags of one map fill one lane as an
+// 8 x 8 bit matrix, row j holding bit c of column c; transposing it leaves bit 8c + j for byte
+// 8c + j: the map's word. Two maps share the work, one in each 64-bit lane.
 struct GatherPortable {
-  [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
-    const V16 weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    U64x2 side_by_side = {0, 0};
+  // Bit c in every byte of a lane, for the flags of lane c (part c / 2, half c % 2).
+  [[gnu::always_inline]] static U64x2 lanes_of_two(const V16 (&first)[4], const V16 (&second)[4]) {
+    U64x2 lanes = {0, 0};
     for (unsigned part = 0; part < 4; ++part) {
-      U64x2 lanes = (U64x2)(flags[part] & weights);
-      lanes |= lanes >> 32;
-      lanes |= lanes >> 16;
-      lanes |= lanes >> 8;
-      side_by_side |= (lanes & 0xFF) << (16 * part);
+      const U64x2 a = (U64x2)first[part];
+      const U64x2 b = (U64x2)second[part];
+      const U64x2 low = __builtin_shufflevector(a, b, 0, 2);   // bytes 0-7 of each
+      const U64x2 high = __builtin_shufflevector(a, b, 1, 3);  // bytes 8-15 of each
+      lanes |= (low & (0x0101010101010101ULL << (2 * part))) |
+               (high & (0x0101010101010101ULL << (2 * part + 1)));
     }
-    return side_by_side[0] | side_by_side[1] << 8;
+    return lanes;
+  }
+
+  // The 8 x 8 transpose of bit 8j + c to bit 8c + j in each lane, in three swaps of blocks.
+  [[gnu::always_inline]] static U64x2 transposed(U64x2 x) {
+    U64x2 t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+  }
+
+  [[gnu::always_inline]] static void words(const V16 (&a)[4], const V16 (&b)[4],
+                                           std::uint64_t& word_a, std::uint64_t& word_b) {
+    const U64x2 both = transposed(lanes_of_two(a, b));
+    word_a = both[0];
+    word_b = both[1];
+  }
+};
+
+// A gather that turns the flags of one map at a time into its word.
+template <class One>
+struct OneByOne {
+  template <class Flags>
+  [[gnu::always_inline]] static void words(const Flags& a, const Flags& b, std::uint64_t& word_a,
+                                           std::uint64_t& word_b) {
+    word_a = One::bits(a);
+    word_b = One::bits(b);
   }
 };
 
 #if defined(__SSE2__)
-struct GatherSse2 {
+struct Sse2Bits {
   [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
     std::uint64_t bits = 0;
     for (unsigned part = 0; part < 4; ++part) {
@@ -138,22 +170,24 @@ struct GatherSse2 {
     return bits;
   }
 };
+using GatherSse2 = OneByOne<Sse2Bits>;
 #endif
 
 #if defined(__AVX2__)
-struct GatherAvx2 {
+struct Avx2Bits {
   [[gnu::always_inline]] static std::uint64_t bits(const V32 (&flags)[2]) {
     const auto low = static_cast<unsigned>(_mm256_movemask_epi8((__m256i)flags[0]));
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8((__m256i)flags[1]));
     return std::uint64_t{low} | std::uint64_t{high} << 32;
   }
 };
+using GatherAvx2 = OneByOne<Avx2Bits>;
 #endif
 
 #if defined(__ARM_NEON)
 // Each flag keeps the bit of its place in its 8 bytes; pairwise additions then sum each 8 bytes
 // into one, the 64 bits in order.
-struct GatherNeon {
+struct NeonBits {
   [[gnu::always_inline]] static std::uint64_t bits(const V16 (&flags)[4]) {
     const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     uint8x16_t weighted[4];
@@ -175,6 +209,7 @@ struct GatherNeon {
 #endif
   }
 };
+using GatherNeon = OneByOne<NeonBits>;
 #endif
 
 }  // namespace vector_form
