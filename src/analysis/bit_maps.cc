@@ -93,7 +93,7 @@ std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, Map
   if (form != MapForm::kPlain) {
     return vector_form::map_blocks<vector_form::V16, vector_form::GatherSse2>(at, blocks, words);
   }
-#elif defined(__ARM_NEON)
+#elif defined(KORVEN_NEON_GATHER)
   if (form != MapForm::kPlain) {
     return vector_form::map_blocks<vector_form::V16, vector_form::GatherNeon>(at, blocks, words);
   }

@@ -10,7 +10,7 @@ std::uint64_t map_blocks_native(const char* at, std::size_t blocks, MapWords map
   using namespace vector_form;
 #if defined(__AVX2__)
   return vector_form::map_blocks<V32, GatherAvx2>(at, blocks, maps);
-#elif defined(__ARM_NEON)
+#elif defined(KORVEN_NEON_GATHER)
   return vector_form::map_blocks<V16, GatherNeon>(at, blocks, maps);
 #elif defined(__SSE2__)
   return vector_form::map_blocks<V16, GatherSse2>(at, blocks, maps);

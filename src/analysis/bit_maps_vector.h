@@ -17,7 +17,8 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-#if defined(__ARM_NEON)
+#if defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KORVEN_NEON_GATHER 1
 #include <arm_neon.h>
 #endif
 
@@ -116,6 +117,8 @@ template <class V, class Gather>
 // 8 x 8 bit matrix, row j holding bit c of column c; transposing it leaves bit 8c + j for byte
 // 8c + j: the map's word. Two maps share the work, one in each 64-bit lane.
 struct GatherPortable {
+  static constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
   // Bit c in every byte of a lane, for the flags of lane c (part c / 2, half c % 2).
   [[gnu::always_inline]] static U64x2 lanes_of_two(const V16 (&first)[4], const V16 (&second)[4]) {
     U64x2 lanes = {0, 0};
@@ -124,25 +127,32 @@ struct GatherPortable {
       const U64x2 b = (U64x2)second[part];
       const U64x2 low = __builtin_shufflevector(a, b, 0, 2);   // bytes 0-7 of each
       const U64x2 high = __builtin_shufflevector(a, b, 1, 3);  // bytes 8-15 of each
-      lanes |= (low & (0x0101010101010101ULL << (2 * part))) |
-               (high & (0x0101010101010101ULL << (2 * part + 1)));
+      lanes |= (low & (kEveryByte << (2 * part))) | (high & (kEveryByte << (2 * part + 1)));
     }
     return lanes;
   }
 
   // The 8 x 8 transpose of bit 8j + c to bit 8c + j in each lane, in three swaps of blocks.
   [[gnu::always_inline]] static U64x2 transposed(U64x2 x) {
-    U64x2 t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    U64x2 t = (x ^ (x >> 7)) & std::uint64_t{0x00AA00AA00AA00AA};
     x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    t = (x ^ (x >> 14)) & std::uint64_t{0x0000CCCC0000CCCC};
     x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    t = (x ^ (x >> 28)) & std::uint64_t{0x00000000F0F0F0F0};
     return x ^ t ^ (t << 28);
   }
 
   [[gnu::always_inline]] static void words(const V16 (&a)[4], const V16 (&b)[4],
                                            std::uint64_t& word_a, std::uint64_t& word_b) {
-    const U64x2 both = transposed(lanes_of_two(a, b));
+    U64x2 lanes = lanes_of_two(a, b);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    // Row j of each matrix must be the lane's byte j from the low end, which is byte 7 - j in
+    // memory here.
+    const V16 bytes = (V16)lanes;
+    lanes = (U64x2)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                           11, 10, 9, 8);
+#endif
+    const U64x2 both = transposed(lanes);
     word_a = both[0];
     word_b = both[1];
   }
@@ -184,7 +194,7 @@ struct Avx2Bits {
 using GatherAvx2 = OneByOne<Avx2Bits>;
 #endif
 
-#if defined(__ARM_NEON)
+#if defined(KORVEN_NEON_GATHER)
 // Each flag keeps the bit of its place in its 8 bytes; pairwise additions then sum each 8 bytes
 // into one, the 64 bits in order.
 struct NeonBits {
