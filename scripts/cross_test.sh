@@ -3,7 +3,8 @@
 # its tests for other systems and runs them there:
 #   aarch64 and s390x Linux: the unit tests, the bundled example and a generated benchmark log
 #     large enough to be scanned in parallel, under qemu-user, the bulletins and screen compared
-#     byte for byte with a native build's; the arm64 Debian package;
+#     byte for byte with a native build's; the arm64 Debian package; the scan's classification
+#     function disassembled, to hold the target's vector instructions;
 #   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
 #     test files that need POSIX are not built there and are named loudly), the example twice
 #     (the second run replaces), a settings file with a drive letter and backslash paths, DOS
@@ -347,9 +348,32 @@ windows_target() {
   echo "$(basename "$zip"): korven.exe, README.md, examples with the scheduled task"
 }
 
+# ---- The scan's vector instructions ------------------------------------------------------
+# The bytes of the log are classified by map_blocks_native, built for the target's own vector
+# unit. Per target: the prefix of its binutils and an instruction of that unit the function must
+# hold (a byte compare on vector registers). Another target is one more row and one more call.
+declare -A vector_binutils=([aarch64]=aarch64-linux-gnu [s390x]=s390x-linux-gnu)
+declare -A vector_compare=([aarch64]='cmeq[[:space:]]+v[0-9]+\.16b' [s390x]='vceqb[[:space:]]')
+vector_scan_check() {  # target (a row above), its korven
+  local target=$1 binary=$2 tools=${vector_binutils[$1]} symbol listing found
+  symbol=$("$tools-nm" "$binary" | awk '/ [Tt] .*map_blocks_native/ {print $3; exit}')
+  [ -n "$symbol" ] || { fail "$target: no map_blocks_native in $binary"; return; }
+  listing=$("$tools-objdump" -d --no-show-raw-insn --disassemble="$symbol" "$binary") ||
+    { fail "$target: $tools-objdump cannot disassemble $binary"; return; }
+  found=$(grep -cE "${vector_compare[$target]}" <<<"$listing" || true)
+  if [ "$found" -eq 0 ]; then
+    fail "$target: map_blocks_native holds no vector byte compare (${vector_compare[$target]})"
+  else
+    echo "$target: map_blocks_native classifies with vector instructions ($found byte compares)"
+  fi
+}
+# ---- end of the scan's vector instructions -----------------------------------------------
+
 started=$SECONDS
 linux_target aarch64 arm64 1
 linux_target s390x s390x 0
+vector_scan_check aarch64 "$out/aarch64/korven"
+vector_scan_check s390x "$out/s390x/korven"
 windows_target
 echo "== cross builds done in $((SECONDS - started)) s"
 if [ "${#gaps[@]}" -gt 0 ]; then
