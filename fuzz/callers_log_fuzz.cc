@@ -1,13 +1,19 @@
 // The callers log scanner on any bytes. Input: the local-logon choice, a byte that sizes a small
 // read buffer, a byte that chooses the window of days (0 for none, else 1 to 15), then the log.
 // The log is scanned through a large buffer, through the small one, and line by line the plain
-// way: all three must find and show the same.
+// way: all three must find and show the same. The fast path is also run with each form of the
+// bit maps through the small buffer: every vector form must count and take from the buffer
+// exactly what the scalar maps do.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "analysis/bit_maps.h"
+#include "analysis/day_window.h"
+#include "analysis/fast_scan.h"
+#include "analysis/line_scan.h"
 #include "analysis/log_scanner.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/console.h"
@@ -56,6 +62,66 @@ void check_same(const ScanResult& a, const ScanResult& b, const char* how) {
               how);
 }
 
+struct FormResult {
+  analysis::HourTally tally;
+  analysis::DateRange dates;
+  analysis::ScanStatistics statistics;
+};
+
+analysis::FastScanState form_state;
+analysis::DayWindow form_window;
+FormResult scalar_result;
+FormResult vector_result;
+
+void scan_in_form(analysis::MapForm form, std::span<const char> log, bool skip_local_logons,
+                  std::uint32_t last_days, std::span<char> buffer, FormResult& result) {
+  platform::InputStream in;
+  platform::open_input_memory(in, log, buffer);
+  analysis::read_log_header(in, result.dates);
+  analysis::ScanContext scan{skip_local_logons, true, result.tally, result.dates, nullptr};
+  if (last_days > 0) {
+    analysis::start_day_window(form_window, last_days);
+    scan.days = &form_window;
+  }
+  form_state = {};
+  form_state.form = form;
+  analysis::LineBuffer line{};
+  analysis::scan_stream(in, scan, form_state, line);
+  if (scan.days != nullptr) analysis::finish_day_window(*scan.days, scan.tally, scan.range);
+  result.statistics = scan.statistics;
+  platform::close_input(in);
+}
+
+bool same_counts(const FormResult& a, const FormResult& b) {
+  return a.tally.counts == b.tally.counts && a.tally.total == b.tally.total &&
+         a.dates.from_date.view() == b.dates.from_date.view() &&
+         a.dates.to_date.view() == b.dates.to_date.view() &&
+         a.dates.from_date_known == b.dates.from_date_known;
+}
+
+// Every vector form against the scalar maps, and the scalar against the whole scan's counts.
+void check_forms(std::span<const char> log, char choice, std::uint32_t last_days,
+                 std::span<char> buffer) {
+  run::RunSettings settings;
+  settings.local_logon_choice.assign({&choice, 1});
+  const bool skip = run::skips_local_logons(settings);
+  scalar_result = {};
+  scan_in_form(analysis::MapForm::kPlain, log, skip, last_days, buffer, scalar_result);
+  fuzz::check(scalar_result.tally.counts == large_result.tally.counts &&
+                  scalar_result.tally.total == large_result.tally.total &&
+                  scalar_result.dates.to_date.view() == large_result.dates.to_date.view(),
+              "the fast path on scalar maps counts otherwise than the scan");
+  for (const analysis::MapForm form : {analysis::MapForm::kNative, analysis::MapForm::kBaseline,
+                                       analysis::MapForm::kPortable}) {
+    vector_result = {};
+    scan_in_form(form, log, skip, last_days, buffer, vector_result);
+    fuzz::check(same_counts(vector_result, scalar_result) &&
+                    vector_result.statistics.records_from_buffer ==
+                        scalar_result.statistics.records_from_buffer,
+                "a vector form of the bit maps scans otherwise than the scalar one");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   other_result = {};
   scan(analysis::scan_callers_log_by_lines, log, choice, last_days, large_buffer, other_result);
   check_same(large_result, other_result, "the scan differs from the line-by-line scan");
+  check_forms(log, choice, last_days, std::span(small_buffer).first(small_size));
 
   const analysis::HourTally& tally = large_result.tally;
   const analysis::DateRange& dates = large_result.dates;
