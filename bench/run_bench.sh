@@ -1,34 +1,42 @@
 #!/usr/bin/env bash
 # Times korven on a large generated callers log against grep and wc, and with --days 7 against
-# itself, and measures its peak memory on that log and on a 1 KB one.
+# itself, and measures its peak memory on that log and on a 1 KB one. Then times the three
+# builds of the scan's byte classification (KORVEN_VECTOR native, portable, off) on one core,
+# on two cores and on all of them, each against wc -l and against read_limit (a thread per core
+# that only preads and counts line ends: the machine's read limit) on the same cores.
 #
-#   bench/run_bench.sh [--runs N] [--records N] [--seed N] [--pty]
+#   bench/run_bench.sh [--runs N] [--records N] [--seed N] [--pty] [--cpus ONE,TWO]
 #
 #   --runs N      timed runs of each command, interleaved (default 5, at least 5 for the targets)
 #   --records N   records in the generated log (default 6000000, about 1 GB)
 #   --seed N      generator seed (default 1)
 #   --pty         also time korven on an 80 x 25 pseudo-terminal
+#   --cpus A,B    the processors of the one-core (A) and two-core (A,B) runs (default the last two)
 #
-# The Release build goes to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
-# ignores); the log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and
-# reused while the generator is unchanged. Exits 1 when a target is missed:
+# The Release builds go to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
+# ignores; the portable and off builds beside it, in ...-portable and ...-off); the log is
+# generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and reused while the
+# generator is unchanged. Exits 1 when a target is missed:
 #   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, with --days 7 <= 1.2 x without
 #   the option, and its peak memory on the
 #   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges)
-#   and of that on the 1 KB log (scanned by one thread).
+#   and of that on the 1 KB log (scanned by one thread);
+#   on one core korven (native) <= 1.0 x wc -l on that core (aim 0.7), on two <= 0.6 x.
 set -euo pipefail
 
 runs=5
 records=6000000
 seed=1
 pty=0
+cpus=""
 while [ $# -gt 0 ]; do
   case "$1" in
+    --cpus) cpus=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --records) records=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --pty) pty=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--records N] [--seed N] [--pty]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--records N] [--seed N] [--pty] [--cpus A,B]" >&2; exit 2 ;;
   esac
 done
 
@@ -38,9 +46,15 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench
 export LC_ALL=C  # grep's fastest locale: the strictest comparison
 
 echo "== building Release binary in $build"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
-cmake --build "$build" --target korven generate_log on_terminal -j"$(nproc)" >/dev/null
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF -DKORVEN_VECTOR=native >/dev/null
+cmake --build "$build" --target korven generate_log on_terminal read_limit -j"$(nproc)" >/dev/null
 korven=$build/korven
+for form in portable off; do
+  cmake -S "$repo" -B "$build-$form" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF \
+        -DKORVEN_VECTOR=$form >/dev/null
+  cmake --build "$build-$form" --target korven -j"$(nproc)" >/dev/null
+done
+declare -A korven_of=([native]=$korven [portable]=$build-portable/korven [off]=$build-off/korven)
 
 mkdir -p "$cache"
 stamp=$(sha1sum "$repo/bench/generate_log.cc" | cut -c1-12)
@@ -172,6 +186,68 @@ echo "  large log, --days 7   $rss_week KiB"
 echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes, one thread)"
 echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
 
+# The three builds on one core, two cores and all cores, interleaved with wc -l and read_limit
+# pinned to the same processors.
+last=$(( $(nproc) - 1 ))
+[ -n "$cpus" ] || cpus="$(( last > 0 ? last - 1 : 0 )),$last"
+one=${cpus%%,*}
+declare -A pin_of=([one]="taskset -c $one" [two]="taskset -c $cpus" [all]="")
+core_sets=(one two all)
+forms=(native portable off)
+for form in "${forms[@]}"; do  # each build's bulletins are the native build's, byte for byte
+  mkdir -p "$work/$form"
+  settings "$work/$form.cfg" "$log" "$work/$form"
+  (cd "$work" && "${korven_of[$form]}" "$work/$form.cfg" >/dev/null 2>&1) ||
+    { echo "the $form build failed on the large log" >&2; exit 1; }
+  for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP; do
+    cmp -s "$work/large/$bulletin" "$work/$form/$bulletin" ||
+      { echo "the $form build's $bulletin differs from the native build's" >&2; exit 1; }
+  done
+done
+quietly() { (cd "$work" && "$@" >/dev/null 2>&1); }
+declare -A matrix_ns=()
+for ((i = 1; i <= runs; i++)); do
+  for set in "${core_sets[@]}"; do
+    pin=${pin_of[$set]}
+    for form in "${forms[@]}"; do
+      # shellcheck disable=SC2086
+      matrix_ns[$set,$form]+=" $(timed quietly $pin "${korven_of[$form]}" "$work/$form.cfg")"
+    done
+    # shellcheck disable=SC2086
+    matrix_ns[$set,wc]+=" $(timed quietly $pin wc -l "$log")"
+    # shellcheck disable=SC2086
+    matrix_ns[$set,read]+=" $(timed quietly $pin "$build/bench/read_limit" "$log")"
+  done
+  echo "   matrix run $i of $runs done"
+done
+
+# shellcheck disable=SC2086
+matrix_median() { median_s ${matrix_ns[$1]}; }
+declare -A rss_of=()
+for form in "${forms[@]}"; do
+  rss_of[$form]=$(cd "$work" && /usr/bin/time -f %M "${korven_of[$form]}" "$work/$form.cfg" 2>&1 >/dev/null | tail -n 1)
+done
+echo
+echo "the scan's classification by build and cores, medians of $runs runs (one core: cpu $one; two: cpus $cpus; all: $cores cores):"
+printf '  %-5s %-9s %9s %9s %12s %10s\n' cores build seconds "/ wc -l" "/ read limit" "peak KiB"
+for set in "${core_sets[@]}"; do
+  wc_s=$(matrix_median "$set,wc")
+  read_s=$(matrix_median "$set,read")
+  for form in "${forms[@]}"; do
+    k_s=$(matrix_median "$set,$form")
+    peak=""
+    [ "$set" = all ] && peak=${rss_of[$form]}
+    printf '  %-5s %-9s %9s %9s %12s %10s\n' "$set" "$form" "$k_s" "$(ratio "$k_s" "$wc_s")" \
+           "$(ratio "$k_s" "$read_s")" "$peak"
+  done
+  printf '  %-5s %-9s %9s\n' "$set" "wc -l" "$wc_s"
+  printf '  %-5s %-9s %9s\n' "$set" "read lim." "$read_s"
+done
+one_ratio=$(ratio "$(matrix_median one,native)" "$(matrix_median one,wc)")
+two_ratio=$(ratio "$(matrix_median two,native)" "$(matrix_median two,wc)")
+echo "  one core, native / wc -l   $one_ratio   (target <= 1.0, aim 0.7)"
+echo "  two cores, native / wc -l  $two_ratio   (target <= 0.6)"
+
 status=0
 awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
   { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
@@ -182,5 +258,9 @@ awk -v d="$week_median" -v k="$korven_median" 'BEGIN {exit !(d <= 1.2 * k)}' ||
 if [ $(( rss_large - rss_tenth )) -gt 1024 ] || [ $(( rss_large - rss_small )) -gt 1024 ]; then
   echo "MISSED: peak memory grows with the log"; status=1
 fi
+awk -v r="$one_ratio" 'BEGIN {exit !(r <= 1.0)}' ||
+  { echo "MISSED: on one core korven is slower than wc -l"; status=1; }
+awk -v r="$two_ratio" 'BEGIN {exit !(r <= 0.6)}' ||
+  { echo "MISSED: on two cores korven is slower than 0.6 x wc -l"; status=1; }
 [ "$status" = 0 ] && echo "targets met"
 exit "$status"

@@ -38,6 +38,14 @@ total=$(sed -n '1s/.*, total \([0-9]*\),.*/\1/p' "$scratch/fast.out")
 [ "${total:-0}" -gt 2500 ] || fail "scan_bench counted ${total:-no} callers of 3000 records"
 grep -q '^VmHWM:' "$scratch/fast.out" || fail "scan_bench printed no peak memory"
 
+# read_limit: the line ends of every thread's share, on one thread and on all of them.
+lines=$(wc -l <"$log")
+for pin in "taskset -c 0" ""; do
+  # shellcheck disable=SC2086
+  counted=$($pin "$tools/read_limit" "$log" | sed -n 's/^\([0-9]*\) lines, .*/\1/p')
+  [ "$counted" = "$lines" ] || fail "read_limit ${pin:+($pin) }counted ${counted:-no} line ends of $lines"
+done
+
 printf '%s\r\n' "Smoke Board" "$log" T.ANS T.TXT T.RIP N >"$scratch/KORVEN.CFG"
 (cd "$scratch" && "$build/korven" KORVEN.CFG >/dev/null 2>&1) || fail "korven failed on the log"
 grep -q "$total Total Callers To Smoke Board" "$scratch/T.TXT" ||
