@@ -117,16 +117,18 @@ std::size_t take_escape(std::string_view text, std::size_t at, Pen& pen) {
     return at < text.size() && text[at] >= 0x30 && text[at] <= 0x7E ? at + 1 : at;
   }
   std::array<int, kMaxSgrParameters> parameters{};
-  std::size_t count = 1;
+  std::size_t count = 1;  // parameters after the first kMaxSgrParameters are ignored
+  bool kept = true;
   bool plain = true;  // only digits and ";", as an SGR sequence has
   for (++at; at < text.size() && text[at] >= 0x20 && text[at] <= 0x3F; ++at) {
     const char c = text[at];
     if (c >= '0' && c <= '9') {
       int& value = parameters[count - 1];
-      value = std::min(value * 10 + (c - '0'), 9999);
-    } else if (c == ';' && count < parameters.size()) {
-      ++count;
-    } else if (c != ';') {
+      if (kept) value = std::min(value * 10 + (c - '0'), 9999);
+    } else if (c == ';') {
+      kept = kept && count < parameters.size();
+      if (kept) ++count;
+    } else {
       plain = false;
     }
   }
