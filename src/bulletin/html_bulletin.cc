@@ -196,9 +196,10 @@ void write_head(OutStream& out, const BulletinInputs& in, int chart_background) 
     print(out, ".r%d .bar{height:%d.%dem;margin-top:-%d.%dem}\n", rows, rows * 11 / 10,
           rows * 11 % 10, (rows - 1) * 11 / 10, (rows - 1) * 11 % 10);
   }
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    print(out, ".f%zu{color:%s}", i, kPalette[i].data());
-    if (i < 8) print(out, ".g%zu{background:%s}", i, kPalette[i].data());
+  for (int i = 0; i < static_cast<int>(kPalette.size()); ++i) {
+    const char* colour = kPalette[static_cast<std::size_t>(i)].data();
+    print(out, ".f%d{color:%s}", i, colour);
+    if (i < 8) print(out, ".g%d{background:%s}", i, colour);
     write_text(out, "\n");
   }
   print(out, "</style>\n</head>\n<body class=\"g%d f%d\">\n", chart_background,

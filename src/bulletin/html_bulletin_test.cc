@@ -169,7 +169,8 @@ TEST(HtmlBulletin, BoardTextsAreEscapedAndTheirEscapesBecomeColours) {
   }
 
   Fixture fixture = load_fixture("default");
-  fixture.board = std::string("<i>&\"x\"\x1B[31m\0z", 16);
+  constexpr char kBoard[] = "<i>&\"x\"\x1B[31m\0z";  // the name ends at its NUL, as printed
+  fixture.board = std::string(kBoard, sizeof kBoard - 1);
   fixture.set_counts(fixture.tally.counts);
   fixture.dates.from_date.assign("<b>\x07");
   fixture.texts.footer.assign("</pre><img src=x>\n");
