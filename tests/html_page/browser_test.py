@@ -184,6 +184,23 @@ def check_page(page, name, url, text, counts, board):
     bars = [n["name"]["value"] for n in tree
             if n.get("role", {}).get("value") == "image" and not n.get("ignored")]
     check(bars == names(counts), "%s: accessible names %s" % (name, bars))
+    # Each bar's box stands over its hour's cells in every chart row: as wide as a cell pair,
+    # as tall as the chart rows, its foot on the bottom row.
+    misplaced = page.evaluate("""(() => {
+      const pre = document.querySelector('pre');
+      const row = parseFloat(getComputedStyle(pre).lineHeight);
+      const rows = document.querySelector('pre').innerText.split('\\n')
+        .filter(l => /^ [ 0-9]{3} \\u2524/.test(l)).length;
+      return [...document.querySelectorAll('.bar')].map((bar, hour) => {
+        const box = bar.getBoundingClientRect();
+        const cells = bar.nextElementSibling.getBoundingClientRect();
+        const pair = cells.width * (hour < 23 ? 2 / 3 : 1);
+        const off = Math.max(Math.abs(box.left - cells.left), Math.abs(box.width - pair),
+                             Math.abs(box.height - rows * row));
+        return off > 1 ? hour : -1;
+      }).filter(hour => hour >= 0);
+    })()""")
+    check(misplaced == [], "%s: bars not over their cells: %s" % (name, misplaced))
     table = page.evaluate("[...document.querySelectorAll('tr')].map(r => r.innerText)")
     expected_table = ["Hour\tCallers"] + ["%02d:00-%02d:59\t%d" % (h, h, n)
                                           for h, n in enumerate(counts)]
