@@ -121,11 +121,12 @@ struct Chart {
   analysis::HourTally tally;
   analysis::TotalLinePadding padding;
   analysis::ChartGrid grid;
-  std::array<char, 1 << 17> memory{};
   platform::OutStream out;
 };
 
 std::unique_ptr<Chart> chart = std::make_unique<Chart>();
+// Twice what any page may take, so that a page too large shows as one, not as a full memory.
+std::array<char, 2 * platform::kBulletinRoom> memory;
 
 }  // namespace
 
@@ -167,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inputs.padding = &c.padding;
   inputs.scale_top = analysis::fix_scale_top(largest);
   inputs.grid = &c.grid;
-  platform::attach_memory_out_stream(c.out, c.memory);
+  platform::attach_memory_out_stream(c.out, memory);
   bulletin::write_html_bulletin(c.out, inputs);
   fuzz::check(platform::flush_out_stream(c.out), "the page did not fit its memory");
   check_page(platform::memory_contents(c.out));
