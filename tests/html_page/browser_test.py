@@ -81,7 +81,7 @@ def shown(cp437):
 def run_korven(korven, folder, board, log, colour_file=None):
     settings = "%s\nCALLERS.LOG\nT.ANS\nT.TXT\nNONE\nN\n" % board
     with open(os.path.join(folder, "KORVEN.CFG"), "wb") as f:
-        f.write(dos(settings) if isinstance(board, str) else board)
+        f.write(dos(settings))
     with open(os.path.join(folder, "CALLERS.LOG"), "wb") as f:
         f.write(log)
     if colour_file is not None:
@@ -132,6 +132,8 @@ def make_cases(korven, scratch):
 
 
 def validate(path, name):
+    # Any warning fails; only tidy's cleanup advice on empty elements is off, as the bars'
+    # boxes are empty spans by design.
     tidy = subprocess.run(["tidy", "-q", "-e", "-utf8", "--drop-empty-elements", "no", path],
                           capture_output=True, text=True)
     check(tidy.returncode == 0, "%s: tidy: %s" % (name, tidy.stderr.strip()))
@@ -219,10 +221,9 @@ def check_page(page, name, url, text, counts, board):
 
 
 def check_default_contrast(page, name):
-    pairs = page.evaluate("[...document.querySelectorAll('pre span:not([aria-hidden]),"
-                          " pre span[aria-hidden]')].filter(s => /[0-9A-Za-z]/.test("
-                          "s.textContent)).map(s => [getComputedStyle(s).color,"
-                          " getComputedStyle(s).backgroundColor])")
+    pairs = page.evaluate("[...document.querySelectorAll('pre span')].filter(s =>"
+                          " /[0-9A-Za-z]/.test(s.textContent)).map(s =>"
+                          " [getComputedStyle(s).color, getComputedStyle(s).backgroundColor])")
     pairs += page.evaluate("[...document.querySelectorAll('td, th, caption')].map(s =>"
                            " [getComputedStyle(s).color, getComputedStyle(document.body)"
                            ".backgroundColor])")
