@@ -180,11 +180,12 @@ void write_head(OutStream& out, const BulletinInputs& in, int chart_background) 
   put_text(out, in.board_name);
   write_text(out,
              "</title>\n<style>\n"
-             "body{margin:0;padding:2vw;font-family:sans-serif}\n"
+             // Printed, the page keeps its colours: light text needs its dark background.
+             "body{margin:0;padding:2vw;font-family:sans-serif;"
+             "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
              "pre{margin:0;width:fit-content;max-width:100%;"
              "font:min(16px,2vw)/1.1 \"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,"
-             "\"Courier New\",monospace;white-space:pre-wrap;overflow-wrap:anywhere;"
-             "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
+             "\"Courier New\",monospace;white-space:pre-wrap;overflow-wrap:anywhere}\n"
              // A bar's box takes no room in its line and adds nothing to the text: it reaches up
              // from the bottom chart row over the rows of the chart, as wide as the bar.
              ".bar{display:inline-block;vertical-align:top;width:2ch;margin-right:-2ch;"
