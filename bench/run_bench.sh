@@ -18,7 +18,7 @@
 # generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and reused while the
 # generator is unchanged. Exits 1 when a target is missed:
 #   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, with --days 7 <= 1.2 x without
-#   the option, and its peak memory on the
+#   the option, with --html <= 1.1 x without it, and its peak memory on the
 #   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges)
 #   and of that on the 1 KB log (scanned by one thread);
 #   on one core korven (native) <= 1.0 x wc -l on that core (aim 0.7), on two <= 0.6 x.
@@ -248,7 +248,27 @@ two_ratio=$(ratio "$(matrix_median two,native)" "$(matrix_median two,wc)")
 echo "  one core, native / wc -l   $one_ratio   (target <= 1.0, aim 0.7)"
 echo "  two cores, native / wc -l  $two_ratio   (target <= 0.6)"
 
-status=0
+# The web page: a run that also writes it (--html), timed against one without, interleaved.
+run_korven_html() { run_korven --html "$work/large/TIMES.HTM" "$work/large.cfg"; }
+run_korven_html || { echo "korven --html failed on the large log" >&2; exit 1; }
+grep -q "$expected Total Callers To Benchmark Board" "$work/large/TIMES.HTM" ||
+  { echo "korven --html wrote no page of $expected callers" >&2; exit 1; }
+plain_ns=() html_ns=()
+for ((i = 1; i <= runs; i++)); do
+  plain_ns+=("$(timed run_korven "$work/large.cfg")")
+  html_ns+=("$(timed run_korven_html)")
+done
+plain_median=$(median_s "${plain_ns[@]}")
+html_median=$(median_s "${html_ns[@]}")
+echo "medians of $runs runs, interleaved, with and without the web page:"
+echo "  korven                $plain_median s"
+echo "  korven --html         $html_median s ($(stat -c %s "$work/large/TIMES.HTM") bytes)"
+echo "  --html / korven       $(ratio "$html_median" "$plain_median")   (target <= 1.1)"
+html_status=0
+awk -v h="$html_median" -v k="$plain_median" 'BEGIN {exit !(h <= 1.1 * k)}' ||
+  { echo "MISSED: korven --html is slower than 1.1 x korven"; html_status=1; }
+
+status=$html_status
 awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
   { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
 awk -v k="$korven_median" -v w="$wc_median" 'BEGIN {exit !(k <= 1.0 * w)}' ||

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds korven and runs it on the bundled example in a folder of its own (build/example), then
-# shows where the three bulletins went and what the ANSI one looks like.
+# shows where the three bulletins and the web page went and what the ANSI bulletin looks like.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
@@ -13,14 +13,14 @@ rm -rf "$work"
 mkdir -p "$work"
 cp "$root/examples/KORVEN.CFG" "$root/examples/KORVEN.COL" "$root/examples/CALLERS.LOG" "$work/"
 status=0
-(cd "$work" && "$build/korven" KORVEN.CFG) || status=$?
+(cd "$work" && "$build/korven" --html TIMES.HTM KORVEN.CFG) || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "korven ended with exit code $status" >&2
   exit "$status"
 fi
-echo "The three bulletins of the example:"
-for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP; do
+echo "The three bulletins and the web page of the example:"
+for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP TIMES.HTM; do
   printf '  %s (%s bytes)\n' "$work/$bulletin" "$(wc -c <"$work/$bulletin")"
 done
 echo

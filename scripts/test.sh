@@ -2,11 +2,12 @@
 # Installs whatever the tests need and is missing (Debian packages), then builds and runs the
 # whole test suite, with warnings as errors: plainly, under AddressSanitizer +
 # UndefinedBehaviorSanitizer, a smoke run of the benchmark tools, a check that the expected
-# bulletins are what their composing script writes, the fuzz targets for a bounded time, the
-# end-to-end run under valgrind, and the Debian package.
+# bulletins are what their composing script writes, the web page in headless chromium, the fuzz
+# targets for a bounded time, the end-to-end run under valgrind, and the Debian package.
 #   scripts/test.sh          everything
-#   scripts/test.sh --quick  the two builds and their tests, the benchmark tools and the
-#                            expected bulletins only (installs nothing that only the rest needs)
+#   scripts/test.sh --quick  the two builds and their tests, the benchmark tools, the
+#                            expected bulletins and, where chromium and tidy are installed, the
+#                            web page in a browser (installs nothing that only the rest needs)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -18,6 +19,8 @@ packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
   packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)
+  # The web page's browser test: headless chromium and the HTML validator.
+  packages+=(chromium tidy)
 fi
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
@@ -52,6 +55,13 @@ for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulle
 done
 [ "$expected" -eq 0 ] || { echo "expected bulletins differ from compose_expected.py's"; exit 1; }
 echo "all $(ls "$composed" | wc -l) expected bulletins are what compose_expected.py writes"
+
+# The web page of --html, validated by tidy and opened in headless chromium. --quick runs it
+# where both are installed and skips it, saying so, where not; in CI (CI set) it must run.
+echo "== web page in a browser"
+browser=0
+python3 tests/html_page/browser_test.py "$root/build/test/korven" || browser=$?
+[ "$browser" -eq 0 ] || [ "$browser" -eq 77 ] || exit 1
 
 if [ "$quick" -eq 0 ]; then
   echo "== fuzz targets"

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${KORVEN_FUZZ_BUILD:-$root/build/fuzz}
-targets=(callers_log_fuzz settings_fuzz colour_file_fuzz pipeline_fuzz)
+targets=(callers_log_fuzz settings_fuzz colour_file_fuzz pipeline_fuzz html_page_fuzz)
 
 echo "== building the fuzz targets in $build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,7 +7,7 @@ namespace korven::run {
 
 namespace {
 
-enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kVersion };
+enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kHtml, kVersion };
 
 struct LongOption {
   std::string_view name;
@@ -15,12 +15,13 @@ struct LongOption {
   bool takes_value;
 };
 
-constexpr std::array<LongOption, 6> kLongOptions = {{
+constexpr std::array<LongOption, 7> kLongOptions = {{
     {"days", Option::kDays, true},
     {"directory", Option::kDirectory, true},
     {"dosbox", Option::kDosbox, true},
     {"drive", Option::kDrive, true},
     {"help", Option::kHelp, false},
+    {"html", Option::kHtml, true},
     {"version", Option::kVersion, false},
 }};
 
@@ -105,6 +106,13 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
         fail(result, {"option '", spelled, "' needs a file, not an empty text"});
       } else {
         result.dosbox_file = value;
+      }
+      return;
+    case Option::kHtml:
+      if (*value == '\0') {
+        fail(result, {"option '", spelled, "' needs a file, not an empty text"});
+      } else {
+        result.html_path = value;
       }
       return;
     case Option::kDrive: {
@@ -209,6 +217,7 @@ const std::string_view kUsageText =
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
     "      --help           show this help and exit\n"
+    "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n"
     "      --version        show the version and exit\n"
     "\n"
     "With drives, each name in a DOS path matches a file or folder of that name in\n"
@@ -219,6 +228,8 @@ const std::string_view kUsageText =
     "  korven --days 1 YESTER.CFG   the newest day of the log alone: yesterday,\n"
     "                               when run just after midnight\n"
     "  korven --days 7 WEEK.CFG     the last 7 days of the log\n"
+    "  korven --html /var/www/board/times.html\n"
+    "                               the bulletins and the board's web page\n"
     "  korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf\n"
     "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
     "  A crontab line for that board, every night at 00:05:\n"

@@ -33,12 +33,13 @@ struct CommandLine {
   std::uint32_t days = 0;                        // 0: the whole log, else 1 to kMaxDays
   std::array<const char*, 26> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
   const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
+  const char* html_path = nullptr;              // --html FILE, null if not given
   const char* settings_path = nullptr;          // null: none given, KORVEN.CFG
 };
 
 // Reads the arguments after argv[0]. The first --help, --version or fault met ends the reading,
-// so "korven --help --nonsense" shows the help. A later --drive of the same letter, --dosbox or
-// --days replaces the earlier.
+// so "korven --help --nonsense" shows the help. A later --drive of the same letter, --dosbox,
+// --days or --html replaces the earlier.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // Every drive given by --drive; the run applies these after the mounts of --dosbox, so the

@@ -61,7 +61,8 @@ TEST(CommandLine, OptionsInEveryGnuSpelling) {
 
 TEST(CommandLine, RepeatedOptions) {
   const CommandLine result = parse({"-C", "a", "-Cb", "--drive", "C:=/one", "--drive", "d:=/d",
-                                    "--drive", "c:=/two", "--days", "3", "--days", "1"});
+                                    "--drive", "c:=/two", "--days", "3", "--days", "1",
+                                    "--html", "a.htm", "--htm=b.htm"});
   ASSERT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
   ASSERT_EQ(result.directory_count, 2U);
   EXPECT_EQ(text(result.directories[0]), "a");
@@ -69,6 +70,7 @@ TEST(CommandLine, RepeatedOptions) {
   EXPECT_EQ(text(result.drive_folders[2]), "/two");
   EXPECT_EQ(text(result.drive_folders[3]), "/d");
   EXPECT_EQ(result.days, 1U);
+  EXPECT_EQ(text(result.html_path), "b.htm");
   EXPECT_TRUE(any_drive_given(result));
 
   std::vector<const char*> too_many;

@@ -16,6 +16,7 @@ namespace korven::run {
 struct RunOptions {
   const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
   std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
+  const char* html_path = nullptr;  // --html: the web page, opened as the bulletins are
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
   const platform::FileSystem* board_files = nullptr;

@@ -1,11 +1,13 @@
 #include "run/run.h"
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 #include "analysis/chart.h"
 #include "bulletin/boxed_bulletin.h"
+#include "bulletin/html_bulletin.h"
 #include "bulletin/rip_bulletin.h"
 #include "colour/rip_colours.h"
 #include "platform/file_descriptor.h"
@@ -37,8 +39,8 @@ StepResult open_failed(std::string_view path, FileKind kind) {
   return StepResult{StepEnd::kOpenFailed, path, kind};
 }
 
-std::array<OutputFile*, 3> outputs_in_order(OutputSet& outputs) {
-  return {&outputs.ansi, &outputs.text, &outputs.rip};
+std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
+  return {&outputs.ansi, &outputs.text, &outputs.rip, &outputs.html};
 }
 
 void hold(RunState& state, const platform::FileIdentity& identity) {
@@ -84,10 +86,10 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 // paths, else none does; a bulletin that could not be written whole makes it 1.
 int shut_down(RunState& state, const platform::FileSystem& files, int exit_code) {
   close_input(state.log);
-  std::array<OutputFile*, 3> outputs = outputs_in_order(state.outputs);
+  std::array<OutputFile*, 4> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
-  std::array<platform::BulletinFile*, 3> enabled{};
-  std::array<const OutputFile*, 3> enabled_outputs{};
+  std::array<platform::BulletinFile*, 4> enabled{};
+  std::array<const OutputFile*, 4> enabled_outputs{};
   std::size_t enabled_count = 0;
   for (OutputFile* output : outputs) {
     if (!output->enabled) continue;
@@ -160,20 +162,21 @@ StepResult open_callers_log(RunState& state, const platform::FileSystem& files) 
   return {};
 }
 
+// path is followed by a NUL.
 StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
-                       const FixedText<255>& path,
+                       std::string_view path,
                        std::span<const platform::BulletinFile* const> earlier) {
-  if (names_no_file(path.view())) return {};
-  output.path = path.c_str();
+  if (names_no_file(path)) return {};
+  output.path = path.data();
   platform::BulletinRefusal refusal{};
   // A bulletin never overwrites what the run reads: the files it holds (the settings file and
   // the callers log among them), and the colour file, also when that is not there yet.
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
   const platform::GuardedFiles guarded{held_files(state), read_paths};
-  if (!usable_path(path.view()) ||
-      !files.create_bulletin(files.context, output.file, path.c_str(), guarded, earlier,
+  if (!usable_path(path) ||
+      !files.create_bulletin(files.context, output.file, path.data(), guarded, earlier,
                              refusal)) {
-    return open_failed(path.view(), FileKind::kOutput);
+    return open_failed(path, FileKind::kOutput);
   }
   files.attach_bulletin_stream(files.context, output.file, output.stream);
   output.enabled = true;
@@ -181,17 +184,25 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   return {};
 }
 
-StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
+StepResult open_outputs(RunState& state, const platform::FileSystem& files,
+                        const char* html_path) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
-  std::array<const platform::BulletinFile*, 2> earlier{&outputs.ansi.file, &outputs.text.file};
-  StepResult result = open_output(state, files, outputs.ansi, settings.ansi_bulletin_path, {});
+  std::array<const platform::BulletinFile*, 3> earlier{&outputs.ansi.file, &outputs.text.file,
+                                                       &outputs.rip.file};
+  StepResult result =
+      open_output(state, files, outputs.ansi, settings.ansi_bulletin_path.view(), {});
   if (goes_on(result)) {
-    result = open_output(state, files, outputs.text, settings.text_bulletin_path,
+    result = open_output(state, files, outputs.text, settings.text_bulletin_path.view(),
                          std::span(earlier).first(1));
   }
   if (goes_on(result)) {
-    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path, earlier);
+    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path.view(),
+                         std::span(earlier).first(2));
+  }
+  if (goes_on(result) && html_path != nullptr) {
+    result = open_output(state, files, outputs.html, {html_path, std::strlen(html_path)},
+                         earlier);
   }
   return result;
 }
@@ -254,6 +265,7 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
   inputs.grid = &results.grid;
   if (outputs.ansi != nullptr) bulletin::write_ansi_bulletin(*outputs.ansi, inputs);
   if (outputs.text != nullptr) bulletin::write_text_bulletin(*outputs.text, inputs);
+  if (outputs.html != nullptr) bulletin::write_html_bulletin(*outputs.html, inputs);
   if (outputs.rip != nullptr) {
     colour::ColourTable rip_colours = results.colours;
     colour::convert_colours_to_rip(rip_colours, colour::kColourCount);
@@ -271,7 +283,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
-    result = open_outputs(state, files);
+    result = open_outputs(state, files, options.html_path);
   }
   switch (result.end) {
     case StepEnd::kNoCallersLog:
@@ -286,6 +298,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
   if (outputs.ansi.enabled) streams.ansi = &outputs.ansi.stream;
   if (outputs.text.enabled) streams.text = &outputs.text.stream;
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
+  if (outputs.html.enabled) streams.html = &outputs.html.stream;
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file);
   make_bulletins(state.results, state.log, colours, streams, state.console, options);

@@ -36,6 +36,7 @@ struct BulletinStreams {
   platform::OutStream* ansi = nullptr;
   platform::OutStream* text = nullptr;
   platform::OutStream* rip = nullptr;
+  platform::OutStream* html = nullptr;
 };
 
 struct OutputFile {
@@ -49,6 +50,7 @@ struct OutputSet {
   OutputFile ansi;
   OutputFile text;
   OutputFile rip;
+  OutputFile html;  // --html
 };
 
 // Everything a run holds. Fixed in size: nothing is allocated.
@@ -58,7 +60,7 @@ struct RunState {
   platform::InputStream log;  // the callers log
   platform::Console console;
   // The settings file, the callers log and the bulletins' files.
-  std::array<platform::FileIdentity, 5> held{};
+  std::array<platform::FileIdentity, 6> held{};
   std::size_t held_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};

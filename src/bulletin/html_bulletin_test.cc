@@ -1,0 +1,206 @@
+#include "bulletin/html_bulletin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulletin/boxed_bulletin.h"
+#include "bulletin/bulletin_test_inputs.h"
+#include "bulletin/cp437_unicode.h"
+#include "platform/bulletin_file.h"
+
+namespace korven::bulletin {
+namespace {
+
+using test_inputs::Fixture;
+using test_inputs::load_fixture;
+using test_inputs::render;
+
+std::string page_of(const Fixture& fixture) { return render(write_html_bulletin, fixture); }
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start + from.size(), end - start - from.size());
+}
+
+// The text a browser shows of an element's content: tags dropped, the page's entities decoded,
+// UTF-8 turned back into code page 437 bytes, CR LF read as LF.
+std::string shown_cp437(const std::string& html) {
+  std::string text;
+  for (std::size_t at = 0; at < html.size();) {
+    if (html[at] == '<') {
+      at = html.find('>', at) + 1;
+      continue;
+    }
+    bool entity = false;
+    for (const auto& [name, byte] : std::vector<std::pair<std::string, char>>{
+             {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}}) {
+      if (html.compare(at, name.size(), name) == 0) {
+        text.push_back(byte);
+        at += name.size();
+        entity = true;
+      }
+    }
+    if (entity) continue;
+    if (html.compare(at, 2, "\r\n") == 0) {
+      text.push_back('\n');
+      at += 2;
+      continue;
+    }
+    bool high = false;
+    for (std::size_t i = 0; i < kCp437High.size(); ++i) {
+      const Utf8Bytes utf8 = utf8_of(kCp437High[i]);
+      if (html.compare(at, utf8.size, utf8.bytes.data(), utf8.size) == 0) {
+        text.push_back(static_cast<char>(0x80 + i));
+        at += utf8.size;
+        high = true;
+        break;
+      }
+    }
+    if (!high) text.push_back(html[at++]);
+  }
+  return text;
+}
+
+std::string chart_of(const std::string& page) {
+  // The parser drops the line end right after <pre ...>.
+  const std::string content = between(page, "<pre class=", "</pre>");
+  return shown_cp437(content.substr(content.find(">\r\n") + 3));
+}
+
+std::string lf_lines(const std::string& dos_text) {
+  std::string text;
+  for (const std::string& line : test_inputs::dos_lines(dos_text)) text += line + "\n";
+  return dos_text.ends_with("\r\n") ? text : text.substr(0, text.size() - 1);
+}
+
+TEST(HtmlBulletin, ChartIsTheTextBulletinsText) {
+  for (const char* name : {"default", "custom", "empty", "overflow", "scale57", "short_dates"}) {
+    const Fixture fixture = load_fixture(name);
+    EXPECT_EQ(chart_of(page_of(fixture)), lf_lines(render(write_text_bulletin, fixture)))
+        << name;
+  }
+}
+
+TEST(HtmlBulletin, ColoursAreTheAnsiTriples) {
+  Fixture fixture = load_fixture("custom");  // background 44, box 0;36, title 1;37
+  const std::string page = page_of(fixture);
+  EXPECT_NE(page.find("<body class=\"g4 f15\">"), std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"f7 g4 r12\">"), std::string::npos);  // 123 callers at most
+  EXPECT_NE(page.find("<span class=\"f6 g4\" aria-hidden=\"true\">     \xE2\x94\x8C"),
+            std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f15 g4\">                 Time Usage From 11/02/95"),
+            std::string::npos);
+  // Hour 0 is 0;30 (black), hour 1 is 1;35 (bright magenta).
+  EXPECT_NE(page.find("<span class=\"f0 g4\" aria-hidden=\"true\">   </span><span class=\"f13 g4\""),
+            std::string::npos);
+
+  // The three numbers are taken in order as a terminal takes them: what it ignores leaves the
+  // default light grey, a background among them is overridden by the background entry.
+  const struct {
+    std::int16_t intensity, foreground, background;
+    const char* span;
+  } cases[] = {
+      {1, 33, 40, "f11 g0"}, {0, 33, 40, "f3 g0"},   {5, 99, 47, "f7 g7"},
+      {0, 0, 0, "f7"},       {1, 0, -3, "f7"},       {45, 32, 41, "f2 g1"},
+      {1, 22, 44, "f7 g4"},  {37, 1, 49, "f15"},
+  };
+  for (const auto& c : cases) {
+    colour::set_background(fixture.colours, c.background);
+    colour::set_colour(fixture.colours, colour::kTitleSlot, {c.intensity, c.foreground});
+    EXPECT_NE(page_of(fixture).find(std::string("<span class=\"") + c.span +
+                                    "\">                 Time Usage"),
+              std::string::npos)
+        << c.intensity << ";" << c.foreground << ";" << c.background;
+  }
+}
+
+TEST(HtmlBulletin, BarsAndTableTellTheExactCounts) {
+  Fixture fixture = load_fixture("default");
+  std::array<std::uint32_t, 24> counts{};
+  for (std::size_t hour = 0; hour < counts.size(); ++hour) counts[hour] = static_cast<std::uint32_t>(hour * 7 + hour % 2);
+  counts[3] = 1;
+  counts[23] = 4294967295U;
+  fixture.set_counts(counts);
+  const std::string page = page_of(fixture);
+  std::size_t at = 0;
+  for (std::size_t hour = 0; hour < 24; ++hour) {
+    char hh[3];
+    std::snprintf(hh, sizeof hh, "%02zu", hour);
+    const std::string n = std::to_string(counts[hour]);
+    const std::string name = std::string(hh) + ":00-" + hh + ":59: " + n +
+                             (counts[hour] == 1 ? " caller" : " callers");
+    at = page.find("role=\"img\" aria-label=\"" + name + "\"", at);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_NE(page.find(std::string("<tr><th scope=\"row\">") + hh + ":00-" + hh + ":59</th><td>" +
+                        n + "</td></tr>"),
+              std::string::npos)
+        << hh;
+  }
+  EXPECT_NE(page.find("<th scope=\"row\">Total</th><td>" + std::to_string(fixture.tally.total) +
+                      "</td>"),
+            std::string::npos);
+}
+
+TEST(HtmlBulletin, BoardTextsAreEscapedAndTheirEscapesBecomeColours) {
+  const struct {
+    const char* header;
+    const char* shown;  // the page's markup for it
+  } cases[] = {
+      {"<script>&amp;\"'\n", "<span class=\"f7\">&lt;script&gt;&amp;amp;&quot;'\r\n</span>"},
+      {"\x1B[1;31mA\x1B[44mB\x1B[0mC\x1B[mD\n",
+       "<span class=\"f9\">A</span><span class=\"f9 g4\">B</span><span class=\"f7\">CD\r\n</span>"},
+      {"\x1B[2J\x1B]0;x\x07\x1B(BE\x1B[?25l\x01\x7F\tF\x1B[31", "<span class=\"f7\">0;xEF</span>"},
+      {"\x1B[1;;32mG\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;34mH",
+       "<span class=\"f2\">G</span><span class=\"f10\">H</span>"},
+      {"\x80\xB3\xDB\xFF", "<span class=\"f7\">\xC3\x87\xE2\x94\x82\xE2\x96\x88\xC2\xA0</span>"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    Fixture fixture = load_fixture("default");
+    fixture.texts.header.assign(c.header);
+    const std::string page = page_of(fixture);
+    const std::size_t start = page.find(">\r\n", page.find("<pre class=")) + 3;
+    const std::size_t end = page.rfind("<span", page.find("     \xE2\x94\x8C"));
+    EXPECT_EQ(page.substr(start, end - start), c.shown) << c.header;
+  }
+
+  Fixture fixture = load_fixture("default");
+  constexpr char kBoard[] = "<i>&\"x\"\x1B[31m\0z";  // the name ends at its NUL, as printed
+  fixture.board = std::string(kBoard, sizeof kBoard - 1);
+  fixture.set_counts(fixture.tally.counts);
+  fixture.dates.from_date.assign("<b>\x07");
+  fixture.texts.footer.assign("</pre><img src=x>\n");
+  const std::string page = page_of(fixture);
+  EXPECT_NE(page.find("<title>Callers per hour: &lt;i&gt;&amp;&quot;x&quot;[31m</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("From &lt;b&gt;     to"), std::string::npos);
+  EXPECT_NE(page.find("Total Callers To &lt;i&gt;&amp;&quot;x&quot;[31m "), std::string::npos);
+  EXPECT_NE(page.find("&lt;/pre&gt;&lt;img src=x&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+}
+
+// An in-place bulletin holds at most kBulletinRoom bytes: the largest page must fit.
+TEST(HtmlBulletin, LargestPageFitsABulletin) {
+  Fixture fixture = load_fixture("default");
+  std::string text;
+  for (int i = 0; text.size() + 5 <= 255; ++i) text += i % 2 ? "\x1B[1m&" : "\x1B[0m\"";
+  fixture.texts.header.assign(text + "\n");
+  fixture.texts.footer.assign(text);
+  fixture.board = std::string(30, '&');
+  fixture.dates.from_date.assign("&&&&&&&&");
+  fixture.dates.to_date.assign("&&&&&&&&");
+  std::array<std::uint32_t, 24> counts{};
+  counts.fill(4294967295U / 24);
+  fixture.set_counts(counts);
+  const std::string page = page_of(fixture);
+  EXPECT_LT(page.size(), platform::kBulletinRoom);
+  EXPECT_NE(page.find("r15"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korven::bulletin

@@ -1,0 +1,72 @@
+// --html FILE as a sysop uses it: the web page is one more bulletin of the run, opened, refused
+// and put in place with the others, on the host or on a DOS drive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/options_test.h"
+#include "tests/support/program_run.h"
+
+namespace korven::testing {
+namespace {
+
+using namespace options_board;
+
+TEST(HtmlPage, IsWrittenWithTheBulletinsOnTheHostOrADrive) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* page;    // the file written, "" for none
+    const char* total;   // what its total line says
+  } cases[] = {
+      {"beside the bulletins", {"--html", "PAGE.HTM"}, "PAGE.HTM", kTwoCallers},
+      {"the last day", {"--days=1", "--ht=sub/page.html"}, "sub/page.html",
+       "1 Total Callers To Example Board"},
+      {"NONE", {"--html", "NONE"}, "", kTwoCallers},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    write_plain_board(folder);
+    const ProgramResult result = run_korven(folder.path(), c.arguments);
+    EXPECT_EQ(result.exit_code, 0) << c.name;
+    EXPECT_NE(folder.read("T.ANS").find(c.total), std::string::npos) << c.name;
+    EXPECT_FALSE(folder.exists("NONE")) << c.name;
+    if (*c.page == '\0') continue;
+    const std::string page = folder.read(c.page);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">", 0), 0U) << c.name;
+    EXPECT_NE(page.find(c.total), std::string::npos) << c.name;
+  }
+
+  DosBoard board;
+  std::filesystem::create_directories(board.folder.file("c/BBS/Web"));
+  board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", "NONE"));
+  const ProgramResult result =
+      run_korven(board.folder.path(), {"--drive", "C:=c", "--html", "c:\\bbs\\web\\Times.Htm"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(board.folder.read("c/BBS/Web/Times.Htm").find(kTwoCallers), std::string::npos);
+}
+
+// The page may not be a file the run reads nor another bulletin; one that cannot be made fails
+// the run, and the other bulletins stay as they were.
+TEST(HtmlPage, IsRefusedAndFailsTheRunAsABulletin) {
+  for (const char* page : {"CALLERS.LOG", "KORVEN.CFG", "KORVEN.COL", "T.ANS",
+                           "missing/PAGE.HTM", "sub"}) {
+    ScratchFolder folder;
+    write_plain_board(folder);
+    const std::map<std::string, std::string> before = contents_of(folder);
+    const ProgramResult result = run_korven(folder.path(), {"--html", page});
+    EXPECT_EQ(result.exit_code, 1) << page;
+    EXPECT_EQ(result.output, failure_screen(page, "Output")) << page;
+    EXPECT_EQ(contents_of(folder), before) << page;
+  }
+  expect_answers({{{"--html="}, 1, "",
+                   hint("option '--html' needs a file, not an empty text")},
+                  {{"--html"}, 1, "", hint("option '--html' requires an argument")},
+                  {{"--h"}, 1, "", hint("option '--h' is ambiguous")}});
+}
+
+}  // namespace
+}  // namespace korven::testing
