@@ -30,7 +30,7 @@ using options_board::SettingsPathCase;
 TEST(Options, AFolderAsTheDosboxConfigurationIsNotAReadableFile) {
   // Windows refuses to open a folder as a file, and its reason is "Permission denied".
   expect_answers({{{"--dosbox", "sub"}, 1, "",
-                   "korven: cannot read DOSBox configuration 'sub': not a readable file\n"}});
+                   "korven: cannot read DOSBox configuration 'sub': not a regular file\n"}});
 }
 
 TEST(Options, UnreadableDirectoryIsToldWithTheSystemsReason) {
@@ -51,13 +51,29 @@ TEST(Options, UnreadableDirectoryIsToldWithTheSystemsReason) {
 }
 
 TEST(Options, SettingsPathsOfNamesThatDifferOnlyInCase) {
+  // As in DOSBox, the first of the twins the host lists has the DOS name, the other the alias.
+  const auto listed_first = [](const std::string& folder, const std::string& a,
+                               const std::string& b) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == a || name == b) return name;
+    }
+    return std::string();
+  };
+  const DosBoard listing(true);
+  const std::string twins = listing.folder.file("c/Twins");
+  const std::string log = listed_first(twins, "CALLERS.LOG", "callers.log");
+  const std::string text = listed_first(twins, "TIMES.TXT", "times.txt");
+  const std::string other_text = text == "TIMES.TXT" ? "times.txt" : "TIMES.TXT";
+  const std::string& counted = log == "callers.log" ? kThreeCallers : kTwoCallers;
+  const std::string& other_counted = log == "callers.log" ? kTwoCallers : kThreeCallers;
   const std::vector<SettingsPathCase> cases = {
-      {"of two names differing in case the exact one",
-       settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\times.txt", "NONE"), {},
-       {{"c/Twins/times.txt", kThreeCallers}}},
-      {"of two names differing in case the first in byte order",
-       settings("C:\\TWINS\\Callers.Log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
-       {{"c/Twins/TIMES.TXT", kTwoCallers}}},
+      {"the first listed has the DOS name",
+       settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
+       {{"c/Twins/" + text, counted}}},
+      {"the second listed has the alias",
+       settings("C:\\TWINS\\CALLER~1.LOG", "NONE", "C:\\TWINS\\TIMES~1.TXT", "NONE"), {},
+       {{"c/Twins/" + other_text, other_counted}}},
   };
   expect_settings_paths(cases, true);
 }

@@ -121,20 +121,21 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
   // Names that differ only in case: options_posix_test (one file on Windows).
   const std::vector<SettingsPathCase> cases = {
       {"names in another case",
-       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETINS/times.ans", "NONE", "NONE"), {},
-       {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
-      {"a new bulletin keeps its name as written",
-       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bulletins\\New.Ans", "C:\\BBS\\Day.txt",
+       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETS/times.ans", "NONE", "NONE"), {},
+       {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
+      {"a new bulletin gets its DOS name, as DOSBox creates it",
+       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bullets\\New.Ans", "C:\\BBS\\Day.txt",
                 "c:\\Bbs\\\\.\\NEW.RIP"),
        {},
-       {{"c/BBS/Bulletins/New.Ans", kTwoCallers},
-        {"c/BBS/Day.txt", kTwoCallers},
+       {{"c/BBS/Bullets/NEW.ANS", kTwoCallers},
+        {"c/BBS/DAY.TXT", kTwoCallers},
         {"c/BBS/NEW.RIP", "!|"}}},
       {"relative to the current folder",
-       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETINS/TIMES.ANS", "NONE", "NONE"), {},
-       {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
+       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETS/TIMES.ANS", "NONE", "NONE"), {},
+       {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
       {"relative after -C",
-       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"), {"-C", "c", "../KORVEN.CFG"},
+       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"),
+       {"-C", "c", "--drive", "C:=.", "../KORVEN.CFG"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
       {"\"..\" stops at the drive's folder",
        settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
@@ -160,17 +161,17 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
       {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"),
        failure_screen("C:\\BBS\\MISSING.LOG", "Input")},
       {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), failure_screen("CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "d:\\T.TXT", "NONE"),
+      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "d:\\T.TXT", "NONE"),
        failure_screen("d:\\T.TXT", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETINS\\TIMES.ANS", "NONE",
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETS\\TIMES.ANS", "NONE",
                 "C:\\NO\\WHERE.RIP"),
        failure_screen("C:\\NO\\WHERE.RIP", "Output")},
       // The callers log under another spelling is still the callers log.
       {settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
        failure_screen("c:/bbs/callers.log", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "NONE",
-                "C:\\BBS\\Bulletins\\Times.Ans"),
-       failure_screen("C:\\BBS\\Bulletins\\Times.Ans", "Output")},
+      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "NONE",
+                "C:\\BBS\\Bullets\\Times.Ans"),
+       failure_screen("C:\\BBS\\Bullets\\Times.Ans", "Output")},
   };
   for (const Case& c : cases) {
     DosBoard board;
@@ -213,7 +214,9 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::string config;
     std::vector<std::string> arguments;  // after --dosbox dosbox.conf
     const char* drive_c;                 // the folder the bulletin is found in; null: a failure
+    std::string told = "";               // standard error, the configuration's path as CONF
   };
+  const std::string none = "korven: DOSBox configuration 'CONF' mounts no drive\n";
   const std::vector<Case> cases = {
       {"a plain mount", "[autoexec]\nmount c c\n", {}, "c"},
       {"a quoted folder with a blank, options and CR LF",
@@ -227,8 +230,21 @@ TEST(Options, DrivesFromADosboxConfiguration) {
       {"unmounted again", "[autoexec]\nmount c c\nmount -u c\n", {}, nullptr},
       {"a folder relative to the current one", "[autoexec]\nmount c ../c\n",
        {"-C", "my board", "../KORVEN.CFG"}, "c"},
-      {"--drive has the last word", "[autoexec]\nmount c nowhere\n", {"--drive", "C:=c"}, "c"},
-      {"no mount at all: the paths stay DOS paths", "[autoexec]\n", {}, nullptr},
+      {"a second mount of a drive does not count",
+       "[autoexec]\nmount c c\nmount c \"my board\"\n", {}, "c",
+       "korven: DOSBox configuration 'CONF', line 3: drive C: is mounted already; the first "
+       "mount stays, as in DOSBox\n"},
+      {"--drive has the last word", "[autoexec]\nmount c nowhere\n", {"--drive", "C:=c"}, "c",
+       "korven: DOSBox configuration 'CONF', line 2: drive C: not mounted, no folder "
+       "'nowhere'\n" + none},
+      {"no mount at all: the paths stay DOS paths", "[autoexec]\n", {}, nullptr, none},
+      {"a byte order mark hides [autoexec]", "\xEF\xBB\xBF[autoexec]\nmount c c\n", {}, nullptr,
+       "korven: DOSBox configuration 'CONF', line 1: the UTF-8 byte order mark hides "
+       "[autoexec] from DOSBox; its mounts are not read\n" + none},
+      {"a Ctrl-Z does not end it", "[autoexec]\n\x1a\nmount c c\n", {}, "c"},
+      {"a long comment is one line",
+       "[sdl]\n#" + std::string(6000, 'x') + "[autoexec]\nmount c nowhere\n[autoexec]\nmount c c\n",
+       {}, "c"},
   };
   for (const Case& c : cases) {
     DosBoard board;
@@ -240,7 +256,12 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::vector<std::string> arguments = {"--dosbox", board.folder.file("dosbox.conf")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     std::map<std::string, std::string> expected = contents_of(board.folder);
-    const ProgramResult result = run_korven(board.folder.path(), arguments);
+    const ProgramResult result = run_korven(board.folder.path(), arguments, Streams::apart);
+    std::string told = c.told;
+    for (std::size_t at; (at = told.find("CONF")) != std::string::npos;) {
+      told.replace(at, 4, board.folder.file("dosbox.conf"));
+    }
+    EXPECT_EQ(result.error, told) << c.name;
     if (c.drive_c != nullptr) {
       EXPECT_EQ(result.exit_code, 0) << c.name << "\n" << result.output;
       const std::string bulletin = std::string(c.drive_c) + "/BBS/TIMES.ANS";

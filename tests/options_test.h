@@ -110,9 +110,9 @@ inline void expect_answers(const std::vector<AnswerCase>& cases) {
 struct DosBoard {
   ScratchFolder folder;
   explicit DosBoard(bool with_case_twins = false) {
-    std::filesystem::create_directories(folder.file("c/BBS/Bulletins"));
+    std::filesystem::create_directories(folder.file("c/BBS/Bullets"));
     folder.write("c/BBS/CALLERS.LOG", kLog);
-    folder.write("c/BBS/Bulletins/TIMES.ANS", "old ansi");
+    folder.write("c/BBS/Bullets/TIMES.ANS", "old ansi");
     if (!with_case_twins) return;
     std::filesystem::create_directories(folder.file("c/Twins"));
     folder.write("c/Twins/CALLERS.LOG", kLog);
