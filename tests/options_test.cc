@@ -151,27 +151,43 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
 TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
   struct Case {
     std::string settings;
-    std::string screen;
+    std::string path;       // as the error line shows it
+    std::string kind;
+    std::string host_line;  // below it; the drive's folder is "c", relative
   };
+  const std::string tried = "Host path tried: ";
   const std::vector<Case> cases = {
-      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("D:\\CALLERS.LOG", "Input")},
-      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("\\BBS\\CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("C:\\BBS\\MISSING.LOG", "Input")},
-      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), failure_screen("CALLERS.LOG", "Input")},
+      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "D:\\CALLERS.LOG", "Input",
+       "Drive D: is not mapped to a host folder"},
+      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "\\BBS\\CALLERS.LOG",
+       "Input", "No current drive is mapped for a path without a drive"},
+      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\MISSING.LOG",
+       "Input", tried + "c/BBS/MISSING.LOG"},
+      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), "CALLERS.LOG", "Input",
+       "Host path tried: CALLERS.LOG"},
       {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "d:\\T.TXT", "NONE"),
-       failure_screen("d:\\T.TXT", "Output")},
+       "d:\\T.TXT", "Output", "Drive d: is not mapped to a host folder"},
       {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETS\\TIMES.ANS", "NONE",
                 "C:\\NO\\WHERE.RIP"),
-       failure_screen("C:\\NO\\WHERE.RIP", "Output")},
+       "C:\\NO\\WHERE.RIP", "Output", "Host path tried: a folder is missing in c"},
       // The callers log under another spelling is still the callers log.
       {settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
-       failure_screen("c:/bbs/callers.log", "Output")},
+       "c:/bbs/callers.log", "Output", tried + "c/BBS/CALLERS.LOG"},
       {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "NONE",
                 "C:\\BBS\\Bullets\\Times.Ans"),
-       failure_screen("C:\\BBS\\Bullets\\Times.Ans", "Output")},
+       "C:\\BBS\\Bullets\\Times.Ans", "Output", tried + "c/BBS/Bullets/TIMES.ANS"},
+      // Names DOS cannot write, and devices other than NUL, are no files of the board.
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\TIMES.ANS.", "NONE", "NONE"), "C:\\TIMES.ANS.",
+       "Output", "Not a name DOS can write: no host path"},
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW .ANS", "NONE", "NONE"), "C:\\NEW .ANS",
+       "Output", "Not a name DOS can write: no host path"},
+      {settings("C:\\BBS\\CON.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\CON.LOG", "Input",
+       "A DOS device, not a file: no host path"},
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\COM1.ANS", "NONE", "NONE"),
+       "C:\\BBS\\COM1.ANS", "Output", "A DOS device, not a file: no host path"},
+      // One DOS name twice: one file in DOSBox, though not there yet.
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW.ANS", "C:\\new.ans", "NONE"), "C:\\new.ans",
+       "Output", tried + "c/NEW.ANS"},
   };
   for (const Case& c : cases) {
     DosBoard board;
@@ -179,22 +195,40 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
     const std::map<std::string, std::string> before = contents_of(board.folder);
     const ProgramResult result = run_korven(board.folder.path(), {"--drive=c:=c"});
     EXPECT_EQ(result.exit_code, 1) << c.settings;
-    EXPECT_EQ(result.output, c.screen) << c.settings;
+    EXPECT_EQ(result.output, failure_screen(c.path, c.kind, c.host_line)) << c.settings;
     EXPECT_EQ(contents_of(board.folder), before) << c.settings;
   }
   // The settings file in another case: options_posix_test (one file on Windows).
 }
 
+TEST(Options, NulAsABulletinWritesNothing) {
+  DosBoard board;
+  board.folder.write("KORVEN.CFG",
+                     settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\NUL.ANS", "C:\\nul", "NONE"));
+  const std::map<std::string, std::string> before = contents_of(board.folder);
+  const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output, kProgressScreen);
+  EXPECT_EQ(contents_of(board.folder), before);
+}
+
 TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
-  for (const char* bulletin : {"Korven.Col", "./KORVEN.col"}) {
-    DosBoard board;
-    board.folder.write("korven.col", colour_file_with_header("Mine"));
-    board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
-    const std::map<std::string, std::string> before = contents_of(board.folder);
-    const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
-    EXPECT_EQ(result.exit_code, 1) << bulletin;
-    EXPECT_EQ(result.output, failure_screen(bulletin, "Output")) << bulletin;
-    EXPECT_EQ(contents_of(board.folder), before) << bulletin;
+  // With drives KORVEN.COL is a DOS name: refused as a bulletin in any case, there yet or not.
+  for (const bool exists : {true, false}) {
+    for (const char* bulletin : {"Korven.Col", "./KORVEN.col", "korven.col"}) {
+      DosBoard board;
+      if (exists) board.folder.write("korven.col", colour_file_with_header("Mine"));
+      board.folder.write("KORVEN.CFG",
+                         settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
+      const std::map<std::string, std::string> before = contents_of(board.folder);
+      const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
+      EXPECT_EQ(result.exit_code, 1) << bulletin;
+      EXPECT_EQ(result.output,
+                failure_screen(bulletin, "Output",
+                               exists ? "Host path tried: korven.col" : "Host path tried: KORVEN.COL"))
+          << bulletin;
+      EXPECT_EQ(contents_of(board.folder), before) << bulletin;
+    }
   }
 }
 
@@ -269,7 +303,9 @@ TEST(Options, DrivesFromADosboxConfiguration) {
       expected[bulletin] = board.folder.read(bulletin);
     } else {
       EXPECT_EQ(result.exit_code, 1) << c.name;
-      EXPECT_EQ(result.output, failure_screen("C:\\BBS\\CALLERS.LOG", "Input")) << c.name;
+      EXPECT_EQ(result.output, failure_screen("C:\\BBS\\CALLERS.LOG", "Input",
+                                              "Drive C: is not mapped to a host folder"))
+          << c.name;
     }
     EXPECT_EQ(contents_of(board.folder), expected) << c.name;
   }

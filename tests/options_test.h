@@ -19,6 +19,12 @@ inline std::string failure_screen(const std::string& path, const std::string& ki
   return testing::failure_screen("Opening", path, kind);
 }
 
+// The failure screen of a DOS path: the line below it names the host path tried, or why none.
+inline std::string failure_screen(const std::string& path, const std::string& kind,
+                                  const std::string& host_line) {
+  return failure_screen(path, kind) + "\n" + host_line + "\n";
+}
+
 inline const std::string kProgressScreen = progress_screen("#1043");
 inline const std::string kLongerProgressScreen = progress_screen("#1044");
 

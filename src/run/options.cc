@@ -222,6 +222,7 @@ bool start_program(int argc, const char* const* argv, const platform::FileSystem
     start.dos.drives = &start.drives;
     start.dos_files = platform::dos_file_system(start.dos);
     options.board_files = &start.dos_files;
+    options.dos = &start.dos;
   }
   exit_code = 0;
   return true;

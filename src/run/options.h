@@ -20,6 +20,9 @@ struct RunOptions {
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
   const platform::FileSystem* board_files = nullptr;
+  // When board_files are DOS paths on drives: how the last path was mapped, for the final
+  // screen of a path that cannot be opened.
+  const platform::DosFileSystem* dos = nullptr;
 };
 
 // Everything the start of a program run holds; large, so kept in static storage.
