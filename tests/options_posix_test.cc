@@ -1,6 +1,7 @@
 // The program's options on a POSIX system: a folder -C may not enter, names that differ only in
 // case (two files here, one on Windows), and a drive mapped onto /dev.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +32,38 @@ TEST(Options, AFolderAsTheDosboxConfigurationIsNotAReadableFile) {
   // Windows refuses to open a folder as a file, and its reason is "Permission denied".
   expect_answers({{{"--dosbox", "sub"}, 1, "",
                    "korven: cannot read DOSBox configuration 'sub': not a regular file\n"}});
+}
+
+TEST(Options, DosboxConfigurationsRefusedAtOnce) {
+  // A FIFO without a writer or /dev/zero would keep the run waiting before the banner.
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("fifo.conf").c_str(), 0600), 0);
+  folder.write("big.conf", "");
+  std::filesystem::resize_file(folder.file("big.conf"), 16 * 1024 * 1024 + 1);
+  folder.write("overlay.conf", "[autoexec]\nmount c .\nmount c sub -t overlay\n");
+  folder.write("full.conf", "[autoexec]\nmount c .\n" + std::string(4070, 'r') + "\n");
+  struct Case {
+    const char* file;
+    std::string error;
+  };
+  const std::string cannot = "korven: cannot use DOSBox configuration '";
+  for (const Case& c : {
+           Case{"fifo.conf", "korven: cannot read DOSBox configuration 'fifo.conf': not a "
+                             "regular file\n"},
+           Case{"/dev/zero", "korven: cannot read DOSBox configuration '/dev/zero': not a "
+                             "regular file\n"},
+           Case{"big.conf", "korven: cannot read DOSBox configuration 'big.conf': larger than "
+                            "16 MiB\n"},
+           Case{"overlay.conf", cannot + "overlay.conf', line 3: mount -t overlay is not known "
+                                         "to DOSBox 0.74\n"},
+           Case{"full.conf", cannot + "full.conf', line 3: [autoexec] is larger than DOSBox "
+                                      "takes (Autoexec.bat file overflow)\n"},
+       }) {
+    const ProgramResult result = run_korven(folder.path(), {"--dosbox", c.file}, Streams::apart);
+    EXPECT_EQ(result.exit_code, 1) << c.file;
+    EXPECT_EQ(result.output, "") << c.file;
+    EXPECT_EQ(result.error, c.error) << c.file;
+  }
 }
 
 TEST(Options, UnreadableDirectoryIsToldWithTheSystemsReason) {

@@ -60,6 +60,14 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
        "korven: cannot read DOSBox configuration 'missing.conf': No such file or directory\n"},
       {{"-C", "sub", "--dosbox", "a-file"}, 1, "",
        "korven: cannot read DOSBox configuration 'a-file': No such file or directory\n"},
+      {{"--drive", "C:=nowhere"}, 1, "",
+       "korven: the folder of drive C: is not a folder that is there: 'nowhere'\n"},
+      {{"--drive", "d:=a-file", "KORVEN.CFG"}, 1, "",
+       "korven: the folder of drive D: is not a folder that is there: 'a-file'\n"},
+      // Control bytes show as '?', as on the console.
+      {{"--days", "\x1b[31m"}, 1, "", hint("invalid number of days '?[31m' for '--days' (1 to 3653)")},
+      {{"-C", "mis\asing\x7f"}, 1, "",
+       "korven: cannot change to directory 'mis?sing?': No such file or directory\n"},
   };
   expect_answers(cases);
 }
