@@ -6,6 +6,7 @@ name or writes to a device), and map the drives DOSBox's MOUNT lists.
    dosbox_differential_test.py KORVEN
 
 Exits 77 (skipped) when DOSBox is not installed, unless CI is set: there it must run."""
+import concurrent.futures
 import os
 import re
 import shutil
@@ -33,6 +34,7 @@ NAMES = [
     "\\LPT2", "\\LPT3", "\\CLOCK$", "\\COM3", "\\COM4",
 ]
 LETTERS = "CDEFGHIJKLMNOPQRSTUVWX"  # Y: holds DOSBox's own output, Z: is its own drive
+assert len(NAMES) <= 5 * len(LETTERS)
 
 
 def make_board(folder):
@@ -58,7 +60,7 @@ def changed(before, after):
 
 
 def run_dosbox(work, lines, home):
-    conf = os.path.join(work, "dosbox-%d.conf" % len(os.listdir(work)))
+    conf = tempfile.mktemp(suffix=".conf", prefix="dosbox-", dir=work)
     with open(conf, "wb") as f:
         f.write(lines if isinstance(lines, bytes) else "\r\n".join(lines).encode("latin-1"))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home)
@@ -67,11 +69,11 @@ def run_dosbox(work, lines, home):
     return conf
 
 
-def run_korven(work, cfg_lines, arguments, home):
-    with open(os.path.join(work, "KORVEN.CFG"), "wb") as f:
+def run_korven(work, cfg_lines, arguments, home, cfg="KORVEN.CFG"):
+    with open(os.path.join(work, cfg), "wb") as f:
         f.write(("\r\n".join(cfg_lines) + "\r\n").encode("latin-1"))
     env = dict(os.environ, HOME=home)
-    return subprocess.run([KORVEN] + arguments + ["KORVEN.CFG"], cwd=work, env=env,
+    return subprocess.run([KORVEN] + arguments + [cfg], cwd=work, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
 
 
@@ -79,33 +81,47 @@ def settings(log, bulletin):
     return ["Differential Board", log, bulletin, "NONE", "NONE", "N"]
 
 
-def check_names(work, failures):
-    for start in range(0, len(NAMES), len(LETTERS)):
-        batch = NAMES[start:start + len(LETTERS)]
-        lines = ["[autoexec]"]
-        for letter, name in zip(LETTERS, batch):
-            folder = os.path.join(work, "dosbox-name-%d" % (start + LETTERS.index(letter)))
-            make_board(folder)
-            lines += ["mount %s %s" % (letter.lower(), folder)]
-        lines += ["echo x > %s:%s" % (letter, name) for letter, name in zip(LETTERS, batch)]
-        lines += ["exit"]
-        befores = {}
-        for index in range(start, start + len(batch)):
-            befores[index] = contents(os.path.join(work, "dosbox-name-%d" % index))
-        run_dosbox(work, lines, work)
-        for offset, name in enumerate(batch):
-            index = start + offset
-            dosbox_folder = os.path.join(work, "dosbox-name-%d" % index)
-            dosbox = changed(befores[index], contents(dosbox_folder))
-            folder = os.path.join(work, "korven-name-%d" % index)
-            make_board(folder)
-            before = contents(folder)
-            result = run_korven(work, settings("C:\\BBS\\CALLERS.LOG", "C:" + name),
-                                ["--drive", "C:=" + folder], work)
-            korven = changed(before, contents(folder))
-            if dosbox != korven or (result.returncode == 0) != (bool(korven) or "NUL" in name):
-                failures.append("%s: DOSBox wrote %s, korven %s (exit %d)"
-                                % (name, dosbox, korven, result.returncode))
+def name_batches(names, serial=(), count=1):
+    """The names in count batches of one DOSBox start each, every count-th name in one, with the
+    [serial] lines they run with; numbered for their folders."""
+    numbered = list(enumerate(names))
+    return [(numbered[first::count], serial) for first in range(count)]
+
+
+def check_names(work, failures, batch, serial):
+    """serial: lines of a [serial] section, given to korven through --dosbox as well."""
+    tag = "serial-" if serial else ""
+    lines = (["[serial]"] + list(serial) if serial else []) + ["[autoexec]"]
+    folders = {}
+    befores = {}
+    for letter, (index, name) in zip(LETTERS, batch):
+        folders[index] = os.path.join(work, "dosbox-%sname-%d" % (tag, index))
+        make_board(folders[index])
+        befores[index] = contents(folders[index])
+        lines += ["mount %s %s" % (letter.lower(), folders[index])]
+    lines += ["echo x > %s:%s" % (letter, name) for letter, (_, name) in zip(LETTERS, batch)]
+    lines += ["exit"]
+    home = os.path.join(work, "home-%s%d" % (tag, batch[0][0]))
+    os.makedirs(home)
+    run_dosbox(work, lines, home)
+    for index, name in batch:
+        dosbox = changed(befores[index], contents(folders[index]))
+        folder = os.path.join(work, "korven-%sname-%d" % (tag, index))
+        make_board(folder)
+        before = contents(folder)
+        drive = ["--drive", "C:=" + folder]
+        if serial:
+            conf = os.path.join(work, "korven-serial-%d.conf" % index)
+            with open(conf, "w") as f:
+                f.write("\n".join(["[serial]"] + list(serial) +
+                                  ["[autoexec]", "mount c " + folder]) + "\n")
+            drive = ["--dosbox", conf]
+        result = run_korven(work, settings("C:\\BBS\\CALLERS.LOG", "C:" + name), drive, home,
+                            "KORVEN-%s%d.CFG" % (tag, index))
+        korven = changed(before, contents(folder))
+        if dosbox != korven or (result.returncode == 0) != (bool(korven) or "NUL" in name):
+            failures.append("%s: DOSBox wrote %s, korven %s (exit %d)"
+                            % (name, dosbox, korven, result.returncode))
 
 
 def mounted_folders(listing_path, work):
@@ -143,7 +159,7 @@ def check_config(work, name, body, letters, failures, expect_refused=False):
             f.write(text[:len(text) - len(tail)])
         before = {f: contents(os.path.join(work, f)) for f in ("a", "b", "home")}
         result = run_korven(work, settings("K.LOG", bulletin), ["--dosbox", conf],
-                            os.path.join(work, "home"))
+                            os.path.join(work, "home"), "KORVEN-config.CFG")
         korven = None
         for f in ("a", "b", "home"):
             if "K.ANS" in changed(before[f], contents(os.path.join(work, f))):
@@ -197,11 +213,20 @@ def main():
         return 1 if os.environ.get("CI") else 77
     failures = []
     with tempfile.TemporaryDirectory(prefix="korven-dosbox-") as work:
-        check_names(work, failures)
-        check_configs(work, failures)
+        # DOSBox takes seconds to write to a serial port: AUX, COM1 and COM2 go to batches of
+        # their own, and the starts run side by side. Then serial ports taken away and given:
+        # COM1 a plain file, COM3 a device.
+        batches = (name_batches(NAMES, count=5) +
+                   name_batches(["\\COM1.ANS", "\\COM3", "\\COM4.TXT"],
+                                ["serial1=disabled", "serial3=dummy"]))
+        with concurrent.futures.ThreadPoolExecutor(len(batches) + 1) as pool:
+            runs = [pool.submit(check_names, work, failures, *batch) for batch in batches]
+            runs.append(pool.submit(check_configs, work, failures))
+            for run in runs:
+                run.result()
     for failure in failures:
         print(failure)
-    print("%d names and 3 configurations: %d differences from DOSBox"
+    print("%d names, 3 with serial ports, and 3 configurations: %d differences from DOSBox"
           % (len(NAMES), len(failures)))
     return 1 if failures else 0
 
