@@ -15,7 +15,7 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
 
-packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3)
+packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
   packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)

@@ -60,6 +60,14 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
        "korven: cannot read DOSBox configuration 'missing.conf': No such file or directory\n"},
       {{"-C", "sub", "--dosbox", "a-file"}, 1, "",
        "korven: cannot read DOSBox configuration 'a-file': No such file or directory\n"},
+      {{"--drive", "C:=nowhere"}, 1, "",
+       "korven: the folder of drive C: is not a folder that is there: 'nowhere'\n"},
+      {{"--drive", "d:=a-file", "KORVEN.CFG"}, 1, "",
+       "korven: the folder of drive D: is not a folder that is there: 'a-file'\n"},
+      // Control bytes show as '?', as on the console.
+      {{"--days", "\x1b[31m"}, 1, "", hint("invalid number of days '?[31m' for '--days' (1 to 3653)")},
+      {{"-C", "mis\asing\x7f"}, 1, "",
+       "korven: cannot change to directory 'mis?sing?': No such file or directory\n"},
   };
   expect_answers(cases);
 }
@@ -121,20 +129,21 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
   // Names that differ only in case: options_posix_test (one file on Windows).
   const std::vector<SettingsPathCase> cases = {
       {"names in another case",
-       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETINS/times.ans", "NONE", "NONE"), {},
-       {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
-      {"a new bulletin keeps its name as written",
-       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bulletins\\New.Ans", "C:\\BBS\\Day.txt",
+       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETS/times.ans", "NONE", "NONE"), {},
+       {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
+      {"a new bulletin gets its DOS name, as DOSBox creates it",
+       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bullets\\New.Ans", "C:\\BBS\\Day.txt",
                 "c:\\Bbs\\\\.\\NEW.RIP"),
        {},
-       {{"c/BBS/Bulletins/New.Ans", kTwoCallers},
-        {"c/BBS/Day.txt", kTwoCallers},
+       {{"c/BBS/Bullets/NEW.ANS", kTwoCallers},
+        {"c/BBS/DAY.TXT", kTwoCallers},
         {"c/BBS/NEW.RIP", "!|"}}},
       {"relative to the current folder",
-       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETINS/TIMES.ANS", "NONE", "NONE"), {},
-       {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
+       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETS/TIMES.ANS", "NONE", "NONE"), {},
+       {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
       {"relative after -C",
-       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"), {"-C", "c", "../KORVEN.CFG"},
+       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"),
+       {"-C", "c", "--drive", "C:=.", "../KORVEN.CFG"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
       {"\"..\" stops at the drive's folder",
        settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
@@ -150,27 +159,43 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
 TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
   struct Case {
     std::string settings;
-    std::string screen;
+    std::string path;       // as the error line shows it
+    std::string kind;
+    std::string host_line;  // below it; the drive's folder is "c", relative
   };
+  const std::string tried = "Host path tried: ";
   const std::vector<Case> cases = {
-      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("D:\\CALLERS.LOG", "Input")},
-      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("\\BBS\\CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"),
-       failure_screen("C:\\BBS\\MISSING.LOG", "Input")},
-      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), failure_screen("CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "d:\\T.TXT", "NONE"),
-       failure_screen("d:\\T.TXT", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETINS\\TIMES.ANS", "NONE",
+      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "D:\\CALLERS.LOG", "Input",
+       "Drive D: is not mapped to a host folder"},
+      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "\\BBS\\CALLERS.LOG",
+       "Input", "No current drive is mapped for a path without a drive"},
+      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\MISSING.LOG",
+       "Input", tried + "c/BBS/MISSING.LOG"},
+      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), "CALLERS.LOG", "Input",
+       "Host path tried: CALLERS.LOG"},
+      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "d:\\T.TXT", "NONE"),
+       "d:\\T.TXT", "Output", "Drive d: is not mapped to a host folder"},
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETS\\TIMES.ANS", "NONE",
                 "C:\\NO\\WHERE.RIP"),
-       failure_screen("C:\\NO\\WHERE.RIP", "Output")},
+       "C:\\NO\\WHERE.RIP", "Output", "Host path tried: a folder is missing in c"},
       // The callers log under another spelling is still the callers log.
       {settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
-       failure_screen("c:/bbs/callers.log", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "NONE",
-                "C:\\BBS\\Bulletins\\Times.Ans"),
-       failure_screen("C:\\BBS\\Bulletins\\Times.Ans", "Output")},
+       "c:/bbs/callers.log", "Output", tried + "c/BBS/CALLERS.LOG"},
+      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "NONE",
+                "C:\\BBS\\Bullets\\Times.Ans"),
+       "C:\\BBS\\Bullets\\Times.Ans", "Output", tried + "c/BBS/Bullets/TIMES.ANS"},
+      // Names DOS cannot write, and devices other than NUL, are no files of the board.
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\TIMES.ANS.", "NONE", "NONE"), "C:\\TIMES.ANS.",
+       "Output", "Not a name DOS can write: no host path"},
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW .ANS", "NONE", "NONE"), "C:\\NEW .ANS",
+       "Output", "Not a name DOS can write: no host path"},
+      {settings("C:\\BBS\\CON.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\CON.LOG", "Input",
+       "A DOS device, not a file: no host path"},
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\COM1.ANS", "NONE", "NONE"),
+       "C:\\BBS\\COM1.ANS", "Output", "A DOS device, not a file: no host path"},
+      // One DOS name twice: one file in DOSBox, though not there yet.
+      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW.ANS", "C:\\new.ans", "NONE"), "C:\\new.ans",
+       "Output", tried + "c/NEW.ANS"},
   };
   for (const Case& c : cases) {
     DosBoard board;
@@ -178,22 +203,40 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
     const std::map<std::string, std::string> before = contents_of(board.folder);
     const ProgramResult result = run_korven(board.folder.path(), {"--drive=c:=c"});
     EXPECT_EQ(result.exit_code, 1) << c.settings;
-    EXPECT_EQ(result.output, c.screen) << c.settings;
+    EXPECT_EQ(result.output, failure_screen(c.path, c.kind, c.host_line)) << c.settings;
     EXPECT_EQ(contents_of(board.folder), before) << c.settings;
   }
   // The settings file in another case: options_posix_test (one file on Windows).
 }
 
+TEST(Options, NulAsABulletinWritesNothing) {
+  DosBoard board;
+  board.folder.write("KORVEN.CFG",
+                     settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\NUL.ANS", "C:\\nul", "NONE"));
+  const std::map<std::string, std::string> before = contents_of(board.folder);
+  const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output, kProgressScreen);
+  EXPECT_EQ(contents_of(board.folder), before);
+}
+
 TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
-  for (const char* bulletin : {"Korven.Col", "./KORVEN.col"}) {
-    DosBoard board;
-    board.folder.write("korven.col", colour_file_with_header("Mine"));
-    board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
-    const std::map<std::string, std::string> before = contents_of(board.folder);
-    const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
-    EXPECT_EQ(result.exit_code, 1) << bulletin;
-    EXPECT_EQ(result.output, failure_screen(bulletin, "Output")) << bulletin;
-    EXPECT_EQ(contents_of(board.folder), before) << bulletin;
+  // With drives KORVEN.COL is a DOS name: refused as a bulletin in any case, there yet or not.
+  for (const bool exists : {true, false}) {
+    for (const char* bulletin : {"Korven.Col", "./KORVEN.col", "korven.col"}) {
+      DosBoard board;
+      if (exists) board.folder.write("korven.col", colour_file_with_header("Mine"));
+      board.folder.write("KORVEN.CFG",
+                         settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
+      const std::map<std::string, std::string> before = contents_of(board.folder);
+      const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
+      EXPECT_EQ(result.exit_code, 1) << bulletin;
+      EXPECT_EQ(result.output,
+                failure_screen(bulletin, "Output",
+                               exists ? "Host path tried: korven.col" : "Host path tried: KORVEN.COL"))
+          << bulletin;
+      EXPECT_EQ(contents_of(board.folder), before) << bulletin;
+    }
   }
 }
 
@@ -213,7 +256,9 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::string config;
     std::vector<std::string> arguments;  // after --dosbox dosbox.conf
     const char* drive_c;                 // the folder the bulletin is found in; null: a failure
+    std::string told = "";               // standard error, the configuration's path as CONF
   };
+  const std::string none = "korven: DOSBox configuration 'CONF' mounts no drive\n";
   const std::vector<Case> cases = {
       {"a plain mount", "[autoexec]\nmount c c\n", {}, "c"},
       {"a quoted folder with a blank, options and CR LF",
@@ -227,8 +272,21 @@ TEST(Options, DrivesFromADosboxConfiguration) {
       {"unmounted again", "[autoexec]\nmount c c\nmount -u c\n", {}, nullptr},
       {"a folder relative to the current one", "[autoexec]\nmount c ../c\n",
        {"-C", "my board", "../KORVEN.CFG"}, "c"},
-      {"--drive has the last word", "[autoexec]\nmount c nowhere\n", {"--drive", "C:=c"}, "c"},
-      {"no mount at all: the paths stay DOS paths", "[autoexec]\n", {}, nullptr},
+      {"a second mount of a drive does not count",
+       "[autoexec]\nmount c c\nmount c \"my board\"\n", {}, "c",
+       "korven: DOSBox configuration 'CONF', line 3: drive C: is mounted already; the first "
+       "mount stays, as in DOSBox\n"},
+      {"--drive has the last word", "[autoexec]\nmount c nowhere\n", {"--drive", "C:=c"}, "c",
+       "korven: DOSBox configuration 'CONF', line 2: drive C: not mounted, no folder "
+       "'nowhere'\n" + none},
+      {"no mount at all: the paths stay DOS paths", "[autoexec]\n", {}, nullptr, none},
+      {"a byte order mark hides [autoexec]", "\xEF\xBB\xBF[autoexec]\nmount c c\n", {}, nullptr,
+       "korven: DOSBox configuration 'CONF', line 1: the UTF-8 byte order mark hides "
+       "[autoexec] from DOSBox; its mounts are not read\n" + none},
+      {"a Ctrl-Z does not end it", "[autoexec]\n\x1a\nmount c c\n", {}, "c"},
+      {"a long comment is one line",
+       "[sdl]\n#" + std::string(6000, 'x') + "[autoexec]\nmount c nowhere\n[autoexec]\nmount c c\n",
+       {}, "c"},
   };
   for (const Case& c : cases) {
     DosBoard board;
@@ -240,7 +298,12 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::vector<std::string> arguments = {"--dosbox", board.folder.file("dosbox.conf")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     std::map<std::string, std::string> expected = contents_of(board.folder);
-    const ProgramResult result = run_korven(board.folder.path(), arguments);
+    const ProgramResult result = run_korven(board.folder.path(), arguments, Streams::apart);
+    std::string told = c.told;
+    for (std::size_t at; (at = told.find("CONF")) != std::string::npos;) {
+      told.replace(at, 4, board.folder.file("dosbox.conf"));
+    }
+    EXPECT_EQ(result.error, told) << c.name;
     if (c.drive_c != nullptr) {
       EXPECT_EQ(result.exit_code, 0) << c.name << "\n" << result.output;
       const std::string bulletin = std::string(c.drive_c) + "/BBS/TIMES.ANS";
@@ -248,7 +311,9 @@ TEST(Options, DrivesFromADosboxConfiguration) {
       expected[bulletin] = board.folder.read(bulletin);
     } else {
       EXPECT_EQ(result.exit_code, 1) << c.name;
-      EXPECT_EQ(result.output, failure_screen("C:\\BBS\\CALLERS.LOG", "Input")) << c.name;
+      EXPECT_EQ(result.output, failure_screen("C:\\BBS\\CALLERS.LOG", "Input",
+                                              "Drive C: is not mapped to a host folder"))
+          << c.name;
     }
     EXPECT_EQ(contents_of(board.folder), expected) << c.name;
   }

@@ -19,6 +19,12 @@ inline std::string failure_screen(const std::string& path, const std::string& ki
   return testing::failure_screen("Opening", path, kind);
 }
 
+// The failure screen of a DOS path: the line below it names the host path tried, or why none.
+inline std::string failure_screen(const std::string& path, const std::string& kind,
+                                  const std::string& host_line) {
+  return failure_screen(path, kind) + "\n" + host_line + "\n";
+}
+
 inline const std::string kProgressScreen = progress_screen("#1043");
 inline const std::string kLongerProgressScreen = progress_screen("#1044");
 
@@ -110,9 +116,9 @@ inline void expect_answers(const std::vector<AnswerCase>& cases) {
 struct DosBoard {
   ScratchFolder folder;
   explicit DosBoard(bool with_case_twins = false) {
-    std::filesystem::create_directories(folder.file("c/BBS/Bulletins"));
+    std::filesystem::create_directories(folder.file("c/BBS/Bullets"));
     folder.write("c/BBS/CALLERS.LOG", kLog);
-    folder.write("c/BBS/Bulletins/TIMES.ANS", "old ansi");
+    folder.write("c/BBS/Bullets/TIMES.ANS", "old ansi");
     if (!with_case_twins) return;
     std::filesystem::create_directories(folder.file("c/Twins"));
     folder.write("c/Twins/CALLERS.LOG", kLog);

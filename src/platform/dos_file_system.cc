@@ -10,8 +10,8 @@ namespace {
 DosFileSystem& dos_of(void* context) { return *static_cast<DosFileSystem*>(context); }
 
 bool map(DosFileSystem& dos, const char* path) {
-  return map_dos_path(*dos.drives, {path, std::strlen(path)}, dos.mapped) ==
-         DosPathResult::kMapped;
+  dos.last_result = map_dos_path(*dos.drives, {path, std::strlen(path)}, dos.mapped);
+  return dos.last_result == DosPathResult::kMapped;
 }
 
 bool dos_open_input(void* context, InputStream& in, const char* path, std::span<char> buffer) {

@@ -20,6 +20,7 @@ struct DosFileSystem {
   const FileSystem* host = nullptr;
   const DriveTable* drives = nullptr;
   HostPath mapped;  // the last path mapped; the file system below keeps its own copy
+  DosPathResult last_result = DosPathResult::kMapped;  // how mapping it ended
   // The guarded paths of the bulletin being created, DOS paths like the others: mapped where
   // they map, else as given.
   std::array<HostPath, kMaxGuardedPaths> guarded_mapped;

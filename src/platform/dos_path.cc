@@ -100,13 +100,8 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 void consider_entry(NameChoice& choice, std::string_view entry) {
-  if (choice.exact) return;
-  if (entry == choice.wanted) {
-    choice.chosen.assign(entry);
-    choice.found = true;
-    choice.exact = true;
-  } else if (same_name_ignoring_case(entry, choice.wanted) &&
-             (!choice.found || entry < choice.chosen.view())) {
+  if (choice.found) return;
+  if (next_shown_name(choice.names, entry).view() == choice.wanted.view()) {
     choice.chosen.assign(entry);
     choice.found = true;
   }
@@ -115,15 +110,19 @@ void consider_entry(NameChoice& choice, std::string_view entry) {
 DosPathResult map_dos_path(const DriveTable& drives, std::string_view dos_path, HostPath& host) {
   PathBuilder path;
   std::size_t at = 0;
-  const bool on_drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  const bool has_letter = dos_path.size() >= 2 && dos_path[1] == ':';
+  const bool on_drive = has_letter || (!dos_path.empty() && is_separator(dos_path[0]));
+  const auto fail = [&](DosPathResult result) {
+    host.assign(path.view());
+    return result;
+  };
   if (on_drive) {
-    const std::string_view folder = drive_folder(drives, dos_path[0]);
-    if (folder.empty()) return DosPathResult::kDriveNotMapped;
-    if (!path.append(folder)) return DosPathResult::kTooLong;
+    const std::string_view folder =
+        drive_folder(drives, has_letter ? dos_path[0] : drives.current_drive);
+    if (folder.empty()) return fail(DosPathResult::kDriveNotMapped);
+    if (!path.append(folder)) return fail(DosPathResult::kTooLong);
     path.floor = path.length;
-    at = 2;
-  } else if (!dos_path.empty() && is_separator(dos_path[0])) {
-    return DosPathResult::kDriveNotMapped;
+    at = has_letter ? 2 : 0;
   }
 
   std::string_view name = next_name(dos_path, at);
@@ -134,17 +133,25 @@ DosPathResult map_dos_path(const DriveTable& drives, std::string_view dos_path, 
         path.remove_last_name();
         --path.removable;
       } else if (!on_drive && !path.append_name(name)) {
-        return DosPathResult::kTooLong;
+        return fail(DosPathResult::kTooLong);
       }
     } else if (name != ".") {
-      NameChoice choice;
-      choice.wanted = name;
-      if (!list_folder(path.length > 0 ? path.bytes.data() : ".", take_entry, &choice)) {
-        return DosPathResult::kFolderMissing;
+      NameChoice choice;  // some 40 KB, on the stack as the run allocates nothing
+      if (!dos_name_of(name, choice.wanted)) return fail(DosPathResult::kNotDosName);
+      if (following.empty()) {
+        const DosDevice device = dos_device(choice.wanted, drives.serial);
+        if (device == DosDevice::kOther) return fail(DosPathResult::kDevice);
+        if (device == DosDevice::kNul) {
+          host.assign(kNullDevicePath);
+          return DosPathResult::kMapped;
+        }
       }
-      if (!choice.found && !following.empty()) return DosPathResult::kFolderMissing;
-      if (!path.append_name(choice.found ? choice.chosen.view() : name)) {
-        return DosPathResult::kTooLong;
+      if (!list_folder(path.length > 0 ? path.bytes.data() : ".", take_entry, &choice)) {
+        return fail(DosPathResult::kFolderMissing);
+      }
+      if (!choice.found && !following.empty()) return fail(DosPathResult::kFolderMissing);
+      if (!path.append_name(choice.found ? choice.chosen.view() : choice.wanted.view())) {
+        return fail(DosPathResult::kTooLong);
       }
       ++path.removable;
     }

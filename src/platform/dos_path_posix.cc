@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -15,6 +16,17 @@ bool list_folder(const char* folder, FolderEntryVisitor visit, void* context) {
   }
   closedir(listing);
   return true;
+}
+
+const char* const kNullDevicePath = "/dev/null";
+
+HostFileKind host_file_kind(const char* path, std::uint64_t& size) {
+  struct stat status {};
+  if (stat(path, &status) != 0) return HostFileKind::kMissing;
+  if (S_ISDIR(status.st_mode)) return HostFileKind::kFolder;
+  if (!S_ISREG(status.st_mode)) return HostFileKind::kOther;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return HostFileKind::kRegular;
 }
 
 }  // namespace korven::platform

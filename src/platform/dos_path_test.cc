@@ -20,23 +20,23 @@ TEST(DosName, FoldsAsciiLettersOnly) {
   EXPECT_FALSE(same_name_ignoring_case("LOG", "LOGS"));
 }
 
-TEST(DosName, ExactNameFirstElseFirstInByteOrder) {
+TEST(DosName, TheEntryShownUnderTheNameIsChosen) {
   struct Case {
-    std::vector<std::string> entries;
-    std::string wanted;
-    std::string chosen;  // "" for none
+    std::vector<std::string> entries;  // in the order the host lists them
+    std::string wanted;                // a DOS name
+    std::string chosen;                // "" for none
   };
   const std::vector<Case> cases = {
-      {{"dup.txt", "Dup.txt", "DUP.TXT"}, "dUp.TxT", "DUP.TXT"},
-      {{"DUP.TXT", "dup.txt", "Dup.txt"}, "dUp.TxT", "DUP.TXT"},
-      {{"DUP.TXT", "Dup.txt", "dup.txt"}, "dup.txt", "dup.txt"},  // exact beats byte order
-      {{"dup.txt", "DUP.TXT"}, "dup.txt", "dup.txt"},            // exact seen first, kept
-      {{"other", "DUP.TXTX"}, "dup.txt", ""},
-      {{"\x90T\x90"}, "\x82t\x82", ""},
+      {{"dup.txt", "Dup.txt", "DUP.TXT"}, "DUP.TXT", "dup.txt"},  // the first listed
+      {{"dup.txt", "Dup.txt", "DUP.TXT"}, "DUP~2.TXT", "DUP.TXT"},
+      {{"LongFileName.txt"}, "LONGFILE.TXT", ""},  // shown as LONGFI~1.TXT only
+      {{"LongFileName.txt"}, "LONGFI~1.TXT", "LongFileName.txt"},
+      {{"other", "DUP.TXTX"}, "DUP.TXT", ""},
+      {{"\x90T\x90"}, "\x82T\x82", ""},
   };
   for (const Case& c : cases) {
     NameChoice choice;
-    choice.wanted = c.wanted;
+    choice.wanted.assign(c.wanted);
     for (const std::string& entry : c.entries) consider_entry(choice, entry);
     EXPECT_EQ(choice.found, !c.chosen.empty()) << c.wanted;
     EXPECT_EQ(std::string(choice.chosen.view()), c.chosen) << c.wanted;
@@ -99,8 +99,9 @@ TEST_F(DosPathOnDisk, NamesMatchWithoutRegardToCase) {
            Case{"C:/Bbs/TIMES.ANS", "/BBS/Times.Ans"},
            Case{"C:\\\\BBS//Callers.Log", "/BBS/CALLERS.LOG"},
            Case{"C:BBS\\CALLERS.LOG", "/BBS/CALLERS.LOG"},
-           Case{"C:\\BBS\\NEW.ANS", "/BBS/NEW.ANS"},  // not there yet: kept as written
-           Case{"C:\\bbs\\New.Rip", "/BBS/New.Rip"},
+           Case{"C:\\BBS\\NEW.ANS", "/BBS/NEW.ANS"},  // not there yet: its DOS name
+           Case{"C:\\bbs\\New.Rip", "/BBS/NEW.RIP"},
+           Case{"C:\\bbs\\LongFileName.Text", "/BBS/LONGFILE.TEX"},
            Case{"C:\\BBS\\", "/BBS"},
            Case{"C:", ""},
            Case{"C:\\", ""},
@@ -108,11 +109,11 @@ TEST_F(DosPathOnDisk, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(map(c.dos_path), root_ + c.host);
   }
   ASSERT_FALSE(dup_names_.empty());
-  if (dup_names_.size() == 1) {
-    EXPECT_EQ(map("C:\\BBS\\DUP\\dUp.TxT"), root_ + "/BBS/dup/" + dup_names_[0]);
-  } else {
-    EXPECT_EQ(map("C:\\BBS\\DUP\\dUp.TxT"), root_ + "/BBS/dup/DUP.TXT");
-    EXPECT_EQ(map("C:\\BBS\\DUP\\Dup.txt"), root_ + "/BBS/dup/Dup.txt");
+  // The first the host lists is DUP.TXT to DOS, the others DUP~1.TXT and DUP~2.TXT.
+  EXPECT_EQ(map("C:\\BBS\\DUP\\dUp.TxT"), root_ + "/BBS/dup/" + dup_names_[0]);
+  EXPECT_EQ(map("C:\\BBS\\DUP\\Dup.txt"), root_ + "/BBS/dup/" + dup_names_[0]);
+  if (dup_names_.size() == 3) {
+    EXPECT_EQ(map("C:\\BBS\\DUP\\DUP~2.TXT"), root_ + "/BBS/dup/" + dup_names_[2]);
   }
 }
 
@@ -122,7 +123,7 @@ TEST_F(DosPathOnDisk, DotsStayWithinTheDrive) {
   EXPECT_EQ(map("C:\\BBS\\..\\..\\..\\BBS\\CALLERS.LOG"), root_ + "/BBS/CALLERS.LOG");
   // The folder beside the drive's folder cannot be reached: ".." at the root stays there.
   testing::write_file(scratch_.path() + "/outside.log", "x");
-  EXPECT_EQ(map("C:\\..\\outside.log"), root_ + "/outside.log");
+  EXPECT_EQ(map("C:\\..\\outside.log"), root_ + "/OUTSIDE.LOG");
   EXPECT_EQ(map("C:\\.."), root_);
 }
 
@@ -140,24 +141,50 @@ TEST_F(DosPathOnDisk, FailsOnMissingFoldersAndUnmappedDrives) {
   map("C:\\BBS\\NEW\\..\\CALLERS.LOG", DosPathResult::kFolderMissing);
   map("D:\\BBS\\CALLERS.LOG", DosPathResult::kDriveNotMapped);
   map("1:\\BBS", DosPathResult::kDriveNotMapped);
-  map("\\BBS\\CALLERS.LOG", DosPathResult::kDriveNotMapped);
+  map("\\BBS\\CALLERS.LOG", DosPathResult::kDriveNotMapped);  // no current drive
   map("/BBS/CALLERS.LOG", DosPathResult::kDriveNotMapped);
+  for (const char* name : {"TIMES.ANS.", "NEW .ANS", "A.B.C", "X[1].ANS", "*.ANS", "NEW\x01.ANS"}) {
+    map(std::string("C:\\BBS\\") + name, DosPathResult::kNotDosName);
+  }
 
   ASSERT_TRUE(map_drive(*drives_, 'G', scratch_.path() + "/gone"));
   map("G:\\X", DosPathResult::kFolderMissing);
-  map("C:\\" + std::string(kHostPathCapacity, 'n'), DosPathResult::kTooLong);
+  std::string climb;
+  while (climb.size() <= kHostPathCapacity) climb += "..\\";
+  map(climb + "x", DosPathResult::kTooLong);
 }
 
 TEST_F(DosPathOnDisk, RelativePathsStartInTheCurrentFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(root_ + "/BBS");
   EXPECT_EQ(map("callers.log"), "CALLERS.LOG");
-  EXPECT_EQ(map("korven.col"), "korven.col");
+  EXPECT_EQ(map("korven.col"), "KORVEN.COL");
   EXPECT_EQ(map(".\\DUP\\dup.TXT"), "dup/DUP.TXT");
   EXPECT_EQ(map("dup\\..\\times.ans"), "Times.Ans");
   EXPECT_EQ(map("..\\bbs\\callers.log"), "../BBS/CALLERS.LOG");
   map("nope\\callers.log", DosPathResult::kFolderMissing);
   std::filesystem::current_path(before);
+}
+
+TEST_F(DosPathOnDisk, RootedPathsWithoutADriveAreOnTheCurrentDrive) {
+  drives_->current_drive = 'C';
+  EXPECT_EQ(map("\\BBS\\CALLERS.LOG"), root_ + "/BBS/CALLERS.LOG");
+  EXPECT_EQ(map("/bbs/../bbs/times.ans"), root_ + "/BBS/Times.Ans");
+}
+
+TEST_F(DosPathOnDisk, DevicesInAnyFolderWithAnyExtension) {
+  for (const char* path : {"C:\\NUL", "C:\\BBS\\nul.ans"}) {
+    EXPECT_EQ(map(path), kNullDevicePath) << path;
+  }
+  for (const char* path : {"C:\\CON", "C:\\BBS\\aux.txt", "C:\\PRN.ANS", "C:\\LPT1",
+                           "C:\\COM1.RIP", "C:\\BBS\\COM2"}) {
+    map(path, DosPathResult::kDevice);
+  }
+  for (const char* name : {"COM3", "COM4", "LPT2", "LPT3", "CLOCK$", "NULL", "CONS.ANS"}) {
+    EXPECT_EQ(map(std::string("C:\\BBS\\") + name), root_ + "/BBS/" + name) << name;
+  }
+  drives_->serial.enabled[2] = true;
+  map("C:\\COM3.ANS", DosPathResult::kDevice);
 }
 
 }  // namespace

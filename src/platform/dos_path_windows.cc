@@ -32,4 +32,18 @@ bool list_folder(const char* folder, FolderEntryVisitor visit, void* context) {
   return true;
 }
 
+const char* const kNullDevicePath = "NUL";
+
+HostFileKind host_file_kind(const char* path, std::uint64_t& size) {
+  wchar_t wide[kWidePathRoom];
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!system_path(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) {
+    return HostFileKind::kMissing;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return HostFileKind::kFolder;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return HostFileKind::kOther;
+  size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return HostFileKind::kRegular;
+}
+
 }  // namespace korven::platform

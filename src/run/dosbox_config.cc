@@ -1,5 +1,6 @@
 #include "run/dosbox_config.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korven::run {
@@ -18,19 +19,52 @@ struct Words {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
+  return platform::same_name_ignoring_case(a, b);
 }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view trim_start(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The folder of a MOUNT with "~" or "~/" at its start made the home folder; false when it does
+// not fit.
+bool expand_folder(const DosboxReading& reading, std::string_view folder,
+                   platform::HostPath& expanded) {
+  std::string_view home;
+  if (folder == "~" || folder.starts_with("~/")) {
+    home = reading.home;
+    folder.remove_prefix(1);
+  }
+  if (home.size() + folder.size() > platform::kHostPathCapacity) return false;
+  std::array<char, platform::kHostPathCapacity> joined{};
+  std::copy(home.begin(), home.end(), joined.begin());
+  std::copy(folder.begin(), folder.end(), joined.begin() + static_cast<std::ptrdiff_t>(home.size()));
+  expanded.assign({joined.data(), home.size() + folder.size()});
+  return true;
+}
+
+// "serialN=VALUE" of the [serial] section.
+void read_serial(std::string_view line, platform::DriveTable& drives) {
+  const std::size_t equals = line.find('=');
+  if (equals == line.npos) return;
+  const std::string_view key = trim_end(line.substr(0, equals));
+  if (key.size() != 7 || !same_ignoring_case(key.substr(0, 6), "serial") || key[6] < '1' ||
+      key[6] > '4') {
+    return;
+  }
+  const std::string_view value = trim_start(line.substr(equals + 1));
+  const std::string_view type = value.substr(0, value.find_first_of(" \t"));
+  drives.serial.enabled[static_cast<std::size_t>(key[6] - '1')] =
+      !same_ignoring_case(type, "disabled");
 }
 
 // Splits as DOSBox's shell does: a word that starts with a double quote runs to the next one
@@ -68,7 +102,8 @@ bool option_takes_value(std::string_view option) {
   return false;
 }
 
-void read_mount(DosboxReading& reading, const Words& words, platform::DriveTable& drives) {
+DosboxNote read_mount(DosboxReading& reading, const Words& words,
+                      platform::DriveTable& drives) {
   std::string_view type;
   bool unmount = false;
   std::array<std::string_view, 2> places{};  // the drive, then the folder
@@ -86,46 +121,105 @@ void read_mount(DosboxReading& reading, const Words& words, platform::DriveTable
     }
   }
   const std::string_view drive = places[0];
-  if (drive.empty() || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) return;
+  if (drive.empty() || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
+    return DosboxNote::kNone;
+  }
   const char letter = drive[0];
-  if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'))) return;
+  if (!is_letter(letter)) return DosboxNote::kNone;
+  reading.note_drive = static_cast<char>(letter & ~0x20);
   if (unmount) {
     platform::unmap_drive(drives, letter);
-    return;
+    return DosboxNote::kNone;
   }
-  if (place_count < 2 || same_ignoring_case(type, "overlay")) return;
-  if (words.overflow || !platform::map_drive(drives, letter, places[1])) {
+  if (place_count < 2) return DosboxNote::kNone;
+  if (same_ignoring_case(type, "overlay")) return DosboxNote::kOverlay;
+  if (!platform::drive_folder(drives, letter).empty()) {
     ++reading.refused_mounts;
-    return;
+    return DosboxNote::kAlreadyMounted;
+  }
+  if (words.overflow || !expand_folder(reading, places[1], reading.folder)) {
+    ++reading.refused_mounts;
+    return DosboxNote::kFolderTooLong;
+  }
+  if (reading.folder_check != nullptr && !reading.folder_check(reading.folder.c_str())) {
+    ++reading.refused_mounts;
+    return DosboxNote::kFolderMissing;
+  }
+  if (!platform::map_drive(drives, letter, reading.folder.view())) {
+    ++reading.refused_mounts;
+    return DosboxNote::kFolderTooLong;
   }
   ++reading.mounts;
+  return DosboxNote::kNone;
+}
+
+// A command of [autoexec]: MOUNT, or "X:" changing the current drive.
+DosboxNote read_command(DosboxReading& reading, std::string_view line,
+                        platform::DriveTable& drives, bool cut) {
+  if (line[0] == '@') line = trim_start(line.substr(1));
+  if (line.empty() || line[0] == ':') return DosboxNote::kNone;
+  const std::string_view command = trim_end(line);
+  if (command.size() == 2 && command[1] == ':' && is_letter(command[0])) {
+    if (!platform::drive_folder(drives, command[0]).empty()) {
+      drives.current_drive = static_cast<char>(command[0] & ~0x20);
+    }
+    return DosboxNote::kNone;
+  }
+  Words split;
+  split_words(line, split);
+  split.overflow = split.overflow || cut;
+  if (split.count > 0 && same_ignoring_case(split.words[0], "mount")) {
+    return read_mount(reading, split, drives);
+  }
+  return DosboxNote::kNone;
 }
 
 }  // namespace
 
-void read_dosbox_line(DosboxReading& reading, std::string_view line,
-                      platform::DriveTable& drives) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  line = trim_start(line);
-  if (line.empty() || line[0] == '#') return;
-  if (line[0] == '[') {
-    const std::size_t end = line.find(']');
-    reading.in_autoexec = same_ignoring_case(line.substr(1, end == line.npos ? line.npos : end - 1),
-                                             "autoexec");
-    return;
-  }
-  if (!reading.in_autoexec) return;
-  if (line[0] == '@') line = trim_start(line.substr(1));
-  if (line.empty() || line[0] == ':') return;
-  Words split;
-  split_words(line, split);
-  if (split.count > 0 && same_ignoring_case(split.words[0], "mount")) {
-    read_mount(reading, split, drives);
-  }
+bool is_fault(DosboxNote note) {
+  return note == DosboxNote::kOverlay || note == DosboxNote::kAutoexecOverflow;
 }
 
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives) {
-  DosboxReading reading;
+DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
+                            platform::DriveTable& drives, std::size_t dropped) {
+  const bool first = reading.first_line;
+  reading.first_line = false;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (first && line.starts_with(kByteOrderMark)) {
+    // DOSBox takes the mark for part of the line, which then heads no section.
+    const std::string_view rest = trim_start(line.substr(kByteOrderMark.size()));
+    const std::size_t end = rest.find(']');
+    return rest.starts_with('[') && end != rest.npos &&
+                   same_ignoring_case(rest.substr(1, end - 1), "autoexec")
+               ? DosboxNote::kByteOrderMark
+               : DosboxNote::kNone;
+  }
+  line = trim_start(line);
+  if (line.empty() || line[0] == '#') return DosboxNote::kNone;
+  if (line[0] == '[') {
+    const std::size_t end = line.find(']');
+    const std::string_view name = line.substr(1, end == line.npos ? line.npos : end - 1);
+    reading.in_autoexec = same_ignoring_case(name, "autoexec");
+    reading.in_serial = same_ignoring_case(name, "serial");
+    return DosboxNote::kNone;
+  }
+  if (reading.in_serial) read_serial(line, drives);
+  if (!reading.in_autoexec) return DosboxNote::kNone;
+  reading.autoexec_bytes += (dropped > 0 ? line.size() + dropped : trim_end(line).size()) + 2;
+  DosboxNote note = DosboxNote::kNone;
+  if (reading.autoexec_bytes > kAutoexecCapacity) {
+    note = DosboxNote::kAutoexecOverflow;
+  } else {
+    note = read_command(reading, line, drives, dropped > 0);
+  }
+  if (is_fault(note) && reading.fault == DosboxNote::kNone) reading.fault = note;
+  return note;
+}
+
+DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives,
+                                 const DosboxReading& start) {
+  DosboxReading reading = start;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::size_t length = end == text.npos ? text.size() : end + 1;

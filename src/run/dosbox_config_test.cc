@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ TEST(DosboxConfig, MountLinesOfTheAutoexecSection) {
       {"comments", "[autoexec]\n# mount c /srv/hash\nrem mount d /srv/rem\nREM mount e /e\n"
                    ":: mount f /f\n  # mount g /g\nmount h /srv/h\n",
        {{'C', ""}, {'D', ""}, {'E', ""}, {'F', ""}, {'G', ""}, {'H', "/srv/h"}}},
-      {"later mount replaces", "[autoexec]\nmount c /old\nmount C /new\n", {{'C', "/new"}}},
+      {"a second mount keeps the first", "[autoexec]\nmount c /old\nmount C /new\n",
+       {{'C', "/old"}}},
+      {"mounted again after an unmount", "[autoexec]\nmount c /old\nmount -u c\nmount c /new\n",
+       {{'C', "/new"}}},
       {"unmount", "[autoexec]\nmount c /old\nmount d /d\nmount -u c\nmount d -u\n",
        {{'C', ""}, {'D', ""}}},
       {"overlay keeps the drive", "[autoexec]\nmount c /base\nmount c /over -t overlay\n",
@@ -71,13 +75,76 @@ TEST(DosboxConfig, MountLinesOfTheAutoexecSection) {
 
 TEST(DosboxConfig, CountsTheMountsTakenAndRefused) {
   auto drives = std::make_unique<platform::DriveTable>();
-  const std::string too_long(platform::kHostPathCapacity + 1, 'x');
+  DosboxReading start;
+  start.folder_check = [](const char* folder) { return std::string_view(folder) != "/gone"; };
   const DosboxReading reading = read_dosbox_config(
-      "[autoexec]\nmount c /c\nmount d " + too_long + "\nmount e /e", *drives);
+      "[autoexec]\nmount c /c\nmount d /gone\nmount c /again\nmount e /e", *drives, start);
   EXPECT_EQ(reading.mounts, 2U);
-  EXPECT_EQ(reading.refused_mounts, 1U);
+  EXPECT_EQ(reading.refused_mounts, 2U);
   EXPECT_TRUE(platform::drive_folder(*drives, 'D').empty());
   EXPECT_EQ(platform::drive_folder(*drives, 'E'), "/e");  // a last line without a line end
+  EXPECT_EQ(reading.fault, DosboxNote::kNone);
+}
+
+TEST(DosboxConfig, NotesAndFaultsOfALine) {
+  struct NoteCase {
+    const char* what;
+    std::vector<std::string> lines;
+    DosboxNote last;  // what the last line told
+  };
+  const std::string rem(kAutoexecCapacity - 10, 'r');
+  const std::vector<NoteCase> cases = {
+      {"a second mount", {"[autoexec]", "mount c /a", "mount c /b"}, DosboxNote::kAlreadyMounted},
+      {"a missing folder", {"[autoexec]", "mount c /gone"}, DosboxNote::kFolderMissing},
+      {"overlay", {"[autoexec]", "mount c /a", "mount c /b -t overlay"}, DosboxNote::kOverlay},
+      {"a byte order mark before [autoexec]", {"\xEF\xBB\xBF[autoexec]"},
+       DosboxNote::kByteOrderMark},
+      {"a byte order mark before another section", {"\xEF\xBB\xBF[sdl]"}, DosboxNote::kNone},
+      // Each command line counts with a CR LF, blanks trimmed; "#" comments and empty lines not.
+      {"an autoexec just full", {"[autoexec]", "rem " + rem + "  ", "#" + rem, "", "  c:"},
+       DosboxNote::kNone},
+      {"an autoexec a byte over", {"[autoexec]", "rem " + rem + "x", "c:"},
+       DosboxNote::kAutoexecOverflow},
+  };
+  for (const NoteCase& c : cases) {
+    auto drives = std::make_unique<platform::DriveTable>();
+    DosboxReading reading;
+    reading.folder_check = [](const char* folder) { return std::string_view(folder) != "/gone"; };
+    DosboxNote last = DosboxNote::kNone;
+    for (const std::string& line : c.lines) last = read_dosbox_line(reading, line, *drives);
+    EXPECT_EQ(last, c.last) << c.what;
+    EXPECT_EQ(reading.fault, is_fault(c.last) ? c.last : DosboxNote::kNone) << c.what;
+  }
+}
+
+TEST(DosboxConfig, LongLinesAreReadWhole) {
+  // A reader that keeps the start of a long line hands the rest over as dropped bytes.
+  auto drives = std::make_unique<platform::DriveTable>();
+  DosboxReading reading;
+  read_dosbox_line(reading, "[sdl]", *drives);
+  read_dosbox_line(reading, "# a long comment", *drives, 6000);
+  read_dosbox_line(reading, "mount c /c", *drives);
+  EXPECT_FALSE(reading.in_autoexec);
+  read_dosbox_line(reading, "[autoexec]", *drives);
+  EXPECT_EQ(read_dosbox_line(reading, "mount c /long", *drives, 100), DosboxNote::kFolderTooLong);
+  EXPECT_EQ(read_dosbox_line(reading, "rem", *drives, 5000), DosboxNote::kAutoexecOverflow);
+}
+
+TEST(DosboxConfig, HomeFolderSerialPortsAndTheCurrentDrive) {
+  auto drives = std::make_unique<platform::DriveTable>();
+  DosboxReading start;
+  start.home = "/home/sysop";
+  read_dosbox_config("[serial]\nserial1 = disabled\nserial3=dummy\n[autoexec]\nmount c ~\n"
+                     "mount d \"~/my board\"\nmount e ~x\nd:\nf:\n",
+                     *drives, start);
+  EXPECT_EQ(platform::drive_folder(*drives, 'C'), "/home/sysop");
+  EXPECT_EQ(platform::drive_folder(*drives, 'D'), "/home/sysop/my board");
+  EXPECT_EQ(platform::drive_folder(*drives, 'E'), "~x");
+  EXPECT_EQ(drives->current_drive, 'D');  // F: is not mounted: DOSBox stays on D:
+  EXPECT_FALSE(drives->serial.enabled[0]);
+  EXPECT_TRUE(drives->serial.enabled[1]);
+  EXPECT_TRUE(drives->serial.enabled[2]);
+  EXPECT_FALSE(drives->serial.enabled[3]);
 }
 
 TEST(DosboxConfig, LineByLineAsAFileIsRead) {

@@ -9,6 +9,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/text_input.h"
+#include "run/dosbox_config.h"
 #include "run/settings.h"
 
 namespace korven::run {
@@ -20,6 +21,9 @@ struct RunOptions {
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
   const platform::FileSystem* board_files = nullptr;
+  // When board_files are DOS paths on drives: how the last path was mapped, for the final
+  // screen of a path that cannot be opened.
+  const platform::DosFileSystem* dos = nullptr;
 };
 
 // Everything the start of a program run holds; large, so kept in static storage.
@@ -30,13 +34,19 @@ struct ProgramStart {
   platform::FileSystem dos_files{};
   platform::InputStream dosbox_file;
   std::array<char, 16384> dosbox_buffer{};
-  // A mount line longer than this arrives in pieces, the later ones taken as lines of their own.
+  // The start of a configuration line; the rest of a longer one is counted, not kept.
   std::array<char, platform::kHostPathCapacity + 512> dosbox_line{};
+  DosboxReading dosbox_reading;
 };
+
+// A DOSBox configuration larger than this is no configuration: it is refused unread.
+inline constexpr std::uint64_t kMaxDosboxFileSize = 16 * 1024 * 1024;
 
 // Reads the command line and does what has to come before the run, in this order: a fault, or
 // --help or --version, answered on standard error or output; the -C folders entered; the
-// mounts of the --dosbox file, then the --drive folders over them. With --dosbox or --drive the
+// mounts of the --dosbox file (a file that is not a regular one of at most kMaxDosboxFileSize,
+// or one DOSBox refuses to start with, is a fault; what DOSBox mounts nothing for is told on
+// standard error), then the --drive folders over them (each must be a folder that is there). With --dosbox or --drive the
 // paths the settings give, and KORVEN.COL, are DOS paths on disk's files; with neither they are
 // opened on disk as they are. True when the run is to be made with start.options; otherwise
 // exit_code is what the program ends with.

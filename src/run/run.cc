@@ -114,16 +114,54 @@ int shut_down(RunState& state, const platform::FileSystem& files, int exit_code)
   return exit_code;
 }
 
-int fail_open(RunState& state, const platform::FileSystem& files, std::string_view path,
-              FileKind kind) {
-  show_failure(state.console, Failure::kOpening, path, kind);
-  return shut_down(state, files, 1);
-}
-
 // A path holding a NUL byte cannot name any file: the system would open a shorter one.
 bool usable_path(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
+
+// Below the error line of a DOS path: the host path that was tried, or why there was none.
+void show_host_path(platform::Console& console, std::string_view dos_path,
+                    const platform::DosFileSystem& dos) {
+  using platform::DosPathResult;
+  console_move(console, 1, kErrorRow + 2);
+  const std::string_view host = dos.mapped.view();
+  switch (dos.last_result) {
+    case DosPathResult::kMapped:
+      console_write(console, "Host path tried: ");
+      write_sanitized(console, host);
+      break;
+    case DosPathResult::kDriveNotMapped:
+      if (dos_path.size() >= 2 && dos_path[1] == ':') {
+        console_write(console, "Drive ");
+        write_sanitized(console, dos_path.substr(0, 2));
+        console_write(console, " is not mapped to a host folder");
+      } else {
+        console_write(console, "No current drive is mapped for a path without a drive");
+      }
+      break;
+    case DosPathResult::kFolderMissing:
+      console_write(console, "Host path tried: a folder is missing in ");
+      write_sanitized(console, host.empty() ? std::string_view(".") : host);
+      break;
+    case DosPathResult::kTooLong:
+      console_write(console, "The host path is too long");
+      break;
+    case DosPathResult::kNotDosName:
+      console_write(console, "Not a name DOS can write: no host path");
+      break;
+    case DosPathResult::kDevice:
+      console_write(console, "A DOS device, not a file: no host path");
+      break;
+  }
+}
+
+int fail_open(RunState& state, const platform::FileSystem& files, std::string_view path,
+              FileKind kind, const platform::DosFileSystem* dos) {
+  show_failure(state.console, Failure::kOpening, path, kind);
+  if (dos != nullptr && usable_path(path)) show_host_path(state.console, path, *dos);
+  return shut_down(state, files, 1);
+}
+
 
 void show_banner(platform::Console& console) {
   console_clear(console);
@@ -280,6 +318,8 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
       options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
   StepResult result = load_settings(state, settings_files, options.settings_path);
+  // The settings file is a host path; the paths it gives are the board's.
+  const platform::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
@@ -289,7 +329,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
     case StepEnd::kNoCallersLog:
       return shut_down(state, files, 1);
     case StepEnd::kOpenFailed:
-      return fail_open(state, files, result.path, result.kind);
+      return fail_open(state, files, result.path, result.kind, dos);
     case StepEnd::kGoOn:
       break;
   }
