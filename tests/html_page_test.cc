@@ -46,7 +46,8 @@ TEST(HtmlPage, IsWrittenWithTheBulletinsOnTheHostOrADrive) {
   const ProgramResult result =
       run_korven(board.folder.path(), {"--drive", "C:=c", "--html", "c:\\bbs\\web\\Times.Htm"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(board.folder.read("c/BBS/Web/Times.Htm").find(kTwoCallers), std::string::npos);
+  // A new file on a drive gets its DOS name, in capitals, as the board would create it.
+  EXPECT_NE(board.folder.read("c/BBS/Web/TIMES.HTM").find(kTwoCallers), std::string::npos);
 }
 
 // The page may not be a file the run reads nor another bulletin; one that cannot be made fails
