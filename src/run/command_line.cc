@@ -122,7 +122,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv, platform::SystemKind system) {
   CommandLine result;
   int at = 1;
   while (at < argc && result.action == CommandAction::kRun) {
@@ -130,6 +130,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const std::string_view text(argument, std::strlen(argument));
     if (text == "--") {
       ++at;
+      break;
+    }
+    // Windows programs answer "/?" with their help; no file can have that name there.
+    if (system == platform::SystemKind::kWindows && text == "/?") {
+      result.action = CommandAction::kShowHelp;
       break;
     }
     if (text.size() < 2 || text[0] != '-') break;  // the settings file; "-" is a name as well
@@ -160,6 +165,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
           fail(result, {"option '", spelled_view, "' requires an argument"});
         }
       }
+    } else if (text[1] == 'h') {
+      apply(result, Option::kHelp, "-h", nullptr);
     } else if (text[1] != 'C') {
       fail(result, {"invalid option -- '", text.substr(1, 1), "'"});
     } else if (text.size() > 2) {
@@ -208,21 +215,12 @@ const std::string_view kUsageText =
     "                       drive X: being the host folder DIR; may be repeated\n"
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
-    "      --help           show this help and exit\n"
+    "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "With drives, each name in a DOS path matches a file or folder of that name in\n"
     "any case; a bulletin not made yet is created with its name as written. Paths\n"
     "without a drive, KORVEN.COL too, are taken from the current folder that way.\n"
-    "\n"
-    "Examples:\n"
-    "  korven --days 1 YESTER.CFG   the newest day of the log alone: yesterday,\n"
-    "                               when run just after midnight\n"
-    "  korven --days 7 WEEK.CFG     the last 7 days of the log\n"
-    "  korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf\n"
-    "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
-    "  A crontab line for that board, every night at 00:05:\n"
-    "  5 0 * * * korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf --days 1\n"
     "\n"
     "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
     "the callers log is NONE or the command line is wrong.\n";
