@@ -330,13 +330,14 @@ windows_target() {
   local dos_left
   dos_left=$(cd "$dos/c/Bbs" && ls -A | grep -vixE 'korven|callers\.log|times\.(ans|txt|rip)' || true)
   [ -z "$dos_left" ] || fail "windows: files left beside the DOS path bulletins: $dos_left"
-  # The system's reason for a folder -C cannot enter, in the words of the POSIX build.
+  # The system's reason for a folder -C cannot enter, in the words of the POSIX build (its line
+  # ended in CR LF).
   local answer
   answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C missing KORVEN.CFG 2>&1 </dev/null || true)
-  [ "$answer" = "korven: cannot change to directory 'missing': No such file or directory" ] ||
+  [ "$answer" = "korven: cannot change to directory 'missing': No such file or directory"$'\r' ] ||
     fail "windows: -C missing answered: $answer"
   answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C dosbox.conf KORVEN.CFG 2>&1 </dev/null || true)
-  [ "$answer" = "korven: cannot change to directory 'dosbox.conf': Not a directory" ] ||
+  [ "$answer" = "korven: cannot change to directory 'dosbox.conf': Not a directory"$'\r' ] ||
     fail "windows: -C on a file answered: $answer"
 
   echo "== windows: the benchmark log"
