@@ -1,6 +1,7 @@
-# Builds for another system (a toolchain file from this folder): GoogleTest is built for the
-# target from Debian's sources, and the tests are listed when ctest runs them, under the
-# toolchain's emulator (qemu-user, wine), not at build time.
+# Builds for another system (a toolchain file from this folder): with the tests, GoogleTest is
+# built for the target from Debian's sources, and the tests are listed when ctest runs them,
+# under the toolchain's emulator (qemu-user, wine), not at build time. Without the tests
+# (-DKORVEN_TESTS=OFF) the compiler is all a cross build needs.
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -8,6 +9,9 @@ endif()
 if(NOT WIN32)
   # Linked statically: a target library is taken from its archive only.
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+endif()
+if(NOT KORVEN_TESTS)
+  return()
 endif()
 
 set(KORVEN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH

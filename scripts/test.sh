@@ -18,7 +18,7 @@ jobs=$(nproc)
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
-  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)
+  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base lintian)
   # The web page's browser test: headless chromium and the HTML validator.
   packages+=(chromium tidy)
 fi

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_conventions.h"
 #include "run/command_line.h"
+#include "run/usage_examples.h"
 #include "tests/options_test.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
@@ -33,9 +35,11 @@ using options_board::SettingsPathCase;
 
 TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
   // A folder as the DOSBox configuration: options_posix_test (Windows gives its own reason).
-  const std::string usage(run::kUsageText);
-  const std::vector<AnswerCase> cases = {
+  const std::string usage =
+      std::string(run::kUsageText) + std::string(run::usage_examples(platform::this_system()));
+  std::vector<AnswerCase> cases = {
       {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
       {{"--he"}, 0, usage, ""},
       {{"--help", "--nonsense"}, 0, usage, ""},
       {{"--days", "7", "--help", "KORVEN.CFG"}, 0, usage, ""},
@@ -69,6 +73,9 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
       {{"-C", "mis\asing\x7f"}, 1, "",
        "korven: cannot change to directory 'mis?sing?': No such file or directory\n"},
   };
+  if (platform::this_system() == platform::SystemKind::kWindows) {
+    cases.push_back({{"/?"}, 0, usage, ""});
+  }
   expect_answers(cases);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build, unpacks it into a scratch root and runs the
-# unpacked korven on the unpacked example; checks the package's fields and its manual page.
+# unpacked korven on the unpacked example; checks the package's fields, its manual page, its
+# copyright file and changelog, and that lintian finds no error or warning in it.
 #   tests/package_test.sh [BUILD_FOLDER]     (default build/package)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,12 +37,26 @@ dpkg -x "$deb" "$scratch/root"
 prefix=$scratch/root/usr
 korven=$prefix/bin/korven
 examples=$prefix/share/doc/korven/examples
-page=$prefix/share/man/man1/korven.1
+page=$prefix/share/man/man1/korven.1.gz
 [ -x "$korven" ] || fail "no executable bin/korven in the package"
 for file in KORVEN.CFG KORVEN.COL CALLERS.LOG; do
   [ -s "$examples/$file" ] || fail "no examples/$file in the package"
 done
-[ -s "$page" ] || fail "no share/man/man1/korven.1 in the package"
+[ -s "$page" ] || fail "no share/man/man1/korven.1.gz in the package"
+gzip -t "$page" || fail "share/man/man1/korven.1.gz is not gzipped"
+doc=$prefix/share/doc/korven
+grep -q '^License: Expat$' "$doc/copyright" || fail "share/doc/korven/copyright names no Expat (MIT) licence"
+[ "$(zcat "$doc/changelog.gz" | head -1 | cut -d' ' -f2)" = "($(field Version))" ] ||
+  fail "the changelog's first entry is not of version $(field Version)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+  fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+# --fail-on error,warning: a warning is a fault of the package as well.
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 --fail-on error,warning "$deb" || fail "lintian finds fault with $deb"
+  echo "lintian: no error or warning"
+else
+  fail "lintian is missing (scripts/test.sh installs it)"
+fi
 
 # The example as a sysop would try it: copied into a folder of its own.
 mkdir "$scratch/board"

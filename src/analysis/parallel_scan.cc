@@ -174,7 +174,7 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
     const std::uint64_t ranges = std::min<std::uint64_t>(
         {platform::usable_cores(), kMostRanges, length / kLeastRangeBytes});
     if (length < kLeastParallelBytes || ranges < 2) return ParallelOutcome::kNotTaken;
-    for (std::uint64_t i = 1; i < ranges; ++i) near[i - 1] = *begin + i * length / ranges;
+    for (std::size_t i = 1; i < ranges; ++i) near[i - 1] = *begin + i * length / ranges;
     starts_near = std::span<const std::uint64_t>(near).first(static_cast<std::size_t>(ranges - 1));
   }
   const std::size_t chunk_bytes = std::clamp<std::size_t>(plan.chunk_bytes, 1024, kRangeChunkBytes);

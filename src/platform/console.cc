@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_descriptor.h"
+#include "platform/system_conventions.h"
 #include "platform/terminal.h"
 
 namespace korven::platform {
@@ -183,6 +184,7 @@ void console_start(Console& console, int fd) {
   console_start_in_mode(console, fd,
                         is_vt_terminal(fd) ? ConsoleMode::kTerminal : ConsoleMode::kPlain);
   console.utf8 = terminal_reads_utf8();
+  console.line_end = text_line_end(this_system());
 }
 
 void console_start_in_mode(Console& console, int fd, ConsoleMode mode) {
@@ -273,8 +275,8 @@ void console_finish(Console& console) {
   if (!console.started) return;
   console.started = false;
   if (console.mode == ConsoleMode::kPlain) {
-    std::array<char, kConsoleRows * (kConsoleColumns + 1)> text{};
-    const std::string_view screen = console_screen_text(console, text);
+    std::array<char, kConsoleRows * (kConsoleColumns + 2)> text{};
+    const std::string_view screen = console_screen_text(console, text, console.line_end);
     if (console.fd >= 0) write_all(console.fd, screen.data(), screen.size());
     return;
   }
@@ -308,19 +310,38 @@ std::string_view sanitize_for_console(std::string_view text, std::span<char> out
   return {out.data(), size};
 }
 
-std::string_view console_screen_text(const Console& console, std::span<char> out) {
+std::string_view console_screen_text(const Console& console, std::span<char> out,
+                                     std::string_view line_end) {
   std::size_t used = 0;
   const int rows = used_rows(console);
   for (int row = 0; row < rows; ++row) {
     const ConsoleRow& cells = console.cells[static_cast<std::size_t>(row)];
     const auto columns = static_cast<std::size_t>(used_columns(cells));
-    if (out.size() - used < columns + 1) break;
+    if (out.size() - used < columns + line_end.size()) break;
     for (std::size_t column = 0; column < columns; ++column) {
       out[used++] = cells[column].character;
     }
-    out[used++] = '\n';
+    for (char c : line_end) out[used++] = c;
   }
   return {out.data(), used};
+}
+
+bool write_lines(int fd, std::string_view text) {
+  const std::string_view line_end = text_line_end(this_system());
+  std::array<char, 1024> piece{};
+  std::size_t used = 0;
+  for (char c : text) {
+    if (piece.size() - used < line_end.size()) {
+      if (!write_to_descriptor(fd, {piece.data(), used})) return false;
+      used = 0;
+    }
+    if (c == '\n') {
+      for (char end : line_end) piece[used++] = end;
+    } else {
+      piece[used++] = c;
+    }
+  }
+  return write_to_descriptor(fd, {piece.data(), used});
 }
 
 }  // namespace korven::platform

@@ -45,10 +45,13 @@ struct Console {
   // Otherwise they are painted as '?', as a terminal of another character set may take some of
   // them for control codes.
   bool utf8 = true;
+  // What ends each row of the final plain screen: the system's line end (console_start).
+  std::string_view line_end = "\n";
 };
 
 // Chooses the mode for fd: a terminal whose TERM is set and not "dumb" gets kTerminal. The
-// locale (LC_ALL, LC_CTYPE, LANG) tells whether the terminal reads UTF-8.
+// locale (LC_ALL, LC_CTYPE, LANG) tells whether the terminal reads UTF-8. The final plain screen
+// ends its rows with the system's line end.
 void console_start(Console& console, int fd);
 void console_start_in_mode(Console& console, int fd, ConsoleMode mode);
 
@@ -77,8 +80,14 @@ void console_reset_after_interrupt(const Console& console);
 // console cannot drive the terminal. Returns the part of out that was filled.
 std::string_view sanitize_for_console(std::string_view text, std::span<char> out);
 
-// The screen as plain text: rows 1 to the last non-blank row, trailing blanks removed, one "\n"
-// per row. Returns the part of out that was filled (out of 25 * 81 bytes holds any screen).
-std::string_view console_screen_text(const Console& console, std::span<char> out);
+// The screen as plain text: rows 1 to the last non-blank row, trailing blanks removed, each
+// ended by line_end. Returns the part of out that was filled (out of 25 * 81 bytes holds any
+// screen with "\n", of 25 * 82 with CR LF).
+std::string_view console_screen_text(const Console& console, std::span<char> out,
+                                     std::string_view line_end = "\n");
+
+// Writes text on fd with each "\n" as the system's line end (see text_line_end); false on a
+// write error. For the lines korven writes besides the console: help, version, faults.
+bool write_lines(int fd, std::string_view text);
 
 }  // namespace korven::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos_text.h"
 #include "platform/file_descriptor.h"
@@ -17,6 +18,23 @@ void end_for_good(InputStream& in) {
   in.exhausted = true;
 }
 
+// Appends the next raw bytes of the source to the buffered ones, as many as the buffer has room
+// for (some room is left). False when none come: end of file or a read error.
+bool read_more(InputStream& in) {
+  const std::span<char> room = in.buffer.subspan(in.end);
+  std::size_t count = 0;
+  if (in.fd < 0) {
+    count = std::min(room.size(), in.memory.size() - in.memory_position);
+    if (count > 0) std::memcpy(room.data(), in.memory.data() + in.memory_position, count);
+    in.memory_position += count;
+  } else {
+    count = read_from_descriptor(in.fd, room);
+  }
+  in.end += count;
+  if (count == 0) in.exhausted = true;
+  return count > 0;
+}
+
 // Replaces the (fully consumed) buffer contents with the next raw bytes of the source. False
 // when none come: end of file, a read error or an earlier end.
 bool refill(InputStream& in) {
@@ -26,16 +44,7 @@ bool refill(InputStream& in) {
     in.exhausted = true;
     return false;
   }
-  if (in.fd < 0) {
-    const std::size_t count = std::min(in.buffer.size(), in.memory.size() - in.memory_position);
-    if (count > 0) std::memcpy(in.buffer.data(), in.memory.data() + in.memory_position, count);
-    in.memory_position += count;
-    in.end = count;
-  } else {
-    in.end = read_from_descriptor(in.fd, in.buffer);
-  }
-  if (in.end == 0) in.exhausted = true;
-  return in.end > 0;
+  return read_more(in);
 }
 
 }  // namespace
@@ -57,6 +66,22 @@ void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer) {
 void close_input(InputStream& in) {
   if (in.fd >= 0) close_descriptor(in.fd);
   in = InputStream{};
+}
+
+TextStart skip_byte_order_mark(InputStream& in) {
+  constexpr std::size_t kLongestMark = 3;
+  while (in.open && in.end - in.start < kLongestMark && !in.exhausted &&
+         in.end < in.buffer.size()) {
+    read_more(in);
+  }
+  const std::string_view head(in.buffer.data() + in.start,
+                              std::min(kLongestMark, in.end - in.start));
+  if (head == "\xEF\xBB\xBF") {
+    in.start += head.size();
+    return TextStart::kUtf8Mark;
+  }
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return TextStart::kUtf16;
+  return TextStart::kPlain;
 }
 
 std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit) {

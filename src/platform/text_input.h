@@ -34,6 +34,18 @@ void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<c
 void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer);
 void close_input(InputStream& in);
 
+// What the first bytes of a text file tell of how it was saved.
+enum class TextStart {
+  kPlain,     // bytes of a code page, as the file is read
+  kUtf8Mark,  // a UTF-8 byte order mark, which was skipped (Notepad's "UTF-8 with BOM")
+  kUtf16,     // a UTF-16 byte order mark (Notepad's "Unicode"): not text this reader can read
+};
+
+// Looks at the start of a freshly opened input (a buffer of at least 3 bytes): a UTF-8 byte
+// order mark (EF BB BF) is skipped, so that reading begins after it; a UTF-16 one (FF FE or
+// FE FF) is told and left where it is.
+TextStart skip_byte_order_mark(InputStream& in);
+
 // Reads the next line into `line` (at most limit - 1 characters, limit <= line.size() + 1) and
 // returns its length. At the end of the input returns nothing and leaves `line` as it was.
 std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit);

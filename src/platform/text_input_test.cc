@@ -66,6 +66,39 @@ TEST(TextInput, DeliversLinesInTextMode) {
   }
 }
 
+TEST(TextInput, AUtf8ByteOrderMarkIsSkippedAndAUtf16OneTold) {
+  struct MarkCase {
+    std::string bytes;
+    TextStart start;
+    std::vector<std::string> lines;
+  };
+  const std::vector<MarkCase> cases = {
+      {"\xEF\xBB\xBF" "Board\r\nx\n", TextStart::kUtf8Mark, {"Board\n", "x\n"}},
+      {"\xEF\xBB\xBF", TextStart::kUtf8Mark, {}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", TextStart::kUtf8Mark, {"\xEF\xBB\xBF" "a"}},
+      {"\xEF\xBB" "x\n", TextStart::kPlain, {"\xEF\xBB" "x\n"}},  // code page 437 text
+      {"\xEF\xBB", TextStart::kPlain, {"\xEF\xBB"}},
+      {"", TextStart::kPlain, {}},
+      {"a\xEF\xBB\xBF\n", TextStart::kPlain, {"a\xEF\xBB\xBF\n"}},
+      {"\xFF\xFE" "B\0\r\0\n\0"s, TextStart::kUtf16, {"\xFF\xFE" "B\0\0\n"s, "\0"s}},
+      {"\xFE\xFF\0B"s, TextStart::kUtf16, {"\xFE\xFF\0B"s}},
+  };
+  for (const MarkCase& c : cases) {
+    for (std::size_t buffer_size : {std::size_t{3}, std::size_t{4}, std::size_t{4096}}) {
+      std::vector<char> buffer(buffer_size);
+      InputStream in;
+      open_input_memory(in, c.bytes, buffer);
+      EXPECT_EQ(skip_byte_order_mark(in), c.start) << c.bytes << ", buffer of " << buffer_size;
+      std::vector<std::string> lines;
+      std::array<char, kLineLimit + 1> line{};
+      while (const std::optional<std::size_t> length = read_line(in, line, line.size())) {
+        lines.emplace_back(line.data(), *length);
+      }
+      EXPECT_EQ(lines, c.lines) << c.bytes << ", buffer of " << buffer_size;
+    }
+  }
+}
+
 TEST(TextInput, EndOfInputLeavesTheLineAsItWas) {
   std::array<char, 8> buffer{};
   InputStream in;

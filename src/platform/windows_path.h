@@ -1,6 +1,8 @@
-// Paths on Windows. The program's paths are bytes of the ANSI code page (CP_ACP), as the C
-// runtime hands over the command line and as a DOS board's settings file, shared with DOSBox,
-// names the host's files; the system takes UTF-16. Only the *_windows.cc files use this.
+// Paths on Windows. The program's paths are bytes of the ANSI code page (CP_ACP), as a DOS
+// board's settings file, shared with DOSBox, names the host's files; the system takes UTF-16. A
+// command-line argument the code page cannot spell is UTF-8 (program_arguments.h), and so is a
+// path that is such an argument or the end of one (-CDIR, --dosbox=FILE). Only the *_windows.cc
+// files use this.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +27,11 @@ bool wide_to_utf8(const wchar_t* wide, std::span<char> out);
 bool utf8_to_wide(const char* text, std::span<wchar_t> out);
 
 bool starts_with(const wchar_t* text, std::wstring_view prefix);
+
+// True when text lies in a command-line argument kept in UTF-8 (take_system_arguments).
+bool is_utf8_argument(const char* text);
+
+// The code page path is written in: UTF-8 for such an argument, else the ANSI code page.
+unsigned path_code_page(const char* path);
 
 }  // namespace korven::platform

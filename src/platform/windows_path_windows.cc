@@ -25,11 +25,13 @@ bool starts_with(const wchar_t* text, std::wstring_view prefix) {
   return std::wcsncmp(text, prefix.data(), prefix.size()) == 0;
 }
 
+unsigned path_code_page(const char* path) { return is_utf8_argument(path) ? CP_UTF8 : CP_ACP; }
+
 bool system_path(const char* path, std::span<wchar_t> out) {
   if (path == nullptr || path[0] == '\0') return false;
   wchar_t wide[kWidePathRoom];
-  const int length =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide, kWidePathRoom);
+  const int length = MultiByteToWideChar(path_code_page(path), MB_ERR_INVALID_CHARS, path, -1,
+                                         wide, kWidePathRoom);
   if (length <= 1) return false;
   // Already a system path: taken as it stands (GetFullPathNameW would not touch it either).
   if (starts_with(wide, L"\\\\?\\") || starts_with(wide, L"\\\\.\\")) return copy_wide(wide, out);

@@ -1,5 +1,5 @@
-// The folder goes to the system as given, only widened from the ANSI code page: the system
-// takes a relative one from the current folder itself.
+// The folder goes to the system as given, only widened from the code page it is written in
+// (windows_path.h): the system takes a relative one from the current folder itself.
 #include <windows.h>
 
 #include "platform/windows_error.h"
@@ -11,7 +11,7 @@ namespace korven::platform {
 bool change_directory(const char* folder) {
   wchar_t wide[kWidePathRoom];
   if (folder == nullptr || folder[0] == '\0' ||
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, folder, -1, wide,
+      MultiByteToWideChar(path_code_page(folder), MB_ERR_INVALID_CHARS, folder, -1, wide,
                           static_cast<int>(kWidePathRoom)) <= 1) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     keep_windows_error_in_errno();

@@ -130,7 +130,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv, platform::SystemKind system) {
   CommandLine result;
   int at = 1;
   while (at < argc && result.action == CommandAction::kRun) {
@@ -138,6 +138,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     const std::string_view text(argument, std::strlen(argument));
     if (text == "--") {
       ++at;
+      break;
+    }
+    // Windows programs answer "/?" with their help; no file can have that name there.
+    if (system == platform::SystemKind::kWindows && text == "/?") {
+      result.action = CommandAction::kShowHelp;
       break;
     }
     if (text.size() < 2 || text[0] != '-') break;  // the settings file; "-" is a name as well
@@ -168,6 +173,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
           fail(result, {"option '", spelled_view, "' requires an argument"});
         }
       }
+    } else if (text[1] == 'h') {
+      apply(result, Option::kHelp, "-h", nullptr);
     } else if (text[1] != 'C') {
       fail(result, {"invalid option -- '", text.substr(1, 1), "'"});
     } else if (text.size() > 2) {
@@ -216,7 +223,7 @@ const std::string_view kUsageText =
     "                       drive X: being the host folder DIR; may be repeated\n"
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
-    "      --help           show this help and exit\n"
+    "  -h, --help           show this help and exit\n"
     "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -224,17 +231,6 @@ const std::string_view kUsageText =
     "cut to 8.3 in any case, NAME~N aliases, devices; a new bulletin gets its DOS\n"
     "name. Paths without a drive, KORVEN.COL too, are taken from the current folder\n"
     "that way.\n"
-    "\n"
-    "Examples:\n"
-    "  korven --days 1 YESTER.CFG   the newest day of the log alone: yesterday,\n"
-    "                               when run just after midnight\n"
-    "  korven --days 7 WEEK.CFG     the last 7 days of the log\n"
-    "  korven --html /var/www/board/times.html\n"
-    "                               the bulletins and the board's web page\n"
-    "  korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf\n"
-    "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
-    "  A crontab line for that board, every night at 00:05:\n"
-    "  5 0 * * * korven -C /srv/bbs/c/korven --dosbox /srv/bbs/dosbox.conf --days 1\n"
     "\n"
     "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
     "the callers log is NONE or the command line is wrong.\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fixed_text.h"
+#include "platform/system_conventions.h"
 
 namespace korven::run {
 
@@ -37,16 +38,17 @@ struct CommandLine {
   const char* settings_path = nullptr;          // null: none given, KORVEN.CFG
 };
 
-// Reads the arguments after argv[0]. The first --help, --version or fault met ends the reading,
-// so "korven --help --nonsense" shows the help. A later --drive of the same letter, --dosbox,
-// --days or --html replaces the earlier.
-CommandLine parse_command_line(int argc, const char* const* argv);
+// Reads the arguments after argv[0]. The first --help (or -h, or on Windows "/?"), --version or
+// fault met ends the reading, so "korven --help --nonsense" shows the help. A later --drive of
+// the same letter, --dosbox, --days or --html replaces the earlier.
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               platform::SystemKind system = platform::this_system());
 
 // Every drive given by --drive; the run applies these after the mounts of --dosbox, so the
 // command line has the last word on a drive.
 bool any_drive_given(const CommandLine& command_line);
 
-// What --help writes, its last line ended.
+// What --help writes before usage_examples (run/usage_examples.h), its last line ended.
 extern const std::string_view kUsageText;
 
 // What --version writes: "korven " and the version, then a line end.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run/usage_examples.h"
+
 #include <string>
 #include <vector>
 
@@ -118,6 +120,36 @@ TEST(CommandLine, HelpAndVersionEndTheReading) {
   EXPECT_EQ(version_text("2.00").view(), "korven 2.00\n");
 }
 
+TEST(CommandLine, DashHEverywhereAndSlashQuestionMarkOnWindowsShowTheHelp) {
+  using platform::SystemKind;
+  struct Case {
+    std::vector<const char*> arguments;
+    SystemKind system;
+    CommandAction action;
+    const char* settings_path;
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
+      {{"-h"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
+      {{"-C", "board", "-h", "--nonsense"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
+      {{"-h", "--version"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
+      {{"/?"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
+      {{"--days", "1", "/?", "BOARD.CFG"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
+      {{"/?"}, SystemKind::kPosix, CommandAction::kRun, "/?"},  // a file of that name
+      {{"BOARD.CFG", "/?"}, SystemKind::kWindows, CommandAction::kRun, "BOARD.CFG"},
+      {{"--", "/?"}, SystemKind::kWindows, CommandAction::kRun, "/?"},
+      {{"/h"}, SystemKind::kWindows, CommandAction::kRun, "/h"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "korven");
+    const CommandLine result =
+        parse_command_line(static_cast<int>(arguments.size()), arguments.data(), c.system);
+    EXPECT_EQ(result.action, c.action) << c.arguments.back();
+    EXPECT_EQ(text(result.settings_path), text(c.settings_path)) << c.arguments.back();
+  }
+}
+
 TEST(CommandLine, FaultsGiveOneLineNamingTheOption) {
   struct Case {
     std::vector<const char*> arguments;
@@ -164,20 +196,45 @@ TEST(CommandLine, ALongFaultyValueIsCutButTheHintStays) {
   EXPECT_TRUE(result.error_line.view().ends_with("zzz; try 'korven --help' for more information"));
 }
 
-TEST(CommandLine, UsageTellsEveryOptionWithExamples) {
+TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
+  using platform::SystemKind;
   for (const char* part : {"Usage: korven [OPTION]... [SETTINGS]", "-C, --directory=DIR",
-                           "--days=N", "--drive=X:=DIR", "--dosbox=FILE", "--help", "--version",
-                           "korven --days 1 ", "korven --days 7 ", "5 0 * * * korven"}) {
+                           "--days=N", "--drive=X:=DIR", "--dosbox=FILE", "-h, --help",
+                           "--version"}) {
     EXPECT_NE(kUsageText.find(part), std::string_view::npos) << part;
   }
-  // Lines fit an 80-column terminal without touching its last column, and the text ends with
+  struct Examples {
+    SystemKind system;
+    std::vector<std::string_view> parts;
+    std::vector<std::string_view> foreign;  // of the other system
+  };
+  const std::vector<Examples> examples = {
+      {SystemKind::kPosix,
+       {"korven --days 1 ", "korven --days 7 ", "--dosbox /srv/bbs/dosbox.conf",
+        "5 0 * * * korven"},
+       {"schtasks", "C:\\DOSBOX", "/?"}},
+      {SystemKind::kWindows,
+       {"korven --days 1 ", "korven --days 7 ", "--dosbox C:\\DOSBOX\\dosbox.conf",
+        "schtasks /create /sc daily /st 00:05 /tn korven", "schtasks /run /tn korven",
+        "korven /? shows this help"},
+       {"crontab", "/srv/"}},
+  };
+  for (const Examples& e : examples) {
+    const std::string_view text = usage_examples(e.system);
+    for (std::string_view part : e.parts) EXPECT_NE(text.find(part), text.npos) << part;
+    for (std::string_view part : e.foreign) EXPECT_EQ(text.find(part), text.npos) << part;
+  }
+  // Lines fit an 80-column terminal without touching its last column, and each text ends with
   // its line end.
-  std::size_t start = 0;
-  while (start < kUsageText.size()) {
-    const std::size_t end = kUsageText.find('\n', start);
-    ASSERT_NE(end, std::string_view::npos);
-    EXPECT_LE(end - start, 79U) << kUsageText.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view text : {kUsageText, usage_examples(SystemKind::kPosix),
+                                usage_examples(SystemKind::kWindows)}) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      ASSERT_NE(end, std::string_view::npos);
+      EXPECT_LE(end - start, 79U) << text.substr(start, end - start);
+      start = end + 1;
+    }
   }
 }
 

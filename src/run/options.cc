@@ -5,11 +5,13 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/file_descriptor.h"
 #include "platform/system_error.h"
 #include "platform/working_directory.h"
 #include "run/command_line.h"
 #include "run/dosbox_config.h"
+#include "run/usage_examples.h"
 
 namespace korven::run {
 
@@ -30,7 +32,7 @@ void tell_error(std::initializer_list<std::string_view> parts) {
     }
   }
   line[length++] = '\n';
-  platform::write_to_descriptor(platform::kStandardError, {line.data(), length});
+  platform::write_lines(platform::kStandardError, {line.data(), length});
 }
 
 // The system's reason for the last failure, or fallback when it gave none.
@@ -194,11 +196,15 @@ bool start_program(int argc, const char* const* argv, const platform::FileSystem
       tell_error({command_line.error_line.view()});
       return false;
     case CommandAction::kShowHelp:
-      exit_code = platform::write_to_descriptor(platform::kStandardOutput, kUsageText) ? 0 : 1;
+      exit_code = platform::write_lines(platform::kStandardOutput, kUsageText) &&
+                          platform::write_lines(platform::kStandardOutput,
+                                                usage_examples(platform::this_system()))
+                      ? 0
+                      : 1;
       return false;
     case CommandAction::kShowVersion:
-      exit_code = platform::write_to_descriptor(platform::kStandardOutput,
-                                                version_text(KORVEN_VERSION_TEXT).view())
+      exit_code = platform::write_lines(platform::kStandardOutput,
+                                        version_text(KORVEN_VERSION_TEXT).view())
                       ? 0
                       : 1;
       return false;

@@ -25,7 +25,7 @@ enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kWriting };
 
 // How a step of the run ended: the run goes on only after kGoOn.
-enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed };
+enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kUtf16 };
 
 struct StepResult {
   StepEnd end = StepEnd::kGoOn;
@@ -80,6 +80,22 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
   console_write(console, " file for ");
   console_write(console, word);
   console_write(console, " ...... Aborting!\a");
+}
+
+// The error line on row 7 for a text file saved as UTF-16, centred as show_failure's.
+void show_utf16_refusal(platform::Console& console, std::string_view path) {
+  constexpr std::string_view kBefore = "Error Reading ";
+  constexpr std::string_view kAfter = " file: it is UTF-16 text, save it as ANSI ...... Aborting!";
+  const std::size_t visible = kBefore.size() + path.size() + kAfter.size();
+  const long column = 40 - static_cast<long>(visible / 2);
+  console_move(console, 1, kErrorRow);
+  console_clear_to_end_of_row(console);
+  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  console_write(console, "\a");
+  console_write(console, kBefore);
+  write_sanitized(console, path);
+  console_write(console, kAfter);
+  console_write(console, "\a");
 }
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
@@ -184,6 +200,11 @@ StepResult load_settings(RunState& state, const platform::FileSystem& files, con
     return open_failed(path, FileKind::kInput);
   }
   hold(state, files.identity_of_input(files.context, file));
+  // Notepad and other editors may put a byte order mark first.
+  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+    close_input(file);
+    return StepResult{StepEnd::kUtf16, path, FileKind::kInput};
+  }
   read_settings(file, state.results.settings);
   close_input(file);
   return {};
@@ -246,14 +267,21 @@ StepResult open_outputs(RunState& state, const platform::FileSystem& files,
 }
 
 // The colour file, or null for the default scheme: also when it is one of the files this run
-// holds, as a bulletin holds its file without sharing.
+// holds, as a bulletin holds its file without sharing. Its byte order mark is skipped; a file
+// saved as UTF-16 sets utf16 (and gives null).
 platform::InputStream* open_colour_file(RunState& state, const platform::FileSystem& files,
-                                        platform::InputStream& file) {
+                                        platform::InputStream& file, bool& utf16) {
+  utf16 = false;
   if (!files.open_input(files.context, file, colour::kColourFileName, state.colour_buffer)) {
     return nullptr;
   }
   if (platform::is_among(files.identity_of_input(files.context, file), held_files(state))) {
     close_input(file);
+    return nullptr;
+  }
+  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+    close_input(file);
+    utf16 = true;
     return nullptr;
   }
   return &file;
@@ -330,6 +358,9 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
       return shut_down(state, files, 1);
     case StepEnd::kOpenFailed:
       return fail_open(state, files, result.path, result.kind, dos);
+    case StepEnd::kUtf16:
+      show_utf16_refusal(state.console, result.path);
+      return shut_down(state, files, 1);
     case StepEnd::kGoOn:
       break;
   }
@@ -340,7 +371,12 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
   if (outputs.html.enabled) streams.html = &outputs.html.stream;
   platform::InputStream colour_file;
-  platform::InputStream* colours = open_colour_file(state, files, colour_file);
+  bool colour_file_utf16 = false;
+  platform::InputStream* colours = open_colour_file(state, files, colour_file, colour_file_utf16);
+  if (colour_file_utf16) {
+    show_utf16_refusal(state.console, colour::kColourFileName);
+    return shut_down(state, files, 1);
+  }
   make_bulletins(state.results, state.log, colours, streams, state.console, options);
   close_input(colour_file);
   return shut_down(state, files, 0);

@@ -21,6 +21,7 @@ using testing::dos;
 using testing::failure_screen;
 using testing::kBanner;
 using testing::progress_screen;
+using testing::utf16_screen;
 
 std::string settings(const std::string& ansi, const std::string& text, const std::string& rip,
                      const std::string& log = "CALLERS.LOG") {
@@ -203,6 +204,79 @@ TEST(RunOn, ColourFileThatCannotBeReadGivesTheDefaults) {
   ASSERT_NE(custom, defaults);
   EXPECT_NE(custom.find("Welcome\r\n"), std::string::npos);
   EXPECT_EQ(text_bulletin_with("", MemoryFileKind::kFolder), defaults);
+}
+
+// UTF-16 text as Notepad's "Unicode" saves it: little-endian (or big-endian) after its mark.
+std::string utf16(const std::string& text, bool big_endian = false) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+TEST(RunOn, AUtf8ByteOrderMarkIsSkippedInTheSettingsAndTheColourFile) {
+  // A comment first: were the mark not skipped, the comment would be taken for the first value
+  // and every colour would move one line.
+  std::string colours = "; my colours\n44\n";
+  for (std::size_t value = 1; value < colour::kColourCount; ++value) {
+    colours += value % 2 == 1 ? "1\n" : std::to_string(30 + value % 8) + "\n";
+  }
+  colours = dos(colours + "Welcome\nGoodbye\n");
+  const std::string board = settings("T.ANS", "T.TXT", "T.RIP");
+  const std::string mark = "\xEF\xBB\xBF";
+  const auto bulletins_of = [](const std::string& settings_file, const std::string& colour_file) {
+    MemoryRun run;
+    run.add("KORVEN.CFG", settings_file);
+    run.add("KORVEN.COL", colour_file);
+    run.add("CALLERS.LOG", kLog);
+    run.run();
+    EXPECT_EQ(run.exit_code, 0) << run.screen();
+    return std::array<std::string, 3>{run.file("T.ANS").value_or(""),
+                                      run.file("T.TXT").value_or(""),
+                                      run.file("T.RIP").value_or("")};
+  };
+  const std::array<std::string, 3> plain = bulletins_of(board, colours);
+  EXPECT_NE(plain[1].find("2 Total Callers To Example Board"), std::string::npos);
+  EXPECT_EQ(plain[1].rfind("Welcome\r\n", 0), 0u);
+  EXPECT_NE(plain[0].find(";44m"), std::string::npos);  // the background of the file
+  EXPECT_EQ(bulletins_of(mark + board, colours), plain);
+  EXPECT_EQ(bulletins_of(board, mark + colours), plain);
+  EXPECT_EQ(bulletins_of(mark + board, mark + colours), plain);
+  // Only the first bytes of a file are a mark: one further on is part of the line.
+  const std::string marked_value = dos("; my colours\n") + mark + colours.substr(14);
+  ASSERT_EQ(marked_value.substr(14, 6), mark + "44\r");
+  EXPECT_NE(bulletins_of(board, marked_value)[0], plain[0]);
+}
+
+TEST(RunOn, ASettingsOrColourFileSavedAsUtf16IsRefusedAndNothingIsReplaced) {
+  struct Utf16Case {
+    const char* name;
+    std::string settings_file;
+    std::string colour_file;
+    std::string screen;
+  };
+  const std::string board = settings("T.ANS", "T.TXT", "T.RIP");
+  const std::vector<Utf16Case> cases = {
+      {"settings, little-endian", utf16(board), dos("NONE\n"), utf16_screen("KORVEN.CFG")},
+      {"settings, big-endian", utf16(board, true), dos("NONE\n"), utf16_screen("KORVEN.CFG")},
+      {"colour file", board, utf16(dos("; colours\n44\n")), utf16_screen("KORVEN.COL")},
+  };
+  for (const Utf16Case& c : cases) {
+    MemoryRun run;
+    run.add("KORVEN.CFG", c.settings_file);
+    run.add("KORVEN.COL", c.colour_file);
+    run.add("CALLERS.LOG", kLog);
+    run.add("T.ANS", "old ansi");
+    run.run();
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.screen(), c.screen) << c.name;
+    for (std::size_t index = 0; index < run.disk.bulletin_count; ++index) {
+      EXPECT_EQ(run.disk.bulletins[index].state, platform::MemoryBulletinState::kDiscarded)
+          << c.name;
+    }
+    EXPECT_EQ(run.file("T.ANS"), "old ansi") << c.name;
+    EXPECT_FALSE(run.file("T.TXT")) << c.name;
+    EXPECT_FALSE(run.file("T.RIP")) << c.name;
+  }
 }
 
 TEST(RunOn, LargestBulletinsFitTheRoomOfABulletinKeptInMemory) {

@@ -35,7 +35,7 @@ struct ProgramResult {
 };
 
 // Runs the binary with arguments in folder, standard output a pipe, standard input the null
-// device.
+// device. On Windows the CR LF line ends of the output are given as "\n".
 ProgramResult run_korven(const std::string& folder, const std::vector<std::string>& arguments,
                          Streams streams = Streams::together);
 

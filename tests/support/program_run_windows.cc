@@ -58,6 +58,19 @@ std::string drain(HANDLE handle) {
   return output;
 }
 
+// korven ends the lines it writes in CR LF on Windows, as cmd's own commands do (the cross test
+// checks those bytes); the tests read them as "\n", as on POSIX. A bare LF, which korven must
+// not write here, shows as "<bare LF>" so that the test fails.
+std::string with_posix_line_ends(const std::string& output) {
+  std::string lines;
+  for (std::size_t at = 0; at < output.size(); ++at) {
+    if (output[at] == '\r' && at + 1 < output.size() && output[at + 1] == '\n') continue;
+    if (output[at] == '\n' && (at == 0 || output[at - 1] != '\r')) lines += "<bare LF>";
+    lines += output[at];
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string read_from_start(int fd) {
@@ -132,6 +145,8 @@ ProgramResult run_korven(const std::string& folder, const std::vector<std::strin
   result.exit_code = static_cast<int>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  result.output = with_posix_line_ends(result.output);
+  result.error = with_posix_line_ends(result.error);
   return result;
 }
 

@@ -13,11 +13,9 @@ inline const std::string kBanner =
     "                 --------------------------------------------\n"
     "                                 Version 2.00\n";
 
-// The banner, then row 7 with "Error VERB PATH file for KIND ...... Aborting!" centred; text
-// reaching column 80 goes on at column 1 of the next row.
-inline std::string failure_screen(const std::string& verb, const std::string& path,
-                                  const std::string& kind) {
-  const std::string text = "Error " + verb + " " + path + " file for " + kind + " ...... Aborting!";
+// The banner, then row 7 with text centred; text reaching column 80 goes on at column 1 of the
+// next row.
+inline std::string error_row_screen(const std::string& text) {
   const long column = 40 - static_cast<long>(text.size()) / 2;
   const std::string row7(static_cast<std::size_t>(column >= 1 ? column - 1 : 0), ' ');
   std::string screen = kBanner + "\n\n" + row7;
@@ -29,6 +27,19 @@ inline std::string failure_screen(const std::string& verb, const std::string& pa
     room = 80;
   }
   return screen + rest + "\n";
+}
+
+// The banner, then row 7 with "Error VERB PATH file for KIND ...... Aborting!" centred.
+inline std::string failure_screen(const std::string& verb, const std::string& path,
+                                  const std::string& kind) {
+  return error_row_screen("Error " + verb + " " + path + " file for " + kind +
+                          " ...... Aborting!");
+}
+
+// The banner, then row 7 with the refusal of a text file saved as UTF-16.
+inline std::string utf16_screen(const std::string& path) {
+  return error_row_screen("Error Reading " + path +
+                          " file: it is UTF-16 text, save it as ANSI ...... Aborting!");
 }
 
 // The banner and row 13 after a scan that showed the caller number shown_number ("#1043").
