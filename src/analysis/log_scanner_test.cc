@@ -1,5 +1,5 @@
 #include "analysis/log_scanner.h"
-#include "analysis/scan_test_support.h"
+#include "tests/support/log_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,6 @@ using namespace std::string_literals;
 
 std::uint32_t sum_of_hours(const HourTally& tally) {
   return std::accumulate(tally.counts.begin(), tally.counts.end(), 0u);
-}
-
-// Row 13 as the scan leaves it when `shown` follows the label.
-std::string progress(const std::string& shown) {
-  std::string row = "    Processing Caller " + shown;
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 const std::string kHeader = ">>> This callers log was started at 09:00:00 on 03/01/94\r\n";
@@ -61,7 +54,7 @@ TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOut) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
   EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
   EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress_row, progress("#1043"));
+  EXPECT_EQ(outcome.progress, "#1043");
   EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
 }
 
@@ -74,7 +67,7 @@ TEST_P(LogScanner, ExampleLogWithLocalLogonsCounted) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
   EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
   EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress_row, progress("#1043"));
+  EXPECT_EQ(outcome.progress, "#1043");
   EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
 }
 
@@ -87,7 +80,7 @@ struct LogCase {
   std::string from_date;
   bool from_date_known;
   std::string to_date;
-  std::string shown;  // what follows "Processing Caller " on row 13
+  std::string shown;  // the progress field after the scan
 };
 
 TEST_P(LogScanner, EdgeCases) {
@@ -112,8 +105,8 @@ TEST_P(LogScanner, EdgeCases) {
        "#1"},
       {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
        {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
-      {"tab kept in the number, shown safely", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
-       false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1?2"},
+      {"tab kept in the number", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
+       false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1\t2"},
       {"marker inside a line, first one taken",
        kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
        true, "03/14/94", "#5CALLER#6"},
@@ -167,7 +160,7 @@ TEST_P(LogScanner, EdgeCases) {
     EXPECT_EQ(outcome.range.from_date.view(), c.from_date);
     EXPECT_EQ(outcome.range.from_date_known, c.from_date_known);
     EXPECT_EQ(outcome.range.to_date.view(), c.to_date);
-    EXPECT_EQ(outcome.progress_row, progress(c.shown));
+    EXPECT_EQ(outcome.progress, c.shown);
   }
 }
 
@@ -247,8 +240,7 @@ TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
     const std::string log = kHeader + "CALLER #ABCDEFGHIJ\r\n" + called_at("10") + "CALLER #" +
                             number + "\r\n" + called_at("11");
     const ScanOutcome outcome = scan(log);
-    EXPECT_EQ(outcome.progress_row, progress("#" + number + std::string("ABCDEFGHIJ").substr(length)))
-        << length;
+    EXPECT_EQ(outcome.progress, "#" + number + std::string("ABCDEFGHIJ").substr(length)) << length;
     EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 2u : 0u);
   }
 }
@@ -256,15 +248,17 @@ TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
 TEST_P(LogScanner, LongCallerNumberKeepsItsFirstFifty) {
   const std::string number = std::string(50, '1') + "23456789";
   const ScanOutcome outcome = scan(kHeader + "CALLER # " + number + "\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress(std::string("#").append(50, '1')));
+  EXPECT_EQ(outcome.progress, std::string("#").append(50, '1'));
   EXPECT_EQ(outcome.tally.total, 1u);
 }
 
-TEST_P(LogScanner, CallerNumberReachesTheConsoleWithoutControlBytes) {
+TEST_P(LogScanner, CallerNumberIsReportedAsItStands) {
+  // Making it safe to show is the sink's: the scan leaves out the spaces only.
   const ScanOutcome outcome =
-      scan(kHeader + "CALLER #1\a2\x1B[2J\x7F" "3\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress("#1?2?[2J?3"));
-  EXPECT_EQ(outcome.bells, 0);
+      scan(kHeader + "CALLER #1\a2\x1B[2J \x7F" "3\r\n" + called_at("10"));
+  EXPECT_EQ(outcome.progress, "#1\a2\x1B[2J\x7F" "3");
+  EXPECT_EQ(outcome.progress_cursor, 10u);
+  EXPECT_EQ(outcome.progress_begun, 1);
 }
 
 TEST_P(LogScanner, TextModeOfTheLog) {
@@ -278,7 +272,7 @@ TEST_P(LogScanner, TextModeOfTheLog) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
   EXPECT_EQ(outcome.tally.counts[13], 0u);
   EXPECT_EQ(outcome.range.to_date.view(), "03/14/94");  // the record cut by Ctrl-Z keeps it
-  EXPECT_EQ(outcome.progress_row, progress("#54"));  // "#12", "#3", "#?4", "#5" in turn
+  EXPECT_EQ(outcome.progress, "#54");  // "#12", "#3", "#\0" "4", "#5" in turn
 }
 
 TEST_P(LogScanner, LongLinesArriveInPieces) {
@@ -300,7 +294,7 @@ TEST_P(LogScanner, LongLinesArriveInPieces) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
   // The last called-at line is 256 x's; the last usable one, a line's second piece.
   EXPECT_EQ(outcome.range.to_date.view(), "02/02/94");
-  EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
+  EXPECT_EQ(outcome.progress, "#7" + std::string(49, '.'));
 }
 
 // The records a window of the last days counts, each case a small log with its hand-made result.
@@ -355,7 +349,7 @@ TEST_P(LogScanner, LastDaysCountOnlyDatedRecordsOfTheWindow) {
     EXPECT_EQ(outcome.range.from_date.view(), c.from);
     EXPECT_EQ(outcome.range.to_date.view(), c.to);
     // The progress line is the one of the scan of the whole log.
-    EXPECT_EQ(outcome.screen, scan(c.log, c.skip_local_logons).screen);
+    EXPECT_EQ(outcome.progress, scan(c.log, c.skip_local_logons).progress);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "colour/rip_colours.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
+#include "run/progress_screen.h"
 
 namespace korven::run {
 
@@ -232,7 +233,8 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
                     platform::InputStream* colour_file, const BulletinStreams& outputs,
                     platform::Console& console, const RunOptions& options) {
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
-  analysis::scan_callers_log(log, choices, results.tally, results.dates, console);
+  ConsoleProgress progress(console);
+  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
   const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
   if (colour_file != nullptr) {
     colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);
