@@ -245,7 +245,7 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     platform::attach_memory_out_stream((*streams)[1], rooms[1]);
     platform::Console console;
     platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-    BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
+    bulletin::BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
     make_bulletins(*results, log, nullptr, outputs, console);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));
