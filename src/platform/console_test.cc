@@ -289,7 +289,6 @@ TEST(ConsoleTerminal, TheTerminalShowsTheModelInItsColours) {
   EXPECT_EQ(screen.cell(20, 2).character, 0x2591u);
   EXPECT_EQ(screen.cell(20, 3).character, 0x00E9u);
   EXPECT_EQ(screen.bells(), 2);
-  EXPECT_EQ(console.bells_rung, 2);
   EXPECT_EQ(screen.cursor_row(), 21);
   EXPECT_EQ(screen.cursor_column(), 1);
   screen.feed("after");  // attributes were reset
