@@ -18,15 +18,7 @@ struct Words {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+using platform::same_name_ignoring_case;
 
 std::string_view trim_start(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -63,7 +55,7 @@ void split_words(std::string_view line, Words& words) {
 // MOUNT's options that take the next word as their value.
 bool option_takes_value(std::string_view option) {
   for (std::string_view name : {"-t", "-freesize", "-size", "-label", "-usecd"}) {
-    if (same_ignoring_case(option, name)) return true;
+    if (same_name_ignoring_case(option, name)) return true;
   }
   return false;
 }
@@ -76,10 +68,10 @@ void read_mount(DosboxReading& reading, const Words& words, platform::DriveTable
   for (std::size_t i = 1; i < words.count; ++i) {
     const std::string_view word = words.words[i];
     if (word.size() > 1 && word[0] == '-') {
-      if (same_ignoring_case(word, "-u")) unmount = true;
+      if (same_name_ignoring_case(word, "-u")) unmount = true;
       if (option_takes_value(word) && i + 1 < words.count) {
         ++i;
-        if (same_ignoring_case(word, "-t")) type = words.words[i];
+        if (same_name_ignoring_case(word, "-t")) type = words.words[i];
       }
     } else if (place_count < places.size()) {
       places[place_count++] = word;
@@ -93,7 +85,7 @@ void read_mount(DosboxReading& reading, const Words& words, platform::DriveTable
     platform::unmap_drive(drives, letter);
     return;
   }
-  if (place_count < 2 || same_ignoring_case(type, "overlay")) return;
+  if (place_count < 2 || same_name_ignoring_case(type, "overlay")) return;
   if (words.overflow || !platform::map_drive(drives, letter, places[1])) {
     ++reading.refused_mounts;
     return;
@@ -110,8 +102,8 @@ void read_dosbox_line(DosboxReading& reading, std::string_view line,
   if (line.empty() || line[0] == '#') return;
   if (line[0] == '[') {
     const std::size_t end = line.find(']');
-    reading.in_autoexec = same_ignoring_case(line.substr(1, end == line.npos ? line.npos : end - 1),
-                                             "autoexec");
+    const std::string_view section = line.substr(1, end == line.npos ? line.npos : end - 1);
+    reading.in_autoexec = same_name_ignoring_case(section, "autoexec");
     return;
   }
   if (!reading.in_autoexec) return;
@@ -119,20 +111,9 @@ void read_dosbox_line(DosboxReading& reading, std::string_view line,
   if (line.empty() || line[0] == ':') return;
   Words split;
   split_words(line, split);
-  if (split.count > 0 && same_ignoring_case(split.words[0], "mount")) {
+  if (split.count > 0 && same_name_ignoring_case(split.words[0], "mount")) {
     read_mount(reading, split, drives);
   }
-}
-
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives) {
-  DosboxReading reading;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::size_t length = end == text.npos ? text.size() : end + 1;
-    read_dosbox_line(reading, text.substr(0, length), drives);
-    text.remove_prefix(length);
-  }
-  return reading;
 }
 
 }  // namespace korven::run

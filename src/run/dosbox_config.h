@@ -30,7 +30,4 @@ struct DosboxReading {
 void read_dosbox_line(DosboxReading& reading, std::string_view line,
                       platform::DriveTable& drives);
 
-// Reads a whole configuration text, line by line.
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives);
-
 }  // namespace korven::run
