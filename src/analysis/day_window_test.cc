@@ -127,7 +127,7 @@ TEST(DayWindow, ANewestDateFarAheadEmptiesTheWholeRing) {
 
 TEST(DayWindow, LongestWindowAndDatesFarOlder) {
   // 3653 days ending on 01/01/00 begin on 01/01/90 (two leap days between).
-  const WindowResult decade = tally_of(kMaxWindowDays, {{"01/01/90", 0},
+  const WindowResult decade = tally_of(kMaxDays, {{"01/01/90", 0},
                                                         {"12/31/89", 1},  // one day too old
                                                         {"01/01/80", 2},
                                                         {"01/01/00", 3}});
