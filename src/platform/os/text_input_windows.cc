@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/text_input.h"
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/windows_error.h"
+#include "platform/os/windows_error.h"
 
 namespace korven::platform {
 

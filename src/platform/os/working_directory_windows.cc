@@ -2,8 +2,8 @@
 // takes a relative one from the current folder itself.
 #include <windows.h>
 
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_path.h"
 #include "platform/working_directory.h"
 
 namespace korven::platform {
