@@ -14,7 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
-#include "run/options.h"
+#include "run/program_start.h"
 #include "run/settings.h"
 
 namespace korven::run {

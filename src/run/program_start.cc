@@ -1,4 +1,4 @@
-#include "run/options.h"
+#include "run/program_start.h"
 
 #include <cstring>
 #include <initializer_list>
