@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,9 @@ TEST(TextInputFile, ReadsAFileInTextModeAndRefusesAMissingOne) {
   EXPECT_FALSE(open_input_file(in, folder.file("missing").c_str(), buffer));
   EXPECT_FALSE(folder.exists("missing"));  // never created
   EXPECT_FALSE(in.open);
+  // The system's reason comes back with the stream, in the same words on every system.
+  EXPECT_EQ(in.open_failure.code, ENOENT);
+  EXPECT_EQ(reason_text(in.open_failure).view(), "No such file or directory");
 }
 
 }  // namespace

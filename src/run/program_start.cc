@@ -37,8 +37,9 @@ std::string_view reason_or(const FixedText<200>& reason, std::string_view fallba
 bool enter_directories(const CommandLine& command_line) {
   for (std::size_t at = 0; at < command_line.directory_count; ++at) {
     const char* folder = command_line.directories[at];
-    if (!platform::change_directory(folder)) {
-      const FixedText<200> reason = platform::last_system_error();
+    platform::SystemReason failure;
+    if (!platform::change_directory(folder, failure)) {
+      const FixedText<200> reason = platform::reason_text(failure);
       tell_error({"korven: cannot change to directory '", text_of(folder), "': ",
                   reason_or(reason, "cannot be entered")});
       return false;
@@ -50,9 +51,8 @@ bool enter_directories(const CommandLine& command_line) {
 // Takes the mounts of a DOSBox configuration file, line by line; a relative folder in it is
 // taken from the current folder, as DOSBox takes it from the one it was started in.
 bool read_dosbox_file(const char* path, const platform::FileSystem& disk, ProgramStart& start) {
-  platform::forget_system_error();
   if (!disk.open_input(disk.context, start.dosbox_file, path, start.dosbox_buffer)) {
-    const FixedText<200> reason = platform::last_system_error();
+    const FixedText<200> reason = platform::reason_text(start.dosbox_file.open_failure);
     tell_error({"korven: cannot read DOSBox configuration '", text_of(path), "': ",
                 reason_or(reason, "not a readable file")});
     return false;

@@ -8,17 +8,17 @@
 
 namespace korven::platform {
 
-bool change_directory(const char* folder) {
+bool change_directory(const char* folder, SystemReason& reason) {
   wchar_t wide[kWidePathRoom];
   if (folder == nullptr || folder[0] == '\0' ||
       MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, folder, -1, wide,
                           static_cast<int>(kWidePathRoom)) <= 1) {
     SetLastError(ERROR_PATH_NOT_FOUND);
-    keep_windows_error_in_errno();
+    reason = windows_reason();
     return false;
   }
   if (SetCurrentDirectoryW(wide)) return true;
-  keep_windows_error_in_errno();
+  reason = windows_reason();
   return false;
 }
 
