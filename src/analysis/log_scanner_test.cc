@@ -46,29 +46,25 @@ const std::string kExampleLog =
     "CALLER #1043\r\n"
     "John Doe called at 08:59:59 on 03/15/94 using Node 2\r\n";
 
-TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOut) {
-  const ScanOutcome outcome = scan(kExampleLog, true);
-  EXPECT_EQ(outcome.tally.total, 2u);
-  EXPECT_EQ(outcome.tally.counts[8], 1u);
-  EXPECT_EQ(outcome.tally.counts[14], 1u);
-  EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
-  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress, "#1043");
-  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
-}
-
-TEST_P(LogScanner, ExampleLogWithLocalLogonsCounted) {
-  const ScanOutcome outcome = scan(kExampleLog, false);
-  EXPECT_EQ(outcome.tally.total, 3u);
-  EXPECT_EQ(outcome.tally.counts[8], 1u);
-  EXPECT_EQ(outcome.tally.counts[14], 1u);
-  EXPECT_EQ(outcome.tally.counts[23], 1u);
-  EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
-  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress, "#1043");
-  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
+TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOutAndCounted) {
+  struct Case {
+    bool skip_local_logons;
+    std::uint32_t total;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hours;  // hour, count; all others 0
+  };
+  const Case cases[] = {{true, 2, {{8, 1}, {14, 1}}}, {false, 3, {{8, 1}, {14, 1}, {23, 1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip_local_logons ? "left out" : "counted");
+    const ScanOutcome outcome = scan(kExampleLog, c.skip_local_logons);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[hour] = count;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+    EXPECT_EQ(outcome.tally.total, c.total);
+    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+    EXPECT_EQ(outcome.progress, "#1043");
+    EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
+  }
 }
 
 struct LogCase {
@@ -83,73 +79,79 @@ struct LogCase {
   std::string shown;  // the progress field after the scan
 };
 
-TEST_P(LogScanner, EdgeCases) {
-  const std::vector<LogCase> cases = {
-      {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", false, 0, {},
-       "", false, "", ""},
-      {"header not on the first line",
-       "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), false, 1, {{10, 1}},
-       "03/02/94", true, "03/02/94", "#1"},
-      {"earlier on in the header line",
-       "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", false, 0, {},
-       "12/31/93", true, "", ""},
-      {"header markers in any order",
-       "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", false, 0, {},
-       "02/02/94", true, "", ""},
-      {"first record's date when not counted",
-       "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
-       "CALLER #2\r\n" + called_at("11", "01/03/94"),
-       true, 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
-      {"two caller lines in a row",
-       kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), false, 1, {}, "03/01/94", true, "",
-       "#1"},
-      {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
-       {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
-      {"tab kept in the number", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
-       false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1\t2"},
-      {"marker inside a line, first one taken",
-       kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
-       true, "03/14/94", "#5CALLER#6"},
-      {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), false, 1,
-       {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
-      {"called at without using Node",
-       kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", false, 1, {}, "03/01/94",
-       true, "", "#1"},
-      {"using Node before called at",
-       kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", false, 1,
-       {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
-      {"log ends after the caller line", kHeader + "CALLER # 5\r\n", false, 1, {}, "03/01/94", true,
-       "", "#5"},
-      {"caller line stands in for the called-at line at the end",
-       kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
-       "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
-      {"last usable record decides the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
-           called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
-       false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
-      {"record still being written keeps the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
-       {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
-      {"no header: the first usable record gives the from-date",
-       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
-           called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
-       false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
-      {"no header and no usable record",
-       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
-       2, {}, "", false, "", "#2"},
-      {"shorter number leaves the tail of the longer one",
-       kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
-       2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
-      {"trailing space after a shorter number",
-       kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), false,
-       2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#923456"},
-      {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
-       false, 0, {}, "3/1", true, "", ""},
-      {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
-       false, 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
-      {"no header and no record", "nothing\r\nat all\r\n", false, 0, {}, "", false, "", ""},
-      {"empty log", "", false, 0, {}, "", false, "", ""},
+// Logs of every awkward shape, each with its hand-made result.
+const std::vector<LogCase>& edge_cases() {
+  static const std::vector<LogCase> cases = {
+    {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", false, 0, {},
+     "", false, "", ""},
+    {"header not on the first line",
+     "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), false, 1, {{10, 1}},
+     "03/02/94", true, "03/02/94", "#1"},
+    {"earlier on in the header line",
+     "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", false, 0, {},
+     "12/31/93", true, "", ""},
+    {"header markers in any order",
+     "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", false, 0, {},
+     "02/02/94", true, "", ""},
+    {"first record's date when not counted",
+     "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
+     "CALLER #2\r\n" + called_at("11", "01/03/94"),
+     true, 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
+    {"two caller lines in a row",
+     kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), false, 1, {}, "03/01/94", true, "",
+     "#1"},
+    {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
+     {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
+    {"tab kept in the number", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
+     false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1\t2"},
+    {"marker inside a line, first one taken",
+     kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
+     true, "03/14/94", "#5CALLER#6"},
+    {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), false, 1,
+     {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
+    {"called at without using Node",
+     kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", false, 1, {}, "03/01/94",
+     true, "", "#1"},
+    {"using Node before called at",
+     kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", false, 1,
+     {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
+    {"log ends after the caller line", kHeader + "CALLER # 5\r\n", false, 1, {}, "03/01/94", true,
+     "", "#5"},
+    {"caller line stands in for the called-at line at the end",
+     kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
+     "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
+    {"last usable record decides the to-date",
+     kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
+         called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
+     false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
+    {"record still being written keeps the to-date",
+     kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
+     {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
+    {"no header: the first usable record gives the from-date",
+     "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
+         called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
+     false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
+    {"no header and no usable record",
+     "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
+     2, {}, "", false, "", "#2"},
+    {"shorter number leaves the tail of the longer one",
+     kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
+     2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
+    {"trailing space after a shorter number",
+     kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), false,
+     2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#923456"},
+    {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
+     false, 0, {}, "3/1", true, "", ""},
+    {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
+     false, 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
+    {"no header and no record", "nothing\r\nat all\r\n", false, 0, {}, "", false, "", ""},
+    {"empty log", "", false, 0, {}, "", false, "", ""},
   };
+  return cases;
+}
+
+TEST_P(LogScanner, EdgeCases) {
+  const std::vector<LogCase>& cases = edge_cases();
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ScanOutcome outcome = scan(c.log, c.skip_local_logons);
