@@ -8,14 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 
 namespace korven::testing {
 namespace {
-
-std::string settings(const std::string& log) {
-  return dos("Broken Board\n" + log + "\nT.ANS\nT.TXT\nT.RIP\nN\n");
-}
 
 std::string records(int count, int first_number) {
   std::string log;
@@ -46,7 +43,7 @@ TEST(BrokenInput, RandomBytesWithNulsAsTheLog) {
   std::string log(1 << 20, '\0');
   for (char& byte : log) byte = static_cast<char>(random() % 256);
   log += "\nCALLER #\0\x1B\n\0 called at 2\0 using Node \n";
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", "Broken Board"));
   folder.write("CALLERS.LOG", log);
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);
@@ -57,7 +54,7 @@ TEST(BrokenInput, RandomBytesWithNulsAsTheLog) {
 TEST(BrokenInput, FiftyMegabyteLineWithoutLineEnd) {
   ScratchFolder folder;
   std::string log = records(3, 1) + std::string(50 << 20, 'x');
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", "Broken Board"));
   folder.write("CALLERS.LOG", log);
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);
@@ -67,7 +64,7 @@ TEST(BrokenInput, FiftyMegabyteLineWithoutLineEnd) {
 
 TEST(BrokenInput, SettingsFileOfTenThousandLines) {
   ScratchFolder folder;
-  std::string file = settings("CALLERS.LOG");
+  std::string file = board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", "Broken Board");
   for (int i = 0; i < 10000; ++i) file += "; a note the program never reads\r\n";
   folder.write("KORVEN.CFG", file);
   folder.write("CALLERS.LOG", "header\r\n" + records(5, 1));
@@ -100,7 +97,7 @@ TEST(BrokenInput, PathsOfFourThousandCharacters) {
 
 TEST(BrokenInput, LogThatGrowsWhileItIsScanned) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", "Broken Board"));
   folder.write("CALLERS.LOG", "header\r\n" + records(200000, 1));
   std::thread board([&folder] {
     std::ofstream log(folder.file("CALLERS.LOG"), std::ios::binary | std::ios::app);
@@ -119,7 +116,7 @@ TEST(BrokenInput, LogThatGrowsWhileItIsScanned) {
 
 TEST(BrokenInput, LogTruncatedDuringTheRun) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", "Broken Board"));
   folder.write("CALLERS.LOG", "header\r\n" + records(400000, 1));
   std::thread board([&folder] {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

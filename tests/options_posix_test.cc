@@ -24,7 +24,6 @@ using options_board::expect_settings_paths;
 using options_board::failure_screen;
 using options_board::kThreeCallers;
 using options_board::kTwoCallers;
-using options_board::settings;
 using options_board::SettingsPathCase;
 
 TEST(Options, AFolderAsTheDosboxConfigurationIsNotAReadableFile) {
@@ -53,10 +52,10 @@ TEST(Options, UnreadableDirectoryIsToldWithTheSystemsReason) {
 TEST(Options, SettingsPathsOfNamesThatDifferOnlyInCase) {
   const std::vector<SettingsPathCase> cases = {
       {"of two names differing in case the exact one",
-       settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\times.txt", "NONE"), {},
+       board_settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\times.txt", "NONE"), {},
        {{"c/Twins/times.txt", kThreeCallers}}},
       {"of two names differing in case the first in byte order",
-       settings("C:\\TWINS\\Callers.Log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
+       board_settings("C:\\TWINS\\Callers.Log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
        {{"c/Twins/TIMES.TXT", kTwoCallers}}},
   };
   expect_settings_paths(cases, true);
@@ -64,7 +63,7 @@ TEST(Options, SettingsPathsOfNamesThatDifferOnlyInCase) {
 
 TEST(Options, TheSettingsFileIsAHostPathNeverMatchedInAnotherCase) {
   DosBoard board;
-  board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"));
+  board.folder.write("KORVEN.CFG", board_settings("C:\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"));
   const ProgramResult result = run_korven(board.folder.path(), {"--drive=c:=c", "korven.cfg"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, failure_screen("korven.cfg", "Input"));
@@ -77,7 +76,7 @@ TEST(Options, WithoutDrivesTheColourFileIsFoundOnlyByItsOwnName) {
 TEST(Options, ADeviceOnAMappedDriveIsWrittenDirectly) {
   DosBoard board;
   board.folder.write("KORVEN.CFG",
-                     settings("C:\\BBS\\CALLERS.LOG", "N:\\NULL", "C:\\T.TXT", "NONE"));
+                     board_settings("C:\\BBS\\CALLERS.LOG", "N:\\NULL", "C:\\T.TXT", "NONE"));
   const ProgramResult result =
       run_korven(board.folder.path(), {"--drive", "C:=c", "--drive", "n:=/dev"});
   EXPECT_EQ(result.exit_code, 0) << result.output;

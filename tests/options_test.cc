@@ -28,7 +28,6 @@ using options_board::hint;
 using options_board::kLog;
 using options_board::kProgressScreen;
 using options_board::kTwoCallers;
-using options_board::settings;
 using options_board::SettingsPathCase;
 
 TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
@@ -81,8 +80,7 @@ TEST(Options, DirectoryChangesComeFirstAndEachFromTheOneBefore) {
     ScratchFolder folder;
     std::filesystem::create_directories(folder.file("one/two"));
     for (const char* board : {"one", "one/two"}) {
-      folder.write(std::string(board) + "/KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE",
-                                                                "NONE"));
+      folder.write(std::string(board) + "/KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
       folder.write(std::string(board) + "/CALLERS.LOG", kLog);
     }
     std::vector<std::string> arguments = c.arguments;
@@ -101,12 +99,12 @@ TEST(Options, DirectoryChangesComeFirstAndEachFromTheOneBefore) {
 
 TEST(Options, DaysThatCoverTheWholeLogChangeNoBulletin) {
   ScratchFolder plain;
-  plain.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  plain.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   plain.write("CALLERS.LOG", kLog);
   ASSERT_EQ(run_korven(plain.path(), {}).exit_code, 0);
   for (const char* days : {"2", "7", "3653"}) {
     ScratchFolder folder;
-    folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+    folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
     folder.write("CALLERS.LOG", kLog);
     const ProgramResult result = run_korven(folder.path(), {"--days", days});
     EXPECT_EQ(result.exit_code, 0) << days;
@@ -121,26 +119,25 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
   // Names that differ only in case: options_posix_test (one file on Windows).
   const std::vector<SettingsPathCase> cases = {
       {"names in another case",
-       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETINS/times.ans", "NONE", "NONE"), {},
+       board_settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETINS/times.ans", "NONE", "NONE"), {},
        {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
       {"a new bulletin keeps its name as written",
-       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bulletins\\New.Ans", "C:\\BBS\\Day.txt",
-                "c:\\Bbs\\\\.\\NEW.RIP"),
+       board_settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bulletins\\New.Ans", "C:\\BBS\\Day.txt", "c:\\Bbs\\\\.\\NEW.RIP"),
        {},
        {{"c/BBS/Bulletins/New.Ans", kTwoCallers},
         {"c/BBS/Day.txt", kTwoCallers},
         {"c/BBS/NEW.RIP", "!|"}}},
       {"relative to the current folder",
-       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETINS/TIMES.ANS", "NONE", "NONE"), {},
+       board_settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETINS/TIMES.ANS", "NONE", "NONE"), {},
        {{"c/BBS/Bulletins/TIMES.ANS", kTwoCallers}}},
       {"relative after -C",
-       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"), {"-C", "c", "../KORVEN.CFG"},
+       board_settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"), {"-C", "c", "../KORVEN.CFG"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
       {"\"..\" stops at the drive's folder",
-       settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
+       board_settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
        {{"c/T.ANS", kTwoCallers}}},
       {"a later drive of the same letter wins",
-       settings("D:\\CALLERS.LOG", "D:\\T.ANS", "NONE", "NONE"),
+       board_settings("D:\\CALLERS.LOG", "D:\\T.ANS", "NONE", "NONE"),
        {"--drive", "d:=c", "--drive", "D:=c/BBS"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
   };
@@ -153,23 +150,21 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
     std::string screen;
   };
   const std::vector<Case> cases = {
-      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
+      {board_settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
        failure_screen("D:\\CALLERS.LOG", "Input")},
-      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
+      {board_settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"),
        failure_screen("\\BBS\\CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"),
+      {board_settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"),
        failure_screen("C:\\BBS\\MISSING.LOG", "Input")},
-      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), failure_screen("CALLERS.LOG", "Input")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "d:\\T.TXT", "NONE"),
+      {board_settings("CALLERS.LOG", "NONE", "NONE", "NONE"), failure_screen("CALLERS.LOG", "Input")},
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "d:\\T.TXT", "NONE"),
        failure_screen("d:\\T.TXT", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETINS\\TIMES.ANS", "NONE",
-                "C:\\NO\\WHERE.RIP"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETINS\\TIMES.ANS", "NONE", "C:\\NO\\WHERE.RIP"),
        failure_screen("C:\\NO\\WHERE.RIP", "Output")},
       // The callers log under another spelling is still the callers log.
-      {settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
        failure_screen("c:/bbs/callers.log", "Output")},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "NONE",
-                "C:\\BBS\\Bulletins\\Times.Ans"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bulletins\\times.ans", "NONE", "C:\\BBS\\Bulletins\\Times.Ans"),
        failure_screen("C:\\BBS\\Bulletins\\Times.Ans", "Output")},
   };
   for (const Case& c : cases) {
@@ -188,7 +183,7 @@ TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
   for (const char* bulletin : {"Korven.Col", "./KORVEN.col"}) {
     DosBoard board;
     board.folder.write("korven.col", colour_file_with_header("Mine"));
-    board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
+    board.folder.write("KORVEN.CFG", board_settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
     const std::map<std::string, std::string> before = contents_of(board.folder);
     const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
     EXPECT_EQ(result.exit_code, 1) << bulletin;
@@ -235,7 +230,7 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::filesystem::copy(board.folder.file("c"), board.folder.file("my board"),
                           std::filesystem::copy_options::recursive);
     board.folder.write("KORVEN.CFG",
-                       settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\TIMES.ANS", "NONE", "NONE"));
+                       board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\TIMES.ANS", "NONE", "NONE"));
     board.folder.write("dosbox.conf", c.config);
     std::vector<std::string> arguments = {"--dosbox", board.folder.file("dosbox.conf")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
