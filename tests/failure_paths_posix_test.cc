@@ -8,6 +8,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <stddef.h>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/terminal_screen.h"
@@ -56,6 +58,7 @@ struct Start {
   std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
   bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
   bool without_exchange = false;  // renameat2(RENAME_EXCHANGE) fails as where it is not supported
+  rlim_t process_limit = RLIM_INFINITY;  // RLIMIT_NPROC, set before the user is changed
 };
 
 // Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
@@ -173,6 +176,8 @@ Child start_korven(const std::string& folder, const Start& how) {
     setrlimit(RLIMIT_FSIZE, &limit);
     if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
     if (how.without_exchange && !refuse_exchanges()) _exit(124);
+    struct rlimit processes {how.process_limit, how.process_limit};
+    setrlimit(RLIMIT_NPROC, &processes);
     if (how.as_nobody) {
       if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
           setuid(kNobody) != 0) {
@@ -383,6 +388,70 @@ TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
   EXPECT_EQ(files_in(folder.path()),
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
+}
+
+// Whether a process of nobody's under a limit of one process is refused a thread of its own.
+bool threads_refused_to_nobody() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit processes {1, 1};
+    if (setrlimit(RLIMIT_NPROC, &processes) != 0 || setgid(kNoGroup) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(1);
+    }
+    pthread_t thread{};
+    const int failed = pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; },
+                                      nullptr);
+    _exit(failed != 0 ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A log large enough to be scanned in ranges, on a machine that cannot start a thread for them
+// (ulimit -u as another user): it is scanned in one thread, to the bulletins and the screen of
+// a run that could start them.
+TEST(Limits, LargeLogWhereNoThreadCanStartIsScannedInOneThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own threads are refused under the process limit too";
+#endif
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos) {
+    GTEST_SKIP() << "under valgrind, whose own threads the process limit refuses too";
+  }
+  if (platform::usable_cores() < 2) GTEST_SKIP() << "one core: a log is scanned in one thread";
+  if (!threads_refused_to_nobody()) {
+    GTEST_SKIP() << "this machine starts a thread beyond a limit of one process";
+  }
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  std::string log = kExampleHeader;
+  for (int i = 0; log.size() < (std::size_t{40} << 20); ++i) {
+    log += dos("CALLER # " + std::to_string(i) + "\nJane Roe called at " +
+               std::to_string(10 + i % 14) + ":05:33 on 03/" + std::to_string(10 + i % 19) +
+               "/94 using Node 1\n");
+  }
+  folder.write("CALLERS.LOG", log);
+  Start how;
+  how.as_nobody = true;
+  const Ended threaded = run_with(folder.path(), how);
+  ASSERT_EQ(threaded.exit_code, 0) << threaded.output;
+  const std::array<const char*, 3> names = {"T.ANS", "T.TXT", "T.RIP"};
+  std::array<std::string, 3> bulletins;
+  for (std::size_t i = 0; i < names.size(); ++i) bulletins[i] = folder.read(names[i]);
+  how.process_limit = 1;
+  const Ended limited = run_with(folder.path(), how);
+  EXPECT_EQ(limited.exit_code, 0) << limited.output;
+  EXPECT_EQ(limited.output, threaded.output);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(folder.read(names[i]), bulletins[i]) << names[i];
+  }
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
 }
 
 TEST(Descriptors, PathOfAnOpenDescriptorIsWrittenThroughIt) {
