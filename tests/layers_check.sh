@@ -4,6 +4,7 @@
 # portable code: only src/platform/os/ includes a system header or holds a foo_posix.cc or
 # foo_windows.cc, only it includes its own headers, and a test that includes a system header is
 # a foo_posix_test.cc or foo_windows_test.cc, so that every other test builds on every system.
+# The layers that compute (analysis, colour, bulletin) do not draw: only run/ reaches the console.
 #   tests/layers_check.sh [source folder]
 set -uo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
@@ -48,6 +49,9 @@ for layer in "${!allowed[@]}"; do
           complain "$file" "$number" "$layer includes $target: $text"
         elif [[ $in_os -eq 0 && $file != *_test.cc && $text =~ \"platform/os/ ]]; then
           complain "$file" "$number" "portable code includes a system's own header: $text"
+        elif [[ $layer =~ ^(analysis|colour|bulletin)$ && $file != *_test.cc &&
+                $text =~ \"platform/(console|terminal)\.h\" ]]; then
+          complain "$file" "$number" "$layer draws on the console: $text"
         fi
       elif [[ $text =~ \#[[:space:]]*include[[:space:]]*\<($os_headers)\.h\> ]]; then
         if [[ $file == *_test.cc ]]; then
