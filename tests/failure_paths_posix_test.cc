@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -561,6 +562,10 @@ const Unreplaceable kBindMounted{"BindMountOnTheFile", bind_mounted, undo_bind_m
 const Unreplaceable kStickyOfAnotherUser{"StickyFolderOfAnotherUser", sticky_of_another_user,
                                          undo_nothing, true};
 
+// Test names of the cases, for the lists of the test runners.
+void PrintTo(const Temporaries& temporaries, std::ostream* out) { *out << temporaries.name; }
+void PrintTo(const Unreplaceable& unreplaceable, std::ostream* out) { *out << unreplaceable.name; }
+
 class AllOrNothing : public ::testing::TestWithParam<std::tuple<Temporaries, Unreplaceable>> {};
 
 TEST_P(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
@@ -626,6 +631,8 @@ const HandicappedRun kHandicappedRuns[] = {
     {"FolderWithoutRoomForATemporary", kTemporaries[0], true, "T.TXT",
      HandicappedRun::AnsiFile::kSame, {"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.TXT"}},
 };
+
+void PrintTo(const HandicappedRun& run, std::ostream* out) { *out << run.name; }
 
 class Handicapped : public ::testing::TestWithParam<HandicappedRun> {};
 
