@@ -20,6 +20,7 @@
 #include "analysis/log_scanner.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
+#include "run/progress_screen.h"
 #include "run/settings.h"
 
 namespace {
@@ -41,12 +42,10 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size, std::uint32_t
   const analysis::ScanChoices choices{run::skips_local_logons(settings), last_days};
   auto begin = std::chrono::steady_clock::now();
   analysis::read_log_header(log, range);
-  if (by_lines) {
-    analysis::scan_callers_log_by_lines(log, choices, tally, range,
-                                        console);
-  } else {
-    analysis::scan_callers_log(log, choices, tally, range, console);
-  }
+  run::ConsoleProgress progress(console);
+  analysis::ScanPlan plan;
+  plan.by_lines = by_lines;
+  analysis::scan_callers_log(log, choices, tally, range, progress, plan);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   platform::close_input(log);
   std::printf("%s scan: %.3f s, total %u, from %.*s to %.*s\n", by_lines ? "by-lines" : "fast",

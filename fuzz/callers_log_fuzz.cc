@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
+#include "run/progress_screen.h"
 #include "run/settings.h"
 
 namespace {
@@ -31,10 +32,7 @@ struct ScanResult {
   std::string_view screen;
 };
 
-using Scan = void (*)(platform::InputStream&, analysis::ScanChoices, analysis::HourTally&,
-                     analysis::DateRange&, platform::Console&);
-
-void scan(Scan scanner, std::span<const char> log, char choice, std::uint32_t last_days,
+void scan(bool by_lines, std::span<const char> log, char choice, std::uint32_t last_days,
           std::span<char> buffer, ScanResult& result) {
   run::RunSettings settings;
   settings.local_logon_choice.assign({&choice, 1});
@@ -43,8 +41,11 @@ void scan(Scan scanner, std::span<const char> log, char choice, std::uint32_t la
   platform::Console console;
   platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
   analysis::read_log_header(in, result.dates);
-  scanner(in, analysis::ScanChoices{run::skips_local_logons(settings), last_days}, result.tally,
-          result.dates, console);
+  run::ConsoleProgress progress(console);
+  analysis::ScanPlan plan;
+  plan.by_lines = by_lines;
+  analysis::scan_callers_log(in, analysis::ScanChoices{run::skips_local_logons(settings), last_days},
+                             result.tally, result.dates, progress, plan);
   platform::close_input(in);
   result.screen = platform::console_screen_text(console, result.screen_bytes);
 }
@@ -133,13 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const char> log = fuzz::as_chars(data + 3, size - 3);
 
   large_result = {};
-  scan(analysis::scan_callers_log, log, choice, last_days, large_buffer, large_result);
+  scan(false, log, choice, last_days, large_buffer, large_result);
   other_result = {};
-  scan(analysis::scan_callers_log, log, choice, last_days,
+  scan(false, log, choice, last_days,
        std::span(small_buffer).first(small_size), other_result);
   check_same(large_result, other_result, "the read buffer size changed the scan");
   other_result = {};
-  scan(analysis::scan_callers_log_by_lines, log, choice, last_days, large_buffer, other_result);
+  scan(true, log, choice, last_days, large_buffer, other_result);
   check_same(large_result, other_result, "the scan differs from the line-by-line scan");
   check_forms(log, choice, last_days, std::span(small_buffer).first(small_size));
 

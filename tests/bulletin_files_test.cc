@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/bulletin_test_inputs.h"
+#include "tests/support/bulletin_fixture.h"
 #include "tests/bulletin_files_test.h"
 #include "tests/support/program_run.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "bulletin/bulletin_test_inputs.h"
+#include "tests/support/bulletin_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace korven::testing::bulletin_board {

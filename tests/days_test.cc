@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 
 namespace korven::testing {
 namespace {
-
-std::string settings(const std::string& log) {
-  return dos("Example Board\n" + log + "\nT.ANS\nT.TXT\nT.RIP\nN\n");
-}
 
 // `count` records of callers at that hour and date.
 std::string records(int count, const std::string& hour, const std::string& date,
@@ -54,7 +51,7 @@ struct Bulletins {
 
 Bulletins run_on(const std::string& log, const std::vector<std::string>& arguments) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   folder.write("CALLERS.LOG", log);
   Bulletins bulletins{run_korven(folder.path(), arguments), {}};
   for (const char* name : {"T.ANS", "T.TXT", "T.RIP"}) bulletins.files.push_back(folder.read(name));

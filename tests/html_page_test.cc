@@ -42,7 +42,7 @@ TEST(HtmlPage, IsWrittenWithTheBulletinsOnTheHostOrADrive) {
 
   DosBoard board;
   std::filesystem::create_directories(board.folder.file("c/BBS/Web"));
-  board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", "NONE"));
+  board.folder.write("KORVEN.CFG", board_settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", "NONE"));
   const ProgramResult result =
       run_korven(board.folder.path(), {"--drive", "C:=c", "--html", "c:\\bbs\\web\\Times.Htm"});
   EXPECT_EQ(result.exit_code, 0);

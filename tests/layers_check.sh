@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Fails on an include that runs up a layer (platform < analysis, colour < bulletin < run;
-# analysis and colour never include each other) and on an operating-system header outside
-# src/platform/ (tests of other layers may use the system to set up their files).
+# analysis and colour never include each other), and on the operating system reached from
+# portable code: only src/platform/os/ includes a system header or holds a foo_posix.cc or
+# foo_windows.cc, only it includes its own headers, and a test that includes a system header is
+# a foo_posix_test.cc or foo_windows_test.cc, so that every other test builds on every system.
+# The layers that compute (analysis, colour, bulletin) do not draw: only run/ reaches the console.
 #   tests/layers_check.sh [source folder]
 set -uo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
@@ -15,11 +18,27 @@ declare -A allowed=(
   [bulletin]="platform analysis colour bulletin"
   [run]="platform analysis colour bulletin run"
 )
-os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+'
+os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+|sched|pty'
+# Realisations that ask the system from outside src/platform/os/ until their rewrite moves them
+# there.
+not_yet_in_os=" platform/bulletin_file_posix.cc platform/bulletin_file_windows.cc "
+# Tests of both kinds in one file, likewise until then.
+not_yet_split=" platform/bulletin_file_test.cc "
+
+complain() {  # file, line number, what
+  echo "${1#"$src"/}:$2: $3"
+  status=1
+}
 
 for layer in "${!allowed[@]}"; do
-  for file in "$src/$layer"/*.h "$src/$layer"/*.cc; do
+  for file in "$src/$layer"/*.h "$src/$layer"/*.cc "$src/$layer"/*/*.h "$src/$layer"/*/*.cc; do
     [ -e "$file" ] || continue
+    name=${file#"$src"/}
+    in_os=0
+    [[ $name == platform/os/* || $not_yet_in_os == *" $name "* ]] && in_os=1
+    if [[ $in_os -eq 0 && $name =~ _(posix|windows)\.(cc|h)$ ]]; then
+      complain "$file" 1 "a realisation for one system outside platform/os/"
+    fi
     while IFS= read -r line; do
       number=${line%%:*}
       text=${line#*:}
@@ -27,13 +46,20 @@ for layer in "${!allowed[@]}"; do
         target=${BASH_REMATCH[1]}
         [ -d "$src/$target" ] || continue
         if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
-          echo "${file#"$src"/}:$number: $layer includes $target: $text"
-          status=1
+          complain "$file" "$number" "$layer includes $target: $text"
+        elif [[ $in_os -eq 0 && $file != *_test.cc && $text =~ \"platform/os/ ]]; then
+          complain "$file" "$number" "portable code includes a system's own header: $text"
+        elif [[ $layer =~ ^(analysis|colour|bulletin)$ && $file != *_test.cc &&
+                $text =~ \"platform/(console|terminal)\.h\" ]]; then
+          complain "$file" "$number" "$layer draws on the console: $text"
         fi
-      elif [[ $layer != platform && $file != *_test.cc &&
-              $text =~ \#[[:space:]]*include[[:space:]]*\<($os_headers)\.h\> ]]; then
-        echo "${file#"$src"/}:$number: operating-system header outside platform/: $text"
-        status=1
+      elif [[ $text =~ \#[[:space:]]*include[[:space:]]*\<($os_headers)\.h\> ]]; then
+        if [[ $file == *_test.cc ]]; then
+          [[ $file =~ _(posix|windows)_test\.cc$ || $not_yet_split == *" $name "* ]] ||
+            complain "$file" "$number" "a test with a system header not named *_posix_test.cc: $text"
+        elif [[ $in_os -eq 0 ]]; then
+          complain "$file" "$number" "operating-system header outside platform/os/: $text"
+        fi
       fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")
   done

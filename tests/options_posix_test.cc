@@ -25,7 +25,6 @@ using options_board::expect_settings_paths;
 using options_board::failure_screen;
 using options_board::kThreeCallers;
 using options_board::kTwoCallers;
-using options_board::settings;
 using options_board::SettingsPathCase;
 
 TEST(Options, AFolderAsTheDosboxConfigurationIsNotAReadableFile) {
@@ -102,10 +101,10 @@ TEST(Options, SettingsPathsOfNamesThatDifferOnlyInCase) {
   const std::string& other_counted = log == "callers.log" ? kTwoCallers : kThreeCallers;
   const std::vector<SettingsPathCase> cases = {
       {"the first listed has the DOS name",
-       settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
+       board_settings("C:\\TWINS\\callers.log", "NONE", "C:\\TWINS\\Times.Txt", "NONE"), {},
        {{"c/Twins/" + text, counted}}},
       {"the second listed has the alias",
-       settings("C:\\TWINS\\CALLER~1.LOG", "NONE", "C:\\TWINS\\TIMES~1.TXT", "NONE"), {},
+       board_settings("C:\\TWINS\\CALLER~1.LOG", "NONE", "C:\\TWINS\\TIMES~1.TXT", "NONE"), {},
        {{"c/Twins/" + other_text, other_counted}}},
   };
   expect_settings_paths(cases, true);
@@ -113,7 +112,7 @@ TEST(Options, SettingsPathsOfNamesThatDifferOnlyInCase) {
 
 TEST(Options, TheSettingsFileIsAHostPathNeverMatchedInAnotherCase) {
   DosBoard board;
-  board.folder.write("KORVEN.CFG", settings("C:\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"));
+  board.folder.write("KORVEN.CFG", board_settings("C:\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"));
   const ProgramResult result = run_korven(board.folder.path(), {"--drive=c:=c", "korven.cfg"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, failure_screen("korven.cfg", "Input"));
@@ -126,7 +125,7 @@ TEST(Options, WithoutDrivesTheColourFileIsFoundOnlyByItsOwnName) {
 TEST(Options, ADeviceOnAMappedDriveIsWrittenDirectly) {
   DosBoard board;
   board.folder.write("KORVEN.CFG",
-                     settings("C:\\BBS\\CALLERS.LOG", "N:\\NULL", "C:\\T.TXT", "NONE"));
+                     board_settings("C:\\BBS\\CALLERS.LOG", "N:\\NULL", "C:\\T.TXT", "NONE"));
   const ProgramResult result =
       run_korven(board.folder.path(), {"--drive", "C:=c", "--drive", "n:=/dev"});
   EXPECT_EQ(result.exit_code, 0) << result.output;

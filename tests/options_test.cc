@@ -30,7 +30,6 @@ using options_board::hint;
 using options_board::kLog;
 using options_board::kProgressScreen;
 using options_board::kTwoCallers;
-using options_board::settings;
 using options_board::SettingsPathCase;
 
 TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
@@ -96,8 +95,7 @@ TEST(Options, DirectoryChangesComeFirstAndEachFromTheOneBefore) {
     ScratchFolder folder;
     std::filesystem::create_directories(folder.file("one/two"));
     for (const char* board : {"one", "one/two"}) {
-      folder.write(std::string(board) + "/KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE",
-                                                                "NONE"));
+      folder.write(std::string(board) + "/KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
       folder.write(std::string(board) + "/CALLERS.LOG", kLog);
     }
     std::vector<std::string> arguments = c.arguments;
@@ -116,12 +114,12 @@ TEST(Options, DirectoryChangesComeFirstAndEachFromTheOneBefore) {
 
 TEST(Options, DaysThatCoverTheWholeLogChangeNoBulletin) {
   ScratchFolder plain;
-  plain.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  plain.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   plain.write("CALLERS.LOG", kLog);
   ASSERT_EQ(run_korven(plain.path(), {}).exit_code, 0);
   for (const char* days : {"2", "7", "3653"}) {
     ScratchFolder folder;
-    folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+    folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
     folder.write("CALLERS.LOG", kLog);
     const ProgramResult result = run_korven(folder.path(), {"--days", days});
     EXPECT_EQ(result.exit_code, 0) << days;
@@ -136,27 +134,27 @@ TEST(Options, SettingsPathsAreDosPathsOnTheGivenDrives) {
   // Names that differ only in case: options_posix_test (one file on Windows).
   const std::vector<SettingsPathCase> cases = {
       {"names in another case",
-       settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETS/times.ans", "NONE", "NONE"), {},
+       board_settings("c:\\bbs\\callers.log", "C:/Bbs/BULLETS/times.ans", "NONE", "NONE"), {},
        {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
       {"a new bulletin gets its DOS name, as DOSBox creates it",
-       settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bullets\\New.Ans", "C:\\BBS\\Day.txt",
+       board_settings("C:\\BBS\\CALLERS.LOG", "C:\\bbs\\bullets\\New.Ans", "C:\\BBS\\Day.txt",
                 "c:\\Bbs\\\\.\\NEW.RIP"),
        {},
        {{"c/BBS/Bullets/NEW.ANS", kTwoCallers},
         {"c/BBS/DAY.TXT", kTwoCallers},
         {"c/BBS/NEW.RIP", "!|"}}},
       {"relative to the current folder",
-       settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETS/TIMES.ANS", "NONE", "NONE"), {},
+       board_settings("C\\BBS\\CALLERS.LOG", "c/bbs/../BBS/BULLETS/TIMES.ANS", "NONE", "NONE"), {},
        {{"c/BBS/Bullets/TIMES.ANS", kTwoCallers}}},
       {"relative after -C",
-       settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"),
+       board_settings("Bbs\\Callers.Log", "BBS\\T.ANS", "NONE", "NONE"),
        {"-C", "c", "--drive", "C:=.", "../KORVEN.CFG"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
       {"\"..\" stops at the drive's folder",
-       settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
+       board_settings("C:\\..\\..\\BBS\\CALLERS.LOG", "C:\\..\\T.ANS", "NONE", "NONE"), {},
        {{"c/T.ANS", kTwoCallers}}},
       {"a later drive of the same letter wins",
-       settings("D:\\CALLERS.LOG", "D:\\T.ANS", "NONE", "NONE"),
+       board_settings("D:\\CALLERS.LOG", "D:\\T.ANS", "NONE", "NONE"),
        {"--drive", "d:=c", "--drive", "D:=c/BBS"},
        {{"c/BBS/T.ANS", kTwoCallers}}},
   };
@@ -172,36 +170,36 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
   };
   const std::string tried = "Host path tried: ";
   const std::vector<Case> cases = {
-      {settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "D:\\CALLERS.LOG", "Input",
+      {board_settings("D:\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "D:\\CALLERS.LOG", "Input",
        "Drive D: is not mapped to a host folder"},
-      {settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "\\BBS\\CALLERS.LOG",
+      {board_settings("\\BBS\\CALLERS.LOG", "C:\\T.ANS", "NONE", "NONE"), "\\BBS\\CALLERS.LOG",
        "Input", "No current drive is mapped for a path without a drive"},
-      {settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\MISSING.LOG",
+      {board_settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\MISSING.LOG",
        "Input", tried + "c/BBS/MISSING.LOG"},
-      {settings("CALLERS.LOG", "NONE", "NONE", "NONE"), "CALLERS.LOG", "Input",
+      {board_settings("CALLERS.LOG", "NONE", "NONE", "NONE"), "CALLERS.LOG", "Input",
        "Host path tried: CALLERS.LOG"},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "d:\\T.TXT", "NONE"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "d:\\T.TXT", "NONE"),
        "d:\\T.TXT", "Output", "Drive d: is not mapped to a host folder"},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETS\\TIMES.ANS", "NONE",
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\BULLETS\\TIMES.ANS", "NONE",
                 "C:\\NO\\WHERE.RIP"),
        "C:\\NO\\WHERE.RIP", "Output", "Host path tried: a folder is missing in c"},
       // The callers log under another spelling is still the callers log.
-      {settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:/bbs/callers.log", "NONE", "NONE"),
        "c:/bbs/callers.log", "Output", tried + "c/BBS/CALLERS.LOG"},
-      {settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "NONE",
+      {board_settings("C:\\BBS\\CALLERS.LOG", "c:\\bbs\\bullets\\times.ans", "NONE",
                 "C:\\BBS\\Bullets\\Times.Ans"),
        "C:\\BBS\\Bullets\\Times.Ans", "Output", tried + "c/BBS/Bullets/TIMES.ANS"},
       // Names DOS cannot write, and devices other than NUL, are no files of the board.
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\TIMES.ANS.", "NONE", "NONE"), "C:\\TIMES.ANS.",
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\TIMES.ANS.", "NONE", "NONE"), "C:\\TIMES.ANS.",
        "Output", "Not a name DOS can write: no host path"},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW .ANS", "NONE", "NONE"), "C:\\NEW .ANS",
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW .ANS", "NONE", "NONE"), "C:\\NEW .ANS",
        "Output", "Not a name DOS can write: no host path"},
-      {settings("C:\\BBS\\CON.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\CON.LOG", "Input",
+      {board_settings("C:\\BBS\\CON.LOG", "C:\\T.ANS", "NONE", "NONE"), "C:\\BBS\\CON.LOG", "Input",
        "A DOS device, not a file: no host path"},
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\COM1.ANS", "NONE", "NONE"),
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\COM1.ANS", "NONE", "NONE"),
        "C:\\BBS\\COM1.ANS", "Output", "A DOS device, not a file: no host path"},
       // One DOS name twice: one file in DOSBox, though not there yet.
-      {settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW.ANS", "C:\\new.ans", "NONE"), "C:\\new.ans",
+      {board_settings("C:\\BBS\\CALLERS.LOG", "C:\\NEW.ANS", "C:\\new.ans", "NONE"), "C:\\new.ans",
        "Output", tried + "c/NEW.ANS"},
   };
   for (const Case& c : cases) {
@@ -219,7 +217,7 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
 TEST(Options, NulAsABulletinWritesNothing) {
   DosBoard board;
   board.folder.write("KORVEN.CFG",
-                     settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\NUL.ANS", "C:\\nul", "NONE"));
+                     board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\NUL.ANS", "C:\\nul", "NONE"));
   const std::map<std::string, std::string> before = contents_of(board.folder);
   const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
   EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -234,7 +232,7 @@ TEST(Options, TheColourFileFoundInAnotherCaseIsNoBulletin) {
       DosBoard board;
       if (exists) board.folder.write("korven.col", colour_file_with_header("Mine"));
       board.folder.write("KORVEN.CFG",
-                         settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
+                         board_settings("C:\\BBS\\CALLERS.LOG", "NONE", "NONE", bulletin));
       const std::map<std::string, std::string> before = contents_of(board.folder);
       const ProgramResult result = run_korven(board.folder.path(), {"--drive", "C:=c"});
       EXPECT_EQ(result.exit_code, 1) << bulletin;
@@ -300,7 +298,7 @@ TEST(Options, DrivesFromADosboxConfiguration) {
     std::filesystem::copy(board.folder.file("c"), board.folder.file("my board"),
                           std::filesystem::copy_options::recursive);
     board.folder.write("KORVEN.CFG",
-                       settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\TIMES.ANS", "NONE", "NONE"));
+                       board_settings("C:\\BBS\\CALLERS.LOG", "C:\\BBS\\TIMES.ANS", "NONE", "NONE"));
     board.folder.write("dosbox.conf", c.config);
     std::vector<std::string> arguments = {"--dosbox", board.folder.file("dosbox.conf")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
@@ -28,21 +29,9 @@ inline std::string failure_screen(const std::string& path, const std::string& ki
 inline const std::string kProgressScreen = progress_screen("#1043");
 inline const std::string kLongerProgressScreen = progress_screen("#1044");
 
-inline std::string settings(const std::string& log, const std::string& ansi,
-                            const std::string& text, const std::string& rip) {
-  return dos("Example Board\n" + log + "\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
-}
-
 // Two callers counted (the sysop's local logon is not); no header line, so the title's dates
 // are those of the first and the last record.
-inline const std::string kLog = dos(
-    "Any first line\n"
-    "CALLER # 1041\n"
-    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n"
-    "CALLER # 1042\n"
-    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\n"
-    "CALLER #1043\n"
-    "John Doe called at 08:59:59 on 03/15/94 using Node 2\n");
+inline const std::string kLog = dos("Any first line\n") + kExampleRecords;
 
 // The same board with one more caller, to tell two logs apart by their total.
 inline const std::string kLongerLog =
@@ -75,7 +64,7 @@ inline std::string colour_file_with_header(const std::string& header) {
 // A board that a run without options would use: its settings, log and an old bulletin, a
 // folder "sub" and a file "a-file".
 inline void write_plain_board(const ScratchFolder& folder) {
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old");
   std::filesystem::create_directory(folder.file("sub"));
@@ -174,7 +163,7 @@ inline void expect_colour_file_found(const std::vector<ColourNameCase>& cases) {
   for (const ColourNameCase& c : cases) {
     DosBoard board;
     board.folder.write("KORVEN.CFG",
-                       settings("c/BBS/CALLERS.LOG", "NONE", "c/BBS/T.TXT", "NONE"));
+                       board_settings("c/BBS/CALLERS.LOG", "NONE", "c/BBS/T.TXT", "NONE"));
     board.folder.write(c.colour_name, colour_file_with_header("Times of the board"));
     const ProgramResult result = run_korven(board.folder.path(), c.arguments);
     const std::string shown = std::string(c.colour_name) + " " +

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_test.h"
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 #include "tests/support/terminal_screen.h"
@@ -17,13 +17,10 @@
 namespace korven::testing {
 namespace {
 
-using run_board::files_in;
-using run_board::kExampleLog;
-using run_board::settings;
 
 TEST(Run, WriteFailureIsReportedAndReplacesNoBulletin) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "/dev/full", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "/dev/full", "NONE"));
   folder.write("CALLERS.LOG", kExampleLog);
   folder.write("T.ANS", "old ansi");
   ProgramResult result = run_korven(folder.path(), {});
@@ -33,17 +30,17 @@ TEST(Run, WriteFailureIsReportedAndReplacesNoBulletin) {
   screen += "\n\n\n\n\n    Processing Caller #1043\n";
   EXPECT_EQ(result.output, screen);
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
-  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
 }
 
 TEST(Run, DevicesAreWrittenDirectlyAndMayRepeat) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "/dev/null", "/dev/null", "/dev/null"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "/dev/null", "/dev/null", "/dev/null"));
   folder.write("CALLERS.LOG", kExampleLog);
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, progress_screen("#1043"));
-  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG"}));
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG"}));
 }
 
 TEST(Run, ReplacedBulletinKeepsItsLinkAndPermissions) {
@@ -52,7 +49,7 @@ TEST(Run, ReplacedBulletinKeepsItsLinkAndPermissions) {
   folder.write("board/TIMES.TXT", "old");
   chmod(folder.file("board/TIMES.TXT").c_str(), 0640);
   symlink("board/TIMES.TXT", folder.file("link.txt").c_str());
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "link.txt", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "link.txt", "NONE"));
   folder.write("CALLERS.LOG", kExampleLog);
   EXPECT_EQ(run_korven(folder.path(), {}).exit_code, 0);
   struct stat status {};
@@ -67,7 +64,7 @@ TEST(Run, ReplacedBulletinKeepsItsLinkAndPermissions) {
 
 TEST(Run, OnATerminalTheBannerIsLightRedAndTheRunLightBlue) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kExampleLog);
   ProgramResult result = run_korven_on_terminal(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);

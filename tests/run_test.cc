@@ -5,21 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_test.h"
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
 namespace korven::testing {
 namespace {
 
-using run_board::files_in;
-using run_board::kExampleLog;
-using run_board::settings;
 
 
 TEST(Run, NormalRunWritesAllThreeBulletinsAndShowsTheLastCaller) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   folder.write("CALLERS.LOG", kExampleLog);
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);
@@ -37,23 +34,23 @@ TEST(Run, NormalRunWritesAllThreeBulletinsAndShowsTheLastCaller) {
     }
   }
   EXPECT_NE(folder.read("T.TXT").find("2 Total Callers To Example Board"), std::string::npos);
-  EXPECT_EQ(files_in(folder),
+  EXPECT_EQ(files_in(folder.path()),
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
 }
 
 TEST(Run, AllBulletinsNoneStillScansAndEndsWell) {
   ScratchFolder folder;
-  folder.write("my.cfg", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("my.cfg", board_settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kExampleLog);
   ProgramResult result = run_korven(folder.path(), {"my.cfg", "ignored"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, progress_screen("#1043"));
-  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"CALLERS.LOG", "my.cfg"}));
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"CALLERS.LOG", "my.cfg"}));
 }
 
 TEST(Run, CallersLogNoneEndsSilentlyWithoutTouchingBulletins) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("NONE", "T.ANS", "T.TXT", "T.RIP"));
+  folder.write("KORVEN.CFG", board_settings("NONE", "T.ANS", "T.TXT", "T.RIP"));
   folder.write("T.ANS", "old");
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
@@ -84,7 +81,7 @@ TEST_P(OpenFailures, ShowTheCentredErrorLineAndExitOne) {
   ProgramResult result = run_korven(folder.path(), failure.arguments);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, failure_screen("Opening", failure.shown_path, failure.kind));
-  std::vector<std::string> left = files_in(folder);
+  std::vector<std::string> left = files_in(folder.path());
   for (const std::string& name : left) EXPECT_EQ(name.find(".korven-"), std::string::npos) << name;
 }
 
@@ -95,32 +92,32 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"ArgumentNamesAMissingFile", "x", {"other.cfg"}, "other.cfg", "Input"},
         OpenFailure{"SettingsPathIsAFolder", "", {"folder"}, "folder", "Input"},
         OpenFailure{"EmptySettingsFile", "\r\n", {}, "", "Input"},
-        OpenFailure{"MissingCallersLog", settings("NOLOG", "NONE", "NONE", "NONE"), {}, "NOLOG",
+        OpenFailure{"MissingCallersLog", board_settings("NOLOG", "NONE", "NONE", "NONE"), {}, "NOLOG",
                     "Input"},
-        OpenFailure{"LowerCaseNoneIsAPath", settings("none", "NONE", "NONE", "NONE"), {}, "none",
+        OpenFailure{"LowerCaseNoneIsAPath", board_settings("none", "NONE", "NONE", "NONE"), {}, "none",
                     "Input"},
-        OpenFailure{"CallersLogIsAFolder", settings("folder", "NONE", "NONE", "NONE"), {},
+        OpenFailure{"CallersLogIsAFolder", board_settings("folder", "NONE", "NONE", "NONE"), {},
                     "folder", "Input"},
         OpenFailure{"TwoLinesOnly", dos("Board\nCALLERS.LOG\n"), {}, "", "Output"},
-        OpenFailure{"BulletinIsAFolder", settings("CALLERS.LOG", "folder", "NONE", "NONE"), {},
+        OpenFailure{"BulletinIsAFolder", board_settings("CALLERS.LOG", "folder", "NONE", "NONE"), {},
                     "folder", "Output"},
         OpenFailure{"BulletinInAMissingFolder",
-                    settings("CALLERS.LOG", "NONE", "missing/T.TXT", "NONE"), {}, "missing/T.TXT",
+                    board_settings("CALLERS.LOG", "NONE", "missing/T.TXT", "NONE"), {}, "missing/T.TXT",
                     "Output"},
         OpenFailure{"BulletinIsTheCallersLog",
-                    settings("CALLERS.LOG", "NONE", "NONE", "./CALLERS.LOG"), {},
+                    board_settings("CALLERS.LOG", "NONE", "NONE", "./CALLERS.LOG"), {},
                     "./CALLERS.LOG", "Output"},
-        OpenFailure{"SameBulletinTwice", settings("CALLERS.LOG", "T.ANS", "NONE", "folder/../T.ANS"),
+        OpenFailure{"SameBulletinTwice", board_settings("CALLERS.LOG", "T.ANS", "NONE", "folder/../T.ANS"),
                     {}, "folder/../T.ANS", "Output"},
         OpenFailure{"TwentyCharacterPath",
-                    settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"), {},
+                    board_settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"), {},
                     "missing/abcdefghijkl", "Output"}),
     [](const ::testing::TestParamInfo<OpenFailure>& case_info) { return case_info.param.name; });
 
 TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
   // 20 + 6 + 41 = 67 visible characters: column 40 - 33 = 7.
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"));
   folder.write("CALLERS.LOG", kExampleLog);
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
@@ -131,7 +128,7 @@ TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
 TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
   ScratchFolder folder;
   std::string path = "missing/" + std::string(60, 'p');
-  folder.write("KORVEN.CFG", settings(path, "NONE", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings(path, "NONE", "NONE", "NONE"));
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
   std::string text = "Error Opening " + path + " file for Input ...... Aborting!";
@@ -140,7 +137,7 @@ TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
 
 TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "missing/T.TXT", "T.RIP"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "missing/T.TXT", "T.RIP"));
   folder.write("CALLERS.LOG", kExampleLog);
   folder.write("T.ANS", "old ansi");
   folder.write("T.RIP", "old rip");
@@ -148,13 +145,13 @@ TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
   EXPECT_EQ(folder.read("T.RIP"), "old rip");
-  EXPECT_EQ(files_in(folder),
+  EXPECT_EQ(files_in(folder.path()),
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP"}));
 }
 
 TEST(Run, ReadOnlyBulletinIsRefusedEvenForRoot) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kExampleLog);
   folder.write("T.ANS", "read only");
   std::filesystem::permissions(folder.file("T.ANS"),
@@ -169,14 +166,14 @@ TEST(Run, ReadOnlyBulletinIsRefusedEvenForRoot) {
 
 TEST(Run, ControlBytesFromDataNeverReachTheConsole) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "NONE", "NONE"));
   folder.write("CALLERS.LOG", dos("header\nCALLER # 1\x1B[2J\a9\nx called at 10:00:00 on "
                                   "01/01/94 using Node 1\n"));
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, progress_screen("#1?[2J?9"));
 
-  folder.write("KORVEN.CFG", settings("LOG\x1B]0;owned\a", "NONE", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("LOG\x1B]0;owned\a", "NONE", "NONE", "NONE"));
   result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, failure_screen("Opening", "LOG?]0;owned?", "Input"));
@@ -209,7 +206,7 @@ TEST(Run, BoardNameEndsAtANulByteAndTheBoxStaysClosed) {
 
 TEST(Run, CtrlZEndsTheCallersLog) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "T.TXT", "NONE", "Y"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", "NONE", "Y"));
   folder.write("CALLERS.LOG", kExampleLog.substr(0, kExampleLog.find("CALLER #1043")) + "\x1A" +
                                   kExampleLog.substr(kExampleLog.find("CALLER #1043")));
   ProgramResult result = run_korven(folder.path(), {});
@@ -220,7 +217,7 @@ TEST(Run, CtrlZEndsTheCallersLog) {
 
 TEST(Run, MoreThan65535CallersAreCountedInFull) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("CALLERS.LOG", "NONE", "T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", "NONE"));
   std::string log = "header\n";
   for (int i = 0; i < 70000; ++i) {
     log += "CALLER # 1\nx called at 21:00:00 on 01/01/94 using Node 1\n";

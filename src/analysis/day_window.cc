@@ -110,7 +110,7 @@ FixedText<8> write_calendar_date(DayNumber day) {
 }
 
 void start_day_window(DayWindow& window, std::uint32_t days_in_window) {
-  window.days_in_window = std::clamp<std::uint32_t>(days_in_window, 1, kMaxWindowDays);
+  window.days_in_window = std::clamp<std::uint32_t>(days_in_window, 1, kMaxDays);
   window.any_day_seen = false;
   window.newest_day = 0;
   for (std::size_t slot = 0; slot < window.days_in_window; ++slot) clear_slot(window, slot);

@@ -14,7 +14,8 @@ namespace korven::analysis {
 // Days since 01/01/1980, which is day 0. The two-digit years reach 12/31/2079.
 using DayNumber = std::int32_t;
 
-inline constexpr std::uint32_t kMaxWindowDays = 3653;  // ten years and their leap days
+// The longest window of last days: ten years and their leap days.
+inline constexpr std::uint32_t kMaxDays = 3653;
 
 // Reads exactly 8 characters MM/DD/YY or MM-DD-YY (the same separator twice) as a calendar date:
 // 80-99 are 1980-1999, 00-79 are 2000-2079. False for anything else, such as 02/30/95, 13/01/95,
@@ -32,11 +33,11 @@ struct DayWindow {
   std::uint32_t days_in_window = 0;
   bool any_day_seen = false;
   DayNumber newest_day = 0;
-  std::array<std::array<std::uint32_t, 24>, kMaxWindowDays> hour_counts{};  // by day % window
-  std::array<std::uint32_t, kMaxWindowDays> day_totals{};
+  std::array<std::array<std::uint32_t, 24>, kMaxDays> hour_counts{};  // by day % window
+  std::array<std::uint32_t, kMaxDays> day_totals{};
 };
 
-// Empties the window and sets its length, 1 to kMaxWindowDays (clamped into that range).
+// Empties the window and sets its length, 1 to kMaxDays (clamped into that range).
 void start_day_window(DayWindow& window, std::uint32_t days_in_window);
 
 // A day that fixes the window without counting anything (a record that is not counted).

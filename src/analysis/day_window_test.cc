@@ -78,65 +78,75 @@ WindowResult tally_of(std::uint32_t days, std::initializer_list<Record> records)
   return result;
 }
 
-TEST(DayWindow, CountsTheDaysEndingOnTheNewestDate) {
-  // 7 days ending on 01/01/00 begin on 12/26/99.
-  const WindowResult week = tally_of(7, {{"12/25/99", 1},  // counted, then dropped as 01/01/00 comes
-                                         {"12/26/99", 2},
-                                         {"12/31/99", 3},
-                                         {"01/01/00", 3},
-                                         {"12/27/99", 23},  // out of order, inside the window
-                                         {"12/25/99", 4}});  // older again: dropped
-  EXPECT_EQ(week.tally.total, 4U);
-  EXPECT_EQ(week.tally.counts[1], 0U);
-  EXPECT_EQ(week.tally.counts[2], 1U);
-  EXPECT_EQ(week.tally.counts[3], 2U);
-  EXPECT_EQ(week.tally.counts[4], 0U);
-  EXPECT_EQ(week.tally.counts[23], 1U);
-  EXPECT_EQ(week.range.from_date.view(), "12/26/99");
-  EXPECT_EQ(week.range.to_date.view(), "01/01/00");
-
-  const WindowResult yesterday = tally_of(1, {{"03/14/94", 8}, {"03/15/94", 9}, {"03/15/94", 9},
-                                              {"03/14/94", 8}});
-  EXPECT_EQ(yesterday.tally.total, 2U);
-  EXPECT_EQ(yesterday.tally.counts[8], 0U);
-  EXPECT_EQ(yesterday.tally.counts[9], 2U);
-  EXPECT_EQ(yesterday.range.from_date.view(), "03/15/94");
-  EXPECT_EQ(yesterday.range.to_date.view(), "03/15/94");
-}
-
-TEST(DayWindow, ANewestDateFarAheadEmptiesTheWholeRing) {
-  // The ring slots of 03/01/94 and 03/04/94 are those of days 3 and 10 years later: the jump
-  // must clear them, not leave their counts under the new dates.
-  const WindowResult jumped = tally_of(3, {{"03/01/94", 5}, {"03/02/94", 5}, {"03/03/94", 5},
-                                           {"03/04/94", 6}, {"03/04/04", 7}});
-  EXPECT_EQ(jumped.tally.total, 1U);
-  EXPECT_EQ(jumped.tally.counts[5], 0U);
-  EXPECT_EQ(jumped.tally.counts[6], 0U);
-  EXPECT_EQ(jumped.tally.counts[7], 1U);
-  EXPECT_EQ(jumped.range.from_date.view(), "03/04/04");
-
-  // A move by less than the window keeps the days still inside it and drops only the others.
-  const WindowResult slid = tally_of(3, {{"03/01/94", 1}, {"03/02/94", 2}, {"03/03/94", 3},
-                                         {"03/05/94", 5}});
-  EXPECT_EQ(slid.tally.total, 2U);
-  EXPECT_EQ(slid.tally.counts[3], 1U);
-  EXPECT_EQ(slid.tally.counts[5], 1U);
-  EXPECT_EQ(slid.range.from_date.view(), "03/03/94");
-  EXPECT_EQ(slid.range.to_date.view(), "03/05/94");
-}
-
-TEST(DayWindow, LongestWindowAndDatesFarOlder) {
-  // 3653 days ending on 01/01/00 begin on 01/01/90 (two leap days between).
-  const WindowResult decade = tally_of(kMaxWindowDays, {{"01/01/90", 0},
-                                                        {"12/31/89", 1},  // one day too old
-                                                        {"01/01/80", 2},
-                                                        {"01/01/00", 3}});
-  EXPECT_EQ(decade.tally.total, 2U);
-  EXPECT_EQ(decade.tally.counts[0], 1U);
-  EXPECT_EQ(decade.tally.counts[1], 0U);
-  EXPECT_EQ(decade.tally.counts[2], 0U);
-  EXPECT_EQ(decade.range.from_date.view(), "01/01/90");
-  EXPECT_EQ(decade.range.to_date.view(), "01/01/00");
+// Each case a window over a few records and what it keeps: its total, every hour's count, and
+// the title's dates.
+TEST(DayWindow, KeepsTheDaysEndingOnTheNewestDate) {
+  struct Case {
+    const char* what;
+    std::uint32_t days;
+    std::vector<Record> records;
+    std::uint32_t total;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hours;  // hour, count; all others 0
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      // 7 days ending on 01/01/00 begin on 12/26/99.
+      {"a week",
+       7,
+       {{"12/25/99", 1},   // counted, then dropped as 01/01/00 comes
+        {"12/26/99", 2},
+        {"12/31/99", 3},
+        {"01/01/00", 3},
+        {"12/27/99", 23},  // out of order, inside the window
+        {"12/25/99", 4}},  // older again: dropped
+       4,
+       {{2, 1}, {3, 2}, {23, 1}},
+       "12/26/99",
+       "01/01/00"},
+      {"yesterday", 1, {{"03/14/94", 8}, {"03/15/94", 9}, {"03/15/94", 9}, {"03/14/94", 8}}, 2,
+       {{9, 2}}, "03/15/94", "03/15/94"},
+      // The ring slots of 03/01/94 and 03/04/94 are those of days 3 and 10 years later: the jump
+      // must clear them, not leave their counts under the new dates.
+      {"a newest date far ahead empties the whole ring",
+       3,
+       {{"03/01/94", 5}, {"03/02/94", 5}, {"03/03/94", 5}, {"03/04/94", 6}, {"03/04/04", 7}},
+       1,
+       {{7, 1}},
+       "03/04/04",
+       "03/04/04"},
+      {"a move by less than the window keeps the days still inside it",
+       3,
+       {{"03/01/94", 1}, {"03/02/94", 2}, {"03/03/94", 3}, {"03/05/94", 5}},
+       2,
+       {{3, 1}, {5, 1}},
+       "03/03/94",
+       "03/05/94"},
+      // The longest window, ending on 01/01/00, begins on 01/01/90 (two leap days between).
+      {"the longest window and dates far older",
+       kMaxDays,
+       {{"01/01/90", 0}, {"12/31/89", 1} /* one day too old */, {"01/01/80", 2}, {"01/01/00", 3}},
+       2,
+       {{0, 1}, {3, 1}},
+       "01/01/90",
+       "01/01/00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto window = std::make_unique<DayWindow>();
+    start_day_window(*window, c.days);
+    for (const Record& record : c.records) {
+      count_record(*window, day_of(record.date), record.hour);
+    }
+    WindowResult result;
+    finish_day_window(*window, result.tally, result.range);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[hour] = count;
+    EXPECT_EQ(result.tally.counts, expected.counts);
+    EXPECT_EQ(result.tally.total, c.total);
+    EXPECT_EQ(result.range.from_date.view(), c.from);
+    EXPECT_EQ(result.range.to_date.view(), c.to);
+  }
 }
 
 TEST(DayWindow, HoursOutsideTheDayCountInTheTotalOnly) {

@@ -7,7 +7,7 @@ namespace korven::analysis {
 
 namespace {
 
-// Steps of the scan between two looks at the console. A step reads at most one buffer of the
+// Steps of the scan between two reports of its progress. A step reads at most one buffer of the
 // input, so records far apart still let the latest number show soon; on a log whose every line
 // stops the fast path, the look costs little beside 64 line reads.
 constexpr unsigned kStepsPerProgressCheck = 64;
@@ -50,8 +50,8 @@ void scan_stream_to_end(platform::InputStream& log, ScanContext& scan, FastScanS
   bool try_fast = true;
   for (unsigned steps = 1;; ++steps) {
     if (try_fast) scan_buffered<kInWindow>(log, scan, state);
-    if (scan.console != nullptr && steps % kStepsPerProgressCheck == 0) {
-      keep_progress_moving(*scan.console, scan.progress);
+    if (scan.progress_sink != nullptr && steps % kStepsPerProgressCheck == 0) {
+      keep_progress_moving(*scan.progress_sink, scan.progress);
     }
     const LineStep step = scan_next_line<kInWindow>(log, scan, line);
     if (step == LineStep::kEndOfLog) break;

@@ -12,8 +12,8 @@ namespace korven::analysis {
 // A line read takes at most kLineLimit characters and leaves room for its terminator.
 using LineBuffer = std::array<char, platform::kLineLimit + 1>;
 
-// Scans log to its end, taking the fast path wherever it can. With a console, the latest number
-// is handed to it every so often.
+// Scans log to its end, taking the fast path wherever it can. With a progress sink, the latest
+// number is handed to it every so often.
 void scan_stream(platform::InputStream& log, ScanContext& scan, FastScanState& state,
                  LineBuffer& line);
 

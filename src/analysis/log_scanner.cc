@@ -27,22 +27,6 @@ void finish_window(const ScanContext& scan) {
   if (scan.days != nullptr) finish_day_window(*scan.days, scan.tally, scan.range);
 }
 
-void scan_with_plan(platform::InputStream& log, ScanChoices choices, HourTally& tally,
-                    DateRange& range, platform::Console& console, ScanStatistics& statistics,
-                    const ParallelPlan& plan) {
-  ScanContext scan{choices.skip_local_logons, true, tally, range, &console};
-  start_window(scan, choices);
-  start_progress_line(console);
-  if (scan_in_parallel(log, scan, plan) != ParallelOutcome::kTextEnded) {
-    FastScanState state;
-    LineBuffer line{};
-    scan_stream(log, scan, state, line);
-  }
-  show_progress(console, scan.progress);
-  finish_window(scan);
-  statistics = scan.statistics;
-}
-
 }  // namespace
 
 void read_log_header(platform::InputStream& log, DateRange& range) {
@@ -56,42 +40,24 @@ void read_log_header(platform::InputStream& log, DateRange& range) {
   range.from_date_known = true;
 }
 
-void scan_callers_log_by_lines(platform::InputStream& log, ScanChoices choices,
-                               HourTally& tally, DateRange& range, platform::Console& console,
-                               ScanStatistics& statistics) {
-  ScanContext scan{choices.skip_local_logons, false, tally, range, &console};
+ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& choices,
+                                HourTally& tally, DateRange& range, ProgressSink& progress,
+                                const ScanPlan& plan) {
+  ScanContext scan{choices.skip_local_logons, !plan.by_lines, tally, range, &progress};
   start_window(scan, choices);
+  progress.begin();
   LineBuffer line{};
-  start_progress_line(console);
-  scan_lines(log, scan, line);
+  if (plan.by_lines) {
+    scan_lines(log, scan, line);
+  } else {
+    if (scan_in_parallel(log, scan, plan) != ParallelOutcome::kTextEnded) {
+      FastScanState state;
+      scan_stream(log, scan, state, line);
+    }
+    show_progress(progress, scan.progress);
+  }
   finish_window(scan);
-  statistics = scan.statistics;
-}
-
-void scan_callers_log_by_lines(platform::InputStream& log, ScanChoices choices,
-                               HourTally& tally, DateRange& range, platform::Console& console) {
-  ScanStatistics statistics;
-  scan_callers_log_by_lines(log, choices, tally, range, console, statistics);
-}
-
-void scan_callers_log(platform::InputStream& log, ScanChoices choices, HourTally& tally,
-                      DateRange& range, platform::Console& console, ScanStatistics& statistics) {
-  scan_with_plan(log, choices, tally, range, console, statistics, ParallelPlan{});
-}
-
-void scan_callers_log(platform::InputStream& log, ScanChoices choices, HourTally& tally,
-                      DateRange& range, platform::Console& console) {
-  ScanStatistics statistics;
-  scan_callers_log(log, choices, tally, range, console, statistics);
-}
-
-void scan_callers_log_in_ranges(platform::InputStream& log, ScanChoices choices,
-                                HourTally& tally, DateRange& range, platform::Console& console,
-                                ScanStatistics& statistics,
-                                std::span<const std::uint64_t> starts_near,
-                                std::size_t chunk_bytes) {
-  scan_with_plan(log, choices, tally, range, console, statistics,
-                 ParallelPlan{starts_near, chunk_bytes});
+  return scan.statistics;
 }
 
 }  // namespace korven::analysis

@@ -1,14 +1,14 @@
 // The callers log scanner: counts callers per hour of day and finds the first and last date.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "analysis/progress_line.h"
 #include "analysis/tally.h"
-#include "platform/console.h"
 #include "platform/text_input.h"
+#include "platform/thread.h"
 
 namespace korven::analysis {
 
@@ -21,12 +21,23 @@ struct ScanChoices {
   std::uint32_t last_days = 0;
 };
 
-// Consumes the log's first line; takes the from-date from it when it is the log's header.
-void read_log_header(platform::InputStream& log, DateRange& range);
+// Bytes a range's thread of a parallel scan reads at once.
+inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
 
-// Reads the rest of the log, showing each caller number on console row 13.
-void scan_callers_log(platform::InputStream& log, ScanChoices choices,
-                      HourTally& tally, DateRange& range, platform::Console& console);
+using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);
+
+// How a scan goes about its work. Every way finds and reports the same; the run takes the
+// default, the others are there for tests and benchmarks.
+struct ScanPlan {
+  // One line read at a time, the plain way: no fast path, no parallel ranges.
+  bool by_lines = false;
+  // Offsets near which the parallel ranges start, each moved on to the next point that no
+  // record spans; empty: ranges chosen by the log's size and the processor's cores.
+  std::span<const std::uint64_t> starts_near;
+  std::size_t chunk_bytes = kRangeChunkBytes;  // at most kRangeChunkBytes
+  // How the ranges' threads are started; when one cannot be, the log is scanned in one thread.
+  ThreadStart start_thread = platform::start_thread;
+};
 
 // Where the records of a scan were taken from: straight from the input buffer, or by line reads.
 struct ScanStatistics {
@@ -35,25 +46,13 @@ struct ScanStatistics {
   std::uint64_t parallel_ranges = 0;  // ranges scanned on threads of their own
 };
 
-// As above, also telling how the scan went (for tests and benchmarks).
-void scan_callers_log(platform::InputStream& log, ScanChoices choices,
-                      HourTally& tally, DateRange& range, platform::Console& console,
-                      ScanStatistics& statistics);
+// Consumes the log's first line; takes the from-date from it when it is the log's header.
+void read_log_header(platform::InputStream& log, DateRange& range);
 
-// For tests: the scan with its parallel ranges starting near the given offsets of the log's
-// file (each moved on to the next point that no record spans), reading chunk_bytes at once.
-void scan_callers_log_in_ranges(platform::InputStream& log, ScanChoices choices,
-                                HourTally& tally, DateRange& range, platform::Console& console,
-                                ScanStatistics& statistics,
-                                std::span<const std::uint64_t> starts_near,
-                                std::size_t chunk_bytes);
-
-// The same scan done one line read at a time, the plain way; scan_callers_log must always agree
-// with it. Kept for tests and benchmarks.
-void scan_callers_log_by_lines(platform::InputStream& log, ScanChoices choices,
-                               HourTally& tally, DateRange& range, platform::Console& console);
-void scan_callers_log_by_lines(platform::InputStream& log, ScanChoices choices,
-                               HourTally& tally, DateRange& range, platform::Console& console,
-                               ScanStatistics& statistics);
+// Reads the rest of the log into tally and range, reporting each caller number to progress.
+// Returns how the scan went.
+ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& choices,
+                                HourTally& tally, DateRange& range, ProgressSink& progress,
+                                const ScanPlan& plan = {});
 
 }  // namespace korven::analysis

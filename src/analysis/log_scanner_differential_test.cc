@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/log_scanner.h"
-#include "analysis/scan_test_support.h"
+#include "tests/support/log_scan.h"
 
 namespace korven::analysis {
 namespace {
@@ -95,7 +95,7 @@ TEST(LogScannerDifferential, LastDaysOnBothPaths) {
                              std::to_string(buffer_size) + ", days " + std::to_string(days);
     expect_same(fast, plain, what);
     // The progress line does not depend on the window.
-    EXPECT_EQ(plain.screen, scan_log(log, skip, ScanPath::kByLines).screen) << what;
+    EXPECT_EQ(plain.progress, scan_log(log, skip, ScanPath::kByLines).progress) << what;
     if (::testing::Test::HasFailure()) return;
     cut_by_the_window += plain.tally.total < scan_log(log, skip, ScanPath::kByLines).tally.total;
     counted_some += plain.tally.total > 0;

@@ -1,5 +1,5 @@
 #include "analysis/log_scanner.h"
-#include "analysis/scan_test_support.h"
+#include "tests/support/log_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,6 @@ using namespace std::string_literals;
 
 std::uint32_t sum_of_hours(const HourTally& tally) {
   return std::accumulate(tally.counts.begin(), tally.counts.end(), 0u);
-}
-
-// Row 13 as the scan leaves it when `shown` follows the label.
-std::string progress(const std::string& shown) {
-  std::string row = "    Processing Caller " + shown;
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 const std::string kHeader = ">>> This callers log was started at 09:00:00 on 03/01/94\r\n";
@@ -53,29 +46,25 @@ const std::string kExampleLog =
     "CALLER #1043\r\n"
     "John Doe called at 08:59:59 on 03/15/94 using Node 2\r\n";
 
-TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOut) {
-  const ScanOutcome outcome = scan(kExampleLog, true);
-  EXPECT_EQ(outcome.tally.total, 2u);
-  EXPECT_EQ(outcome.tally.counts[8], 1u);
-  EXPECT_EQ(outcome.tally.counts[14], 1u);
-  EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
-  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress_row, progress("#1043"));
-  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
-}
-
-TEST_P(LogScanner, ExampleLogWithLocalLogonsCounted) {
-  const ScanOutcome outcome = scan(kExampleLog, false);
-  EXPECT_EQ(outcome.tally.total, 3u);
-  EXPECT_EQ(outcome.tally.counts[8], 1u);
-  EXPECT_EQ(outcome.tally.counts[14], 1u);
-  EXPECT_EQ(outcome.tally.counts[23], 1u);
-  EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
-  EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
-  EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
-  EXPECT_EQ(outcome.progress_row, progress("#1043"));
-  EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
+TEST_P(LogScanner, ExampleLogWithLocalLogonsLeftOutAndCounted) {
+  struct Case {
+    bool skip_local_logons;
+    std::uint32_t total;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hours;  // hour, count; all others 0
+  };
+  const Case cases[] = {{true, 2, {{8, 1}, {14, 1}}}, {false, 3, {{8, 1}, {14, 1}, {23, 1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip_local_logons ? "left out" : "counted");
+    const ScanOutcome outcome = scan(kExampleLog, c.skip_local_logons);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[hour] = count;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+    EXPECT_EQ(outcome.tally.total, c.total);
+    EXPECT_EQ(outcome.range.from_date.view(), "03/01/94");
+    EXPECT_EQ(outcome.range.to_date.view(), "03/15/94");
+    EXPECT_EQ(outcome.progress, "#1043");
+    EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 3u : 0u);
+  }
 }
 
 struct LogCase {
@@ -87,76 +76,82 @@ struct LogCase {
   std::string from_date;
   bool from_date_known;
   std::string to_date;
-  std::string shown;  // what follows "Processing Caller " on row 13
+  std::string shown;  // the progress field after the scan
 };
 
-TEST_P(LogScanner, EdgeCases) {
-  const std::vector<LogCase> cases = {
-      {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", false, 0, {},
-       "", false, "", ""},
-      {"header not on the first line",
-       "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), false, 1, {{10, 1}},
-       "03/02/94", true, "03/02/94", "#1"},
-      {"earlier on in the header line",
-       "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", false, 0, {},
-       "12/31/93", true, "", ""},
-      {"header markers in any order",
-       "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", false, 0, {},
-       "02/02/94", true, "", ""},
-      {"first record's date when not counted",
-       "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
-       "CALLER #2\r\n" + called_at("11", "01/03/94"),
-       true, 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
-      {"two caller lines in a row",
-       kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), false, 1, {}, "03/01/94", true, "",
-       "#1"},
-      {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
-       {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
-      {"tab kept in the number, shown safely", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
-       false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1?2"},
-      {"marker inside a line, first one taken",
-       kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
-       true, "03/14/94", "#5CALLER#6"},
-      {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), false, 1,
-       {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
-      {"called at without using Node",
-       kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", false, 1, {}, "03/01/94",
-       true, "", "#1"},
-      {"using Node before called at",
-       kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", false, 1,
-       {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
-      {"log ends after the caller line", kHeader + "CALLER # 5\r\n", false, 1, {}, "03/01/94", true,
-       "", "#5"},
-      {"caller line stands in for the called-at line at the end",
-       kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
-       "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
-      {"last usable record decides the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
-           called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
-       false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
-      {"record still being written keeps the to-date",
-       kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
-       {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
-      {"no header: the first usable record gives the from-date",
-       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
-           called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
-       false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
-      {"no header and no usable record",
-       "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
-       2, {}, "", false, "", "#2"},
-      {"shorter number leaves the tail of the longer one",
-       kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
-       2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
-      {"trailing space after a shorter number",
-       kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), false,
-       2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#923456"},
-      {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
-       false, 0, {}, "3/1", true, "", ""},
-      {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
-       false, 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
-      {"no header and no record", "nothing\r\nat all\r\n", false, 0, {}, "", false, "", ""},
-      {"empty log", "", false, 0, {}, "", false, "", ""},
+// Logs of every awkward shape, each with its hand-made result.
+const std::vector<LogCase>& edge_cases() {
+  static const std::vector<LogCase> cases = {
+    {"first line is a record", "CALLER # 7\r\n" + called_at("10") + "Other\r\n", false, 0, {},
+     "", false, "", ""},
+    {"header not on the first line",
+     "Other\r\n" + kHeader + "CALLER #1\r\n" + called_at("10", "03/02/94"), false, 1, {{10, 1}},
+     "03/02/94", true, "03/02/94", "#1"},
+    {"earlier on in the header line",
+     "Log on 12/31/93 >>> This callers log was started at 09:00:00 on 03/01/94\r\n", false, 0, {},
+     "12/31/93", true, "", ""},
+    {"header markers in any order",
+     "Up 9 days on 02/02/94 and >>> This callers log was started at \r\n", false, 0, {},
+     "02/02/94", true, "", ""},
+    {"first record's date when not counted",
+     "Other\r\nCALLER #1\r\nSysop called at 10:00:00 on 01/02/94 using Node 1 LOCAL LOG ON\r\n"
+     "CALLER #2\r\n" + called_at("11", "01/03/94"),
+     true, 1, {{11, 1}}, "01/02/94", true, "01/03/94", "#2"},
+    {"two caller lines in a row",
+     kHeader + "CALLER #1\r\nCALLER #2\r\n" + called_at("10"), false, 1, {}, "03/01/94", true, "",
+     "#1"},
+    {"spaces left out of the number", kHeader + "CALLER # 12  34 \r\n" + called_at("10"), false, 1,
+     {{10, 1}}, "03/01/94", true, "03/14/94", "#1234"},
+    {"tab kept in the number", kHeader + "CALLER #1\t2\r\n" + called_at("10"),
+     false, 1, {{10, 1}}, "03/01/94", true, "03/14/94", "#1\t2"},
+    {"marker inside a line, first one taken",
+     kHeader + "x CALLER #5 CALLER #6\r\n" + called_at("10"), false, 1, {{10, 1}}, "03/01/94",
+     true, "03/14/94", "#5CALLER#6"},
+    {"marker at the end of the line", kHeader + "CALLER #\r\n" + called_at("10"), false, 1,
+     {{10, 1}}, "03/01/94", true, "03/14/94", "#"},
+    {"called at without using Node",
+     kHeader + "CALLER #1\r\nJane called at 10:00:00 on 01/02/94\r\n", false, 1, {}, "03/01/94",
+     true, "", "#1"},
+    {"using Node before called at",
+     kHeader + "CALLER #1\r\nNode using Node 2: Jane called at 10:00:00 on 01/02/94\r\n", false, 1,
+     {{10, 1}}, "03/01/94", true, "01/02/94", "#1"},
+    {"log ends after the caller line", kHeader + "CALLER # 5\r\n", false, 1, {}, "03/01/94", true,
+     "", "#5"},
+    {"caller line stands in for the called-at line at the end",
+     kHeader + "CALLER #5 x called at 12:00:00 on 01/02/94 using Node 1", false, 1, {{12, 1}},
+     "03/01/94", true, "01/02/94", "#5xcalledat12:00:00on01/02/94usingNode1"},
+    {"last usable record decides the to-date",
+     kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n" +
+         called_at("11", "01/03/94") + "CALLER #3\r\nJane\r\n",
+     false, 3, {{10, 1}, {11, 1}}, "03/01/94", true, "01/03/94", "#3"},
+    {"record still being written keeps the to-date",
+     kHeader + "CALLER #1\r\n" + called_at("10", "01/02/94") + "CALLER #2\r\n", false, 2,
+     {{10, 1}}, "03/01/94", true, "01/02/94", "#2"},
+    {"no header: the first usable record gives the from-date",
+     "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n" +
+         called_at("11", "01/02/94") + "CALLER #3\r\n" + called_at("12", "01/03/94"),
+     false, 3, {{11, 1}, {12, 1}}, "01/02/94", true, "01/03/94", "#3"},
+    {"no header and no usable record",
+     "Other\r\nCALLER #1\r\nJane called at 10:00:00 on 01/01/94\r\nCALLER #2\r\n", false,
+     2, {}, "", false, "", "#2"},
+    {"shorter number leaves the tail of the longer one",
+     kHeader + "CALLER #12345\r\n" + called_at("01") + "CALLER #9\r\n" + called_at("02"), false,
+     2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#92345"},
+    {"trailing space after a shorter number",
+     kHeader + "CALLER #123456\r\n" + called_at("01") + "CALLER # 9 \r\n" + called_at("02"), false,
+     2, {{1, 1}, {2, 1}}, "03/01/94", true, "03/14/94", "#923456"},
+    {"header with a short date", "x >>> This callers log was started at 09:00:00 on 3/1\r\n",
+     false, 0, {}, "3/1", true, "", ""},
+    {"date cut by the end of the line", kHeader + "CALLER #1\r\nA using Node 1 B called at 10:00:00 on 01/0",
+     false, 1, {{10, 1}}, "03/01/94", true, "01/0", "#1"},
+    {"no header and no record", "nothing\r\nat all\r\n", false, 0, {}, "", false, "", ""},
+    {"empty log", "", false, 0, {}, "", false, "", ""},
   };
+  return cases;
+}
+
+TEST_P(LogScanner, EdgeCases) {
+  const std::vector<LogCase>& cases = edge_cases();
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ScanOutcome outcome = scan(c.log, c.skip_local_logons);
@@ -167,7 +162,7 @@ TEST_P(LogScanner, EdgeCases) {
     EXPECT_EQ(outcome.range.from_date.view(), c.from_date);
     EXPECT_EQ(outcome.range.from_date_known, c.from_date_known);
     EXPECT_EQ(outcome.range.to_date.view(), c.to_date);
-    EXPECT_EQ(outcome.progress_row, progress(c.shown));
+    EXPECT_EQ(outcome.progress, c.shown);
   }
 }
 
@@ -247,8 +242,7 @@ TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
     const std::string log = kHeader + "CALLER #ABCDEFGHIJ\r\n" + called_at("10") + "CALLER #" +
                             number + "\r\n" + called_at("11");
     const ScanOutcome outcome = scan(log);
-    EXPECT_EQ(outcome.progress_row, progress("#" + number + std::string("ABCDEFGHIJ").substr(length)))
-        << length;
+    EXPECT_EQ(outcome.progress, "#" + number + std::string("ABCDEFGHIJ").substr(length)) << length;
     EXPECT_EQ(outcome.statistics.records_from_buffer, GetParam() == ScanPath::kFast ? 2u : 0u);
   }
 }
@@ -256,15 +250,17 @@ TEST_P(LogScanner, CallerNumbersOfEveryShortLengthAfterLongerOnes) {
 TEST_P(LogScanner, LongCallerNumberKeepsItsFirstFifty) {
   const std::string number = std::string(50, '1') + "23456789";
   const ScanOutcome outcome = scan(kHeader + "CALLER # " + number + "\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress(std::string("#").append(50, '1')));
+  EXPECT_EQ(outcome.progress, std::string("#").append(50, '1'));
   EXPECT_EQ(outcome.tally.total, 1u);
 }
 
-TEST_P(LogScanner, CallerNumberReachesTheConsoleWithoutControlBytes) {
+TEST_P(LogScanner, CallerNumberIsReportedAsItStands) {
+  // Making it safe to show is the sink's: the scan leaves out the spaces only.
   const ScanOutcome outcome =
-      scan(kHeader + "CALLER #1\a2\x1B[2J\x7F" "3\r\n" + called_at("10"));
-  EXPECT_EQ(outcome.progress_row, progress("#1?2?[2J?3"));
-  EXPECT_EQ(outcome.bells, 0);
+      scan(kHeader + "CALLER #1\a2\x1B[2J \x7F" "3\r\n" + called_at("10"));
+  EXPECT_EQ(outcome.progress, "#1\a2\x1B[2J\x7F" "3");
+  EXPECT_EQ(outcome.progress_cursor, 10u);
+  EXPECT_EQ(outcome.progress_begun, 1);
 }
 
 TEST_P(LogScanner, TextModeOfTheLog) {
@@ -278,7 +274,7 @@ TEST_P(LogScanner, TextModeOfTheLog) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 3u);
   EXPECT_EQ(outcome.tally.counts[13], 0u);
   EXPECT_EQ(outcome.range.to_date.view(), "03/14/94");  // the record cut by Ctrl-Z keeps it
-  EXPECT_EQ(outcome.progress_row, progress("#54"));  // "#12", "#3", "#?4", "#5" in turn
+  EXPECT_EQ(outcome.progress, "#54");  // "#12", "#3", "#\0" "4", "#5" in turn
 }
 
 TEST_P(LogScanner, LongLinesArriveInPieces) {
@@ -300,7 +296,7 @@ TEST_P(LogScanner, LongLinesArriveInPieces) {
   EXPECT_EQ(sum_of_hours(outcome.tally), 2u);
   // The last called-at line is 256 x's; the last usable one, a line's second piece.
   EXPECT_EQ(outcome.range.to_date.view(), "02/02/94");
-  EXPECT_EQ(outcome.progress_row, progress("#7" + std::string(49, '.')));
+  EXPECT_EQ(outcome.progress, "#7" + std::string(49, '.'));
 }
 
 // The records a window of the last days counts, each case a small log with its hand-made result.
@@ -355,7 +351,7 @@ TEST_P(LogScanner, LastDaysCountOnlyDatedRecordsOfTheWindow) {
     EXPECT_EQ(outcome.range.from_date.view(), c.from);
     EXPECT_EQ(outcome.range.to_date.view(), c.to);
     // The progress line is the one of the scan of the whole log.
-    EXPECT_EQ(outcome.screen, scan(c.log, c.skip_local_logons).screen);
+    EXPECT_EQ(outcome.progress, scan(c.log, c.skip_local_logons).progress);
   }
 }
 

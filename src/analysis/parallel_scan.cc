@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "analysis/line_scan.h"
 #include "platform/dos_text.h"
 #include "platform/read_at.h"
+#include "platform/thread.h"
 
 namespace korven::analysis {
 
@@ -65,13 +65,13 @@ std::array<DayWindow, kMostRanges> range_windows;
 
 void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
                 std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
-                bool skip_local_logons, std::uint32_t last_days, platform::Console* console,
+                bool skip_local_logons, std::uint32_t last_days, ProgressSink* progress_sink,
                 std::atomic<bool>& abandoned) {
   worker.tally = {};
   worker.range = {};
   worker.text_ended = false;
   worker.failed = false;
-  ScanContext scan{skip_local_logons, true, worker.tally, worker.range, console};
+  ScanContext scan{skip_local_logons, true, worker.tally, worker.range, progress_sink};
   if (last_days > 0) {
     start_day_window(days, last_days);
     scan.days = &days;
@@ -134,6 +134,79 @@ std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin,
   return count;
 }
 
+// A range to scan on a thread of its own.
+struct RangeJob {
+  const platform::InputStream* log;
+  std::uint64_t from;
+  std::uint64_t to;
+  std::size_t chunk_bytes;
+  bool skip_local_logons;
+  std::uint32_t last_days;
+  std::atomic<bool>* abandoned;
+  std::size_t index;  // its worker and window
+};
+
+void run_range_job(void* argument) {
+  const RangeJob& job = *static_cast<const RangeJob*>(argument);
+  scan_range(workers[job.index], range_windows[job.index], *job.log, job.from, job.to,
+             job.chunk_bytes, job.skip_local_logons, job.last_days, nullptr, *job.abandoned);
+}
+
+// Scans the ranges that start at `starts` and end at `end`, the first on this thread. False when
+// they are not all scanned: a read failed, or a thread could not be started (then no range is
+// scanned here, and those started stop at once).
+bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, const ScanPlan& plan,
+                 std::span<const std::uint64_t> starts, std::uint64_t end,
+                 std::size_t chunk_bytes) {
+  const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
+  std::atomic<bool> abandoned{false};
+  std::array<RangeJob, kMostRanges> jobs{};
+  std::array<platform::Thread, kMostRanges> threads{};
+  std::size_t started = 1;
+  for (; started < starts.size(); ++started) {
+    const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
+    jobs[started] = {&log,      starts[started], to,         chunk_bytes, scan.skip_local_logons,
+                     last_days, &abandoned,      started};
+    if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
+      abandoned = true;
+      break;
+    }
+  }
+  if (!abandoned) {
+    scan_range(workers[0], range_windows[0], log, starts[0], starts.size() > 1 ? starts[1] : end,
+               chunk_bytes, scan.skip_local_logons, last_days, scan.progress_sink, abandoned);
+  }
+  for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
+  return !abandoned;
+}
+
+// Adds what the ranges found to `scan`, in the order of the log. True when a Ctrl-Z ended the
+// text in one of them.
+bool merge_ranges(ScanContext& scan, std::size_t count) {
+  const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const RangeWorker& worker = ranges[i];
+    for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
+      scan.tally.counts[hour] += worker.tally.counts[hour];
+    }
+    scan.tally.total += worker.tally.total;
+    if (!scan.range.from_date_known && worker.range.from_date_known) {
+      scan.range.from_date = worker.range.from_date;
+      scan.range.from_date_known = true;
+    }
+    // A range's from-date is known once it met a usable called-at line: then its to-date is
+    // the latest of the log so far.
+    if (worker.range.from_date_known) scan.range.to_date = worker.range.to_date;
+    if (scan.days != nullptr) merge_day_window(*scan.days, range_windows[i]);
+    merge_progress(scan.progress, worker.progress);
+    scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
+    scan.statistics.records_by_lines += worker.statistics.records_by_lines;
+    ++scan.statistics.parallel_ranges;
+    if (worker.text_ended) return true;
+  }
+  return false;
+}
+
 std::array<char, kProbeBytes> probe_bytes;
 
 }  // namespace
@@ -163,10 +236,12 @@ std::optional<std::size_t> last_range_end(std::span<const char> bytes) {
 }
 
 ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
-                                 const ParallelPlan& plan) {
+                                 const ScanPlan& plan) {
   const std::optional<std::uint64_t> size = platform::regular_file_size(log);
   const std::optional<std::uint64_t> begin = platform::input_offset(log);
-  if (!size || !begin || *begin >= *size || scan.console == nullptr) return ParallelOutcome::kNotTaken;
+  if (!size || !begin || *begin >= *size || scan.progress_sink == nullptr) {
+    return ParallelOutcome::kNotTaken;
+  }
   const std::uint64_t length = *size - *begin;
   std::array<std::uint64_t, kMostRanges> near{};
   std::span<const std::uint64_t> starts_near = plan.starts_near;
@@ -198,41 +273,11 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   std::array<std::uint64_t, kMostRanges> starts{};
   const std::size_t count = choose_starts(log, *begin, end, starts_near, starts, probe_bytes);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
-  const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
-  std::atomic<bool> abandoned{false};
-  std::array<std::thread, kMostRanges> threads;
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::uint64_t to = i + 1 < count ? starts[i + 1] : end;
-    threads[i] = std::thread(scan_range, std::ref(workers[i]), std::ref(range_windows[i]),
-                             std::cref(log), starts[i], to, chunk_bytes, scan.skip_local_logons,
-                             last_days, nullptr, std::ref(abandoned));
+  if (!scan_ranges(log, scan, plan, std::span<const std::uint64_t>(starts).first(count), end,
+                   chunk_bytes)) {
+    return ParallelOutcome::kNotTaken;
   }
-  scan_range(workers[0], range_windows[0], log, starts[0], count > 1 ? starts[1] : end,
-             chunk_bytes, scan.skip_local_logons, last_days, scan.console, abandoned);
-  for (std::size_t i = 1; i < count; ++i) threads[i].join();
-  if (abandoned) return ParallelOutcome::kNotTaken;
-
-  const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const RangeWorker& worker = ranges[i];
-    for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
-      scan.tally.counts[hour] += worker.tally.counts[hour];
-    }
-    scan.tally.total += worker.tally.total;
-    if (!scan.range.from_date_known && worker.range.from_date_known) {
-      scan.range.from_date = worker.range.from_date;
-      scan.range.from_date_known = true;
-    }
-    // A range's from-date is known once it met a usable called-at line: then its to-date is
-    // the latest of the log so far.
-    if (worker.range.from_date_known) scan.range.to_date = worker.range.to_date;
-    if (scan.days != nullptr) merge_day_window(*scan.days, range_windows[i]);
-    merge_progress(scan.progress, worker.progress);
-    scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
-    scan.statistics.records_by_lines += worker.statistics.records_by_lines;
-    ++scan.statistics.parallel_ranges;
-    if (worker.text_ended) return ParallelOutcome::kTextEnded;
-  }
+  if (merge_ranges(scan, count)) return ParallelOutcome::kTextEnded;
   // Should the file refuse to be positioned, nothing more is read rather than bytes twice.
   return platform::input_seek(log, end) ? ParallelOutcome::kGoOn : ParallelOutcome::kTextEnded;
 }

@@ -7,21 +7,11 @@
 #include <optional>
 #include <span>
 
-#include "analysis/progress_line.h"
+#include "analysis/log_scanner.h"
 #include "analysis/record_rules.h"
 #include "platform/text_input.h"
 
 namespace korven::analysis {
-
-// Bytes a range's thread reads at once.
-inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
-
-struct ParallelPlan {
-  // Offsets near which ranges start, each moved on to the next point that no record spans;
-  // empty: ranges chosen by the log's size and the processor's cores.
-  std::span<const std::uint64_t> starts_near;
-  std::size_t chunk_bytes = kRangeChunkBytes;  // at most kRangeChunkBytes
-};
 
 enum class ParallelOutcome {
   kNotTaken,   // nothing scanned: a small log, a pipe, one core, or a log too odd to split
@@ -30,10 +20,11 @@ enum class ParallelOutcome {
 };
 
 // Scans log from where it stands, in parallel ranges, into `scan`, when the plan and the log
-// allow it. The first range is scanned on the calling thread, showing its progress on the
-// console; the others, on threads of their own, do not touch it.
+// allow it. The first range is scanned on the calling thread, reporting its progress; the
+// others, on threads of their own, report none. When a thread cannot be started, nothing is
+// scanned and kNotTaken is returned.
 ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
-                                 const ParallelPlan& plan);
+                                 const ScanPlan& plan);
 
 // A range may end one past the line end of a whole line that holds no Ctrl-Z and no "CALLER #"
 // once its CRs are dropped: no record spans that point, and the next line read starts there

@@ -1,6 +1,7 @@
 // The parallel scan against the plain scan, with range starts forced at every kind of place
 // that could tell them apart.
 #include "analysis/parallel_scan.h"
+#include "platform/thread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/scan_test_support.h"
+#include "tests/support/log_scan.h"
 #include "tests/support/program_run.h"
 
 namespace korven::analysis {
@@ -170,6 +171,42 @@ TEST(ParallelScan, LastDaysAcrossEveryRangeStart) {
         if (::testing::Test::HasFailure()) return;
       }
     }
+  }
+}
+
+// A start of a range's thread that fails at the call numbered failing_start.
+int thread_starts = 0;
+int failing_start = 0;
+bool start_failing_at(platform::Thread& thread, platform::ThreadBody body, void* argument) {
+  if (++thread_starts == failing_start) return false;
+  return platform::start_thread(thread, body, argument);
+}
+
+// A thread the system cannot start leaves the log to the one-thread scan: the same counts,
+// dates and progress, and no range counted as scanned; the threads started before it stop.
+TEST(ParallelScan, ThreadThatCannotStartGivesTheOneThreadScan) {
+  testing::ScratchFolder folder;
+  LogGenerator generator(7, 3);
+  const std::string log = generator.make(3000);
+  folder.write("log", log);
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t i = 1; i < 6; ++i) starts.push_back(i * log.size() / 6);
+  ScanPlan plan;
+  plan.starts_near = starts;
+  plan.chunk_bytes = 1024;
+  plan.start_thread = start_failing_at;
+  const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines);
+  thread_starts = 0;
+  failing_start = 0;
+  ASSERT_EQ(scan_file(folder.file("log"), false, plan).statistics.parallel_ranges, 6u);
+  for (const int failing : {1, 2, 5}) {  // the first thread, one after a started one, the last
+    thread_starts = 0;
+    failing_start = failing;
+    const ScanOutcome outcome = scan_file(folder.file("log"), false, plan);
+    expect_same(outcome, plain, "thread start " + std::to_string(failing) + " fails");
+    EXPECT_EQ(thread_starts, failing);
+    EXPECT_EQ(outcome.statistics.parallel_ranges, 0u);
+    EXPECT_EQ(outcome.progress_begun, 1);
   }
 }
 

@@ -1,4 +1,4 @@
-// The progress line on console row 13: "Processing Caller " and the number of each record.
+// The scan's progress: the caller number of each record, reported to a sink that shows it.
 #pragma once
 
 #include <algorithm>
@@ -9,43 +9,50 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/fixed_text.h"
 
 namespace korven::analysis {
 
 inline constexpr std::size_t kCallerNumberLength = 50;
 
-// The fast scan writes the caller numbers to the console in batches: it keeps what its writes
-// would have left from column 23 on, and hands that over every kRecordsPerConsoleUpdate
-// records and at its end. The console then holds exactly what one write per record leaves,
-// which is what the plain scan does.
-inline constexpr unsigned kRecordsPerConsoleUpdate = 64;
+// Where a scan reports its progress, as a progress field that shows "#" and the caller number
+// of the latest record over what longer numbers before it left. The scan calls it from its own
+// thread only; what the field looks like and where it stands is the sink's.
+class ProgressSink {
+ public:
+  // The scan begins: the field is to show that it runs, even when no record follows for long.
+  virtual void begin() = 0;
+  // `cells` from the '#' on are to show; the latest number ends after `latest` of them, and
+  // cells past `cells` keep what they showed. Any byte may stand in the cells.
+  virtual void show(std::string_view cells, std::size_t latest) = 0;
+  // A long stretch without records goes on: a chance to repaint.
+  virtual void keep_moving() = 0;
 
-// Row 13 from column 23 on as the writes of "#%s" leave it, before the bytes are made safe
-// for the console. The current record's caller number stands after the '#'.
+ protected:
+  ~ProgressSink() = default;
+};
+
+// The fast scan reports the caller numbers in batches: it keeps the cells one report per record
+// would have left, and hands them over every kRecordsPerProgressReport records and at its end.
+// The sink then shows exactly what one report per record leaves, which the plain scan makes.
+inline constexpr unsigned kRecordsPerProgressReport = 64;
+
+// The progress field as one report of "#%s" per record leaves it.
 struct ProgressField {
   std::array<char, 1 + kCallerNumberLength> cells{'#'};
   std::size_t touched = 0;   // cells written so far: the longest "#%s" yet
   std::size_t last = 0;      // length of the latest "#%s"
-  unsigned unshown = 0;      // records since the console was last updated
+  unsigned unshown = 0;      // records since the sink was last given the cells
 };
 
-// Clears row 13, writes the label at column 5 and paints it at once, so that it shows even when
-// no record follows for a long time.
-void start_progress_line(platform::Console& console);
+// Hands the kept cells to the sink, if a record came since the last time.
+void show_progress(ProgressSink& sink, ProgressField& progress);
 
-// Hands the kept cells to the console, if a record came since the last time.
-void show_progress(platform::Console& console, ProgressField& progress);
-
-// For a long stretch without records: shows the kept cells and lets the console paint when its
-// refresh interval has passed.
-void keep_progress_moving(platform::Console& console, ProgressField& progress);
+// For a long stretch without records: shows the kept cells and lets the sink repaint.
+void keep_progress_moving(ProgressSink& sink, ProgressField& progress);
 
 // Takes the caller number from `rest`, the text after "CALLER #", every space left out, and
-// writes "#%s" with it at column 23 of row 13.
-void write_caller_number(platform::Console& console, std::string_view rest,
-                         FixedText<kCallerNumberLength>& caller_number);
+// reports "#%s" with it on its own.
+void report_caller_number(ProgressSink& sink, std::string_view rest);
 
 namespace progress_detail {
 
@@ -72,7 +79,7 @@ inline void store_first_low(char* bytes, std::uint64_t value) {
 
 }  // namespace progress_detail
 
-// What write_caller_number would leave, into the kept cells; those past the number keep what
+// What report_caller_number would leave, into the kept cells; those past the number keep what
 // longer numbers left there. Bytes up to readable_end may be read. True when the kept cells are
 // due to be shown.
 [[gnu::always_inline]] inline bool keep_caller_number(ProgressField& progress,
@@ -100,7 +107,7 @@ inline void store_first_low(char* bytes, std::uint64_t value) {
   }
   progress.last = length;
   progress.touched = std::max(progress.touched, progress.last);
-  return ++progress.unshown == kRecordsPerConsoleUpdate;
+  return ++progress.unshown == kRecordsPerProgressReport;
 }
 
 }  // namespace korven::analysis

@@ -3,8 +3,8 @@
 namespace korven::analysis {
 
 void hand_over_progress(ScanContext& scan) {
-  if (scan.console != nullptr) {
-    show_progress(*scan.console, scan.progress);
+  if (scan.progress_sink != nullptr) {
+    show_progress(*scan.progress_sink, scan.progress);
   } else {
     scan.progress.unshown = 0;
   }

@@ -14,7 +14,6 @@
 #include "analysis/log_scanner.h"
 #include "analysis/progress_line.h"
 #include "analysis/tally.h"
-#include "platform/console.h"
 #include "platform/dos_text.h"
 #include "platform/fixed_text.h"
 
@@ -30,21 +29,20 @@ struct LastDate {
 };
 
 // What one scan works on and keeps between records. A range of a parallel scan that runs on a
-// thread of its own has no console.
+// thread of its own reports no progress.
 struct ScanContext {
   bool skip_local_logons;
   bool batched_progress;  // numbers kept in `progress` and shown in batches, else one by one
   HourTally& tally;
   DateRange& range;
-  platform::Console* console;
+  ProgressSink* progress_sink;
   DayWindow* days = nullptr;  // the window of the last days, or null to count every record
   LastDate last_date{};
-  FixedText<kCallerNumberLength> caller_number{};
   ProgressField progress{};
   ScanStatistics statistics{};
 };
 
-// Hands the kept cells to the console, if the scan has one.
+// Hands the kept cells to the progress sink, if the scan has one.
 void hand_over_progress(ScanContext& scan);
 
 // What follows the first `from` characters of text (nothing when text is shorter).
@@ -107,14 +105,14 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   return static_cast<std::int32_t>(platform::read_decimal(text));
 }
 
-// The first line of a record: takes and shows its caller number.
+// The first line of a record: takes and reports its caller number.
 // `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
 // end of body, may be read.
 [[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
                                                 std::size_t marker, const char* readable_end) {
   const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
   if (!scan.batched_progress) {
-    write_caller_number(*scan.console, rest, scan.caller_number);
+    report_caller_number(*scan.progress_sink, rest);
   } else if (keep_caller_number(scan.progress, rest, readable_end)) {
     hand_over_progress(scan);
   }

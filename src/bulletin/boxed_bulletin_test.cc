@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/bulletin_test_inputs.h"
+#include "tests/support/bulletin_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/terminal_screen.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bulletin/boxed_bulletin.h"
-#include "bulletin/bulletin_test_inputs.h"
+#include "tests/support/bulletin_fixture.h"
 #include "bulletin/cp437_unicode.h"
 #include "platform/bulletin_file.h"
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bulletin/bulletin_test_inputs.h"
+#include "tests/support/bulletin_fixture.h"
 #include "bulletin/meganum.h"
 #include "tests/support/program_run.h"
 #include "tests/support/rip_scene.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/bulletin_file.h"
-#include "platform/file_identity_posix.h"
+#include "platform/os/file_identity_posix.h"
 
 namespace korven::platform {
 

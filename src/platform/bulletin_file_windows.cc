@@ -20,8 +20,8 @@
 
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 

@@ -163,10 +163,7 @@ void paint(Console& console, TerminalOutput& out) {
     paint_row(console, out, row);
     changed = true;
   }
-  for (; console.pending_bells > 0; --console.pending_bells) {
-    out.put("\a");
-    ++console.bells_rung;
-  }
+  for (; console.pending_bells > 0; --console.pending_bells) out.put("\a");
   if (changed) console.painted = true;
   if (console.painted) out.move_to(console.column, console.row);
   console.last_paint_ns = monotonic_ns();

@@ -34,7 +34,6 @@ struct Console {
   // Painting state of the terminal mode.
   std::array<bool, kConsoleRows> dirty{};
   int pending_bells = 0;
-  int bells_rung = 0;              // every bell written, for tests
   unsigned writes_since_check = 0;
   long long last_paint_ns = 0;
   bool started = false;

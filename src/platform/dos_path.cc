@@ -6,12 +6,6 @@ namespace korven::platform {
 
 namespace {
 
-std::size_t drive_index(char letter) {
-  if (letter >= 'a' && letter <= 'z') return static_cast<std::size_t>(letter - 'a');
-  if (letter >= 'A' && letter <= 'Z') return static_cast<std::size_t>(letter - 'A');
-  return 26;
-}
-
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -89,6 +83,12 @@ bool any_drive_mapped(const DriveTable& drives) {
 std::string_view drive_folder(const DriveTable& drives, char letter) {
   const std::size_t index = drive_index(letter);
   return index < drives.folders.size() ? drives.folders[index].view() : std::string_view{};
+}
+
+std::size_t drive_index(char letter) {
+  if (letter >= 'a' && letter <= 'z') return static_cast<std::size_t>(letter - 'a');
+  if (letter >= 'A' && letter <= 'Z') return static_cast<std::size_t>(letter - 'A');
+  return kDriveCount;
 }
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {

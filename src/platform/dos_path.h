@@ -15,13 +15,18 @@ namespace korven::platform {
 inline constexpr std::size_t kHostPathCapacity = 4095;  // PATH_MAX of Linux, less its NUL
 using HostPath = FixedText<kHostPathCapacity>;
 
+inline constexpr std::size_t kDriveCount = 26;  // A: to Z:
+
 // The host folder of each drive A: to Z:; an empty folder is a drive that is not mapped. The
 // current drive is the one a rooted path without a drive ("\BBS\LOG") is on; 0 for none.
 struct DriveTable {
-  std::array<HostPath, 26> folders;
+  std::array<HostPath, kDriveCount> folders;
   char current_drive = 0;
   SerialPorts serial;
 };
+
+// The place of a drive letter (either case) among A: to Z:; kDriveCount for any other byte.
+std::size_t drive_index(char letter);
 
 // Maps drive letter (either case) to folder, replacing an earlier mapping of that drive. False,
 // and nothing changed, for a letter outside A to Z, an empty folder or one that does not fit.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,6 +42,20 @@ TEST(DosName, TheEntryShownUnderTheNameIsChosen) {
     EXPECT_EQ(choice.found, !c.chosen.empty()) << c.wanted;
     EXPECT_EQ(std::string(choice.chosen.view()), c.chosen) << c.wanted;
   }
+}
+
+TEST(ListFolder, GivesEveryEntryButTheDotsAndRefusesAMissingFolder) {
+  testing::ScratchFolder folder;
+  folder.write("Callers.Log", "x");
+  folder.write("b", "x");
+  std::filesystem::create_directory(folder.file("Sub"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(list_folder(folder.path().c_str(), [](void* context, std::string_view entry) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(entry);
+  }, &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Callers.Log", "Sub", "b"}));
+  EXPECT_FALSE(list_folder(folder.file("missing").c_str(), [](void*, std::string_view) {}, nullptr));
 }
 
 TEST(DriveTable, MapsLettersOfEitherCase) {

@@ -1,16 +1,10 @@
 #include "platform/out_stream.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "tests/support/program_run.h"
 
 namespace korven::platform {
 namespace {
@@ -42,21 +36,6 @@ TEST(OutStream, CrLfSplitAcrossBufferBoundaryAndManyDrains) {
     ASSERT_TRUE(flush_out_stream(*out));
     EXPECT_EQ(memory_contents(*out), std::string(lead, 'x') + "\r\nz\r\n");
   }
-}
-
-TEST(OutStream, ManySmallWritesToAFileArriveInOrder) {
-  const int fd = memfd_create("out_stream_test", 0);
-  ASSERT_GE(fd, 0);
-  auto out = std::make_unique<OutStream>();
-  attach_out_stream(*out, fd);
-  std::string expected;
-  for (int i = 0; i < 20000; ++i) {
-    print(*out, "%d\n", i);
-    expected += std::to_string(i) + "\r\n";
-  }
-  ASSERT_TRUE(flush_out_stream(*out));
-  EXPECT_EQ(testing::read_from_start(fd), expected);
-  close(fd);
 }
 
 TEST(OutStream, PrintFormats) {
@@ -107,28 +86,6 @@ TEST(OutStream, OverflowingMemoryFailsAndKeepsWhatFitted) {
   write_text(*out, "more");
   EXPECT_FALSE(flush_out_stream(*out));
   EXPECT_EQ(memory_contents(*out), "abcd\r");
-}
-
-TEST(OutStream, WriteToAFullDeviceFails) {
-  const int fd = open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  auto out = std::make_unique<OutStream>();
-  attach_out_stream(*out, fd);
-  write_text(*out, "x\n");
-  EXPECT_FALSE(out->failed);  // still buffered
-  EXPECT_FALSE(flush_out_stream(*out));
-  EXPECT_TRUE(out->failed);
-  close(fd);
-}
-
-TEST(OutStream, WriteToAClosedDescriptorFails) {
-  const int fd = memfd_create("closed", 0);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  auto out = std::make_unique<OutStream>();
-  attach_out_stream(*out, fd);
-  write_text(*out, "x");
-  EXPECT_FALSE(flush_out_stream(*out));
 }
 
 TEST(OutStream, AttachingAgainStartsAFreshStream) {

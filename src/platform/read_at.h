@@ -1,5 +1,5 @@
-// Reading an opened input at positions of one's choosing, from several threads at once, and what
-// the machine offers for that: for the parallel scan of a large callers log.
+// Reading an opened input at positions of one's choosing, from several threads at once: for the
+// parallel scan of a large callers log.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,5 @@ bool input_seek(InputStream& in, std::uint64_t offset);
 // file's end), nothing after a read error.
 std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
                                    std::span<char> bytes);
-
-// The processor cores this process may run on, at least 1.
-unsigned usable_cores();
 
 }  // namespace korven::platform

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/system_error.h"
+
 namespace korven::platform {
 
 // Characters one line read delivers at most, the line end included.
@@ -23,10 +25,12 @@ struct InputStream {
   std::size_t end = 0;
   bool exhausted = false;               // end of file, Ctrl-Z or a read error seen
   bool open = false;
+  SystemReason open_failure;            // why open_input_file failed, when the system told
 };
 
 // Opens path read-only, never creating it and never locking it (another program may be writing
-// it). A directory, or a path that cannot be opened for reading, gives false.
+// it). A directory, or a path that cannot be opened for reading, gives false, with the system's
+// reason in in.open_failure.
 bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer);
 // Makes in read from fd, a file already opened for reading (for the realisations of

@@ -1,11 +1,9 @@
 #include "platform/text_input.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -140,14 +138,12 @@ TEST(TextInput, UnreadBytesAreRawAndConsumable) {
   EXPECT_FALSE(read_line(in, line, line.size()));
 }
 
-TEST(TextInputFile, OpensReadOnlyAndRefusesWhatCannotBeRead) {
+TEST(TextInputFile, ReadsAFileInTextModeAndRefusesAMissingOne) {
   testing::ScratchFolder folder;
   folder.write("log", "first\r\nsecond\x1A" "after\r\n");
   std::array<char, 5> buffer{};
   InputStream in;
   ASSERT_TRUE(open_input_file(in, folder.file("log").c_str(), buffer));
-  EXPECT_EQ(fcntl(in.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  EXPECT_EQ(fcntl(in.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
   std::array<char, kLineLimit + 1> line{};
   std::vector<std::string> lines;
   while (const std::optional<std::size_t> length = read_line(in, line, line.size())) {
@@ -160,23 +156,10 @@ TEST(TextInputFile, OpensReadOnlyAndRefusesWhatCannotBeRead) {
 
   EXPECT_FALSE(open_input_file(in, folder.file("missing").c_str(), buffer));
   EXPECT_FALSE(folder.exists("missing"));  // never created
-  EXPECT_FALSE(open_input_file(in, folder.path().c_str(), buffer));
   EXPECT_FALSE(in.open);
-}
-
-TEST(TextInputFile, AReadErrorEndsLikeTheEndOfTheFile) {
-  testing::ScratchFolder folder;
-  std::array<char, 16> buffer{};
-  InputStream in;
-  // read() fails with EISDIR
-  open_input_descriptor(in, open(folder.path().c_str(), O_RDONLY | O_DIRECTORY), buffer);
-  ASSERT_GE(in.fd, 0);
-  std::array<char, 16> line{};
-  line.fill('#');
-  EXPECT_FALSE(read_line(in, line, line.size()));
-  EXPECT_TRUE(in.exhausted);
-  EXPECT_EQ(line[0], '#');
-  close_input(in);
+  // The system's reason comes back with the stream, in the same words on every system.
+  EXPECT_EQ(in.open_failure.code, ENOENT);
+  EXPECT_EQ(reason_text(in.open_failure).view(), "No such file or directory");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+
+#include "platform/dos_path.h"
 
 namespace korven::run {
 
@@ -24,6 +27,35 @@ constexpr std::array<LongOption, 7> kLongOptions = {{
     {"html", Option::kHtml, true},
     {"version", Option::kVersion, false},
 }};
+
+// A text put together at compile time, in room for kCapacity bytes.
+template <std::size_t kCapacity>
+struct JoinedText {
+  std::array<char, kCapacity> bytes{};
+  std::size_t size = 0;
+  constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+template <std::size_t kCapacity>
+constexpr JoinedText<kCapacity> join(std::initializer_list<std::string_view> parts) {
+  JoinedText<kCapacity> joined;
+  for (const std::string_view part : parts) {
+    for (const char c : part) joined.bytes[joined.size++] = c;
+  }
+  return joined;
+}
+
+// The decimal digits of the longest window of days, for the texts that name it.
+constexpr JoinedText<10> kMaxDaysText = [] {
+  JoinedText<10> digits;
+  std::array<char, 10> reversed{};
+  std::size_t count = 0;
+  for (std::uint32_t rest = analysis::kMaxDays; rest > 0; rest /= 10) {
+    reversed[count++] = static_cast<char>('0' + rest % 10);
+  }
+  while (count > 0) digits.bytes[digits.size++] = reversed[--count];
+  return digits;
+}();
 
 constexpr std::string_view kTryHelp = "; try 'korven --help' for more information";
 
@@ -65,17 +97,11 @@ bool read_days(const char* text, std::uint32_t& days) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c < '0' || *c > '9') return false;
     value = value * 10 + static_cast<std::uint32_t>(*c - '0');
-    if (value > kMaxDays) return false;
+    if (value > analysis::kMaxDays) return false;
   }
   if (value < 1) return false;
   days = value;
   return true;
-}
-
-std::size_t drive_index(char letter) {
-  if (letter >= 'a' && letter <= 'z') return static_cast<std::size_t>(letter - 'a');
-  if (letter >= 'A' && letter <= 'Z') return static_cast<std::size_t>(letter - 'A');
-  return 26;
 }
 
 // Applies one option and its value; spelled is the option as the message names it.
@@ -89,7 +115,8 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       return;
     case Option::kDays:
       if (!read_days(value, result.days)) {
-        fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to 3653)"});
+        fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to ",
+                      kMaxDaysText.view(), ")"});
       }
       return;
     case Option::kDirectory:
@@ -116,7 +143,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       }
       return;
     case Option::kDrive: {
-      const std::size_t index = drive_index(value[0]);
+      const std::size_t index = platform::drive_index(value[0]);
       if (index >= result.drive_folders.size() || value[1] != ':' || value[2] != '=' ||
           value[3] == '\0') {
         fail(result, {"invalid drive '", value, "' for '", spelled, "', expected X:=DIR"});
@@ -209,7 +236,9 @@ FixedText<64> version_text(std::string_view version) {
   return text;
 }
 
-const std::string_view kUsageText =
+namespace {
+
+constexpr std::string_view kUsageHead =
     "Usage: korven [OPTION]... [SETTINGS]\n"
     "Make the time usage bulletins (ANSI, plain text, RIP) of a Spitfire board:\n"
     "callers per hour of the day, counted from its callers log. SETTINGS is the\n"
@@ -217,7 +246,9 @@ const std::string_view kUsageText =
     "the colours come from KORVEN.COL in the current folder.\n"
     "\n"
     "  -C, --directory=DIR  change to folder DIR first (a second -C from there)\n"
-    "      --days=N         count only the records of the last N days, 1 to 3653:\n"
+    "      --days=N         count only the records of the last N days, 1 to ";
+constexpr std::string_view kUsageTail =
+    ":\n"
     "                       the N days that end on the newest date in the log\n"
     "      --drive=X:=DIR   read the paths of the settings file as DOS paths,\n"
     "                       drive X: being the host folder DIR; may be repeated\n"
@@ -234,5 +265,12 @@ const std::string_view kUsageText =
     "\n"
     "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
     "the callers log is NONE or the command line is wrong.\n";
+constexpr auto kUsage =
+    join<kUsageHead.size() + kMaxDaysText.size + kUsageTail.size()>(
+        {kUsageHead, kMaxDaysText.view(), kUsageTail});
+
+}  // namespace
+
+const std::string_view kUsageText = kUsage.view();
 
 }  // namespace korven::run

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/day_window.h"
+#include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/system_conventions.h"
 
@@ -21,7 +23,6 @@ enum class CommandAction {
 };
 
 inline constexpr std::size_t kMaxDirectoryChanges = 16;
-inline constexpr std::uint32_t kMaxDays = 3653;
 
 // Every text points into argv (the tail of one of its arguments), so each ends with a NUL and
 // lives as long as the process.
@@ -31,8 +32,8 @@ struct CommandLine {
   // -C folders in order; each is entered from the one before, as make and git do.
   std::array<const char*, kMaxDirectoryChanges> directories{};
   std::size_t directory_count = 0;
-  std::uint32_t days = 0;                        // 0: the whole log, else 1 to kMaxDays
-  std::array<const char*, 26> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
+  std::uint32_t days = 0;                        // 0: the whole log, else 1 to analysis::kMaxDays
+  std::array<const char*, platform::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
   const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
   const char* html_path = nullptr;              // --html FILE, null if not given
   const char* settings_path = nullptr;          // null: none given, KORVEN.CFG

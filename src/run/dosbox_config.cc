@@ -19,9 +19,7 @@ struct Words {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return platform::same_name_ignoring_case(a, b);
-}
+using platform::same_name_ignoring_case;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -57,14 +55,14 @@ void read_serial(std::string_view line, platform::DriveTable& drives) {
   const std::size_t equals = line.find('=');
   if (equals == line.npos) return;
   const std::string_view key = trim_end(line.substr(0, equals));
-  if (key.size() != 7 || !same_ignoring_case(key.substr(0, 6), "serial") || key[6] < '1' ||
+  if (key.size() != 7 || !same_name_ignoring_case(key.substr(0, 6), "serial") || key[6] < '1' ||
       key[6] > '4') {
     return;
   }
   const std::string_view value = trim_start(line.substr(equals + 1));
   const std::string_view type = value.substr(0, value.find_first_of(" \t"));
   drives.serial.enabled[static_cast<std::size_t>(key[6] - '1')] =
-      !same_ignoring_case(type, "disabled");
+      !same_name_ignoring_case(type, "disabled");
 }
 
 // Splits as DOSBox's shell does: a word that starts with a double quote runs to the next one
@@ -97,7 +95,7 @@ void split_words(std::string_view line, Words& words) {
 // MOUNT's options that take the next word as their value.
 bool option_takes_value(std::string_view option) {
   for (std::string_view name : {"-t", "-freesize", "-size", "-label", "-usecd"}) {
-    if (same_ignoring_case(option, name)) return true;
+    if (same_name_ignoring_case(option, name)) return true;
   }
   return false;
 }
@@ -111,10 +109,10 @@ DosboxNote read_mount(DosboxReading& reading, const Words& words,
   for (std::size_t i = 1; i < words.count; ++i) {
     const std::string_view word = words.words[i];
     if (word.size() > 1 && word[0] == '-') {
-      if (same_ignoring_case(word, "-u")) unmount = true;
+      if (same_name_ignoring_case(word, "-u")) unmount = true;
       if (option_takes_value(word) && i + 1 < words.count) {
         ++i;
-        if (same_ignoring_case(word, "-t")) type = words.words[i];
+        if (same_name_ignoring_case(word, "-t")) type = words.words[i];
       }
     } else if (place_count < places.size()) {
       places[place_count++] = word;
@@ -132,7 +130,7 @@ DosboxNote read_mount(DosboxReading& reading, const Words& words,
     return DosboxNote::kNone;
   }
   if (place_count < 2) return DosboxNote::kNone;
-  if (same_ignoring_case(type, "overlay")) return DosboxNote::kOverlay;
+  if (same_name_ignoring_case(type, "overlay")) return DosboxNote::kOverlay;
   if (!platform::drive_folder(drives, letter).empty()) {
     ++reading.refused_mounts;
     return DosboxNote::kAlreadyMounted;
@@ -168,7 +166,7 @@ DosboxNote read_command(DosboxReading& reading, std::string_view line,
   Words split;
   split_words(line, split);
   split.overflow = split.overflow || cut;
-  if (split.count > 0 && same_ignoring_case(split.words[0], "mount")) {
+  if (split.count > 0 && same_name_ignoring_case(split.words[0], "mount")) {
     return read_mount(reading, split, drives);
   }
   return DosboxNote::kNone;
@@ -191,7 +189,7 @@ DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
     const std::string_view rest = trim_start(line.substr(kByteOrderMark.size()));
     const std::size_t end = rest.find(']');
     return rest.starts_with('[') && end != rest.npos &&
-                   same_ignoring_case(rest.substr(1, end - 1), "autoexec")
+                   same_name_ignoring_case(rest.substr(1, end - 1), "autoexec")
                ? DosboxNote::kByteOrderMark
                : DosboxNote::kNone;
   }
@@ -200,8 +198,8 @@ DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
   if (line[0] == '[') {
     const std::size_t end = line.find(']');
     const std::string_view name = line.substr(1, end == line.npos ? line.npos : end - 1);
-    reading.in_autoexec = same_ignoring_case(name, "autoexec");
-    reading.in_serial = same_ignoring_case(name, "serial");
+    reading.in_autoexec = same_name_ignoring_case(name, "autoexec");
+    reading.in_serial = same_name_ignoring_case(name, "serial");
     return DosboxNote::kNone;
   }
   if (reading.in_serial) read_serial(line, drives);
@@ -215,18 +213,6 @@ DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
   }
   if (is_fault(note) && reading.fault == DosboxNote::kNone) reading.fault = note;
   return note;
-}
-
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives,
-                                 const DosboxReading& start) {
-  DosboxReading reading = start;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::size_t length = end == text.npos ? text.size() : end + 1;
-    read_dosbox_line(reading, text.substr(0, length), drives);
-    text.remove_prefix(length);
-  }
-  return reading;
 }
 
 }  // namespace korven::run

@@ -61,8 +61,4 @@ struct DosboxReading {
 DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
                             platform::DriveTable& drives, std::size_t dropped = 0);
 
-// Reads a whole configuration text, line by line, from reading as given.
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives,
-                                 const DosboxReading& start = {});
-
 }  // namespace korven::run

@@ -10,6 +10,19 @@
 namespace korven::run {
 namespace {
 
+// A whole configuration text, line by line as the run reads a file.
+DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives,
+                                 const DosboxReading& start = {}) {
+  DosboxReading reading = start;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == text.npos ? text.size() : end + 1;
+    read_dosbox_line(reading, text.substr(0, length), drives);
+    text.remove_prefix(length);
+  }
+  return reading;
+}
+
 struct Mounted {
   char letter;
   const char* folder;  // "" for not mapped

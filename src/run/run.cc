@@ -5,13 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/chart.h"
-#include "bulletin/boxed_bulletin.h"
-#include "bulletin/html_bulletin.h"
-#include "bulletin/rip_bulletin.h"
-#include "colour/rip_colours.h"
+#include "colour/colour_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
+#include "run/progress_screen.h"
 
 namespace korven::run {
 
@@ -306,38 +303,19 @@ ProgramStart program_start;
 }  // namespace
 
 void make_bulletins(RunResults& results, platform::InputStream& log,
-                    platform::InputStream* colour_file, const BulletinStreams& outputs,
+                    platform::InputStream* colour_file, const bulletin::BulletinStreams& outputs,
                     platform::Console& console, const RunOptions& options) {
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
-  analysis::scan_callers_log(log, choices, results.tally, results.dates, console);
-  const std::uint32_t largest_count = analysis::build_chart_grid(results.tally, results.grid);
+  ConsoleProgress progress(console);
+  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
   if (colour_file != nullptr) {
     colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);
   } else {
     colour::install_default_colours(results.colours, results.texts);
   }
-  results.scale_top = analysis::fix_scale_top(largest_count);
-  const std::string_view board_name = results.settings.board_name.view();
-  analysis::centre_total_line(results.tally.total, board_name, results.padding);
-
-  bulletin::BulletinInputs inputs;
-  inputs.colours = &results.colours;
-  inputs.texts = &results.texts;
-  inputs.dates = &results.dates;
-  inputs.tally = &results.tally;
-  inputs.board_name = board_name;
-  inputs.padding = &results.padding;
-  inputs.scale_top = results.scale_top;
-  inputs.grid = &results.grid;
-  if (outputs.ansi != nullptr) bulletin::write_ansi_bulletin(*outputs.ansi, inputs);
-  if (outputs.text != nullptr) bulletin::write_text_bulletin(*outputs.text, inputs);
-  if (outputs.html != nullptr) bulletin::write_html_bulletin(*outputs.html, inputs);
-  if (outputs.rip != nullptr) {
-    colour::ColourTable rip_colours = results.colours;
-    colour::convert_colours_to_rip(rip_colours, colour::kColourCount);
-    inputs.colours = &rip_colours;
-    bulletin::write_rip_bulletin(*outputs.rip, inputs);
-  }
+  bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
+                             results.settings.board_name.view()},
+                            outputs);
 }
 
 int run_on(RunState& state, const platform::FileSystem& settings_files,
@@ -365,7 +343,7 @@ int run_on(RunState& state, const platform::FileSystem& settings_files,
       break;
   }
   OutputSet& outputs = state.outputs;
-  BulletinStreams streams;
+  bulletin::BulletinStreams streams;
   if (outputs.ansi.enabled) streams.ansi = &outputs.ansi.stream;
   if (outputs.text.enabled) streams.text = &outputs.text.stream;
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;

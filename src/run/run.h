@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/chart.h"
 #include "analysis/log_scanner.h"
+#include "bulletin/bulletins.h"
 #include "colour/colour_file.h"
 #include "platform/bulletin_file.h"
 #include "platform/console.h"
@@ -14,7 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
-#include "run/options.h"
+#include "run/program_start.h"
 #include "run/settings.h"
 
 namespace korven::run {
@@ -24,19 +24,8 @@ struct RunResults {
   RunSettings settings;
   analysis::HourTally tally;
   analysis::DateRange dates;
-  analysis::ChartGrid grid;
   colour::ColourTable colours;  // as loaded; the RIP bulletin gets a converted copy
   colour::BulletinTexts texts;
-  std::uint16_t scale_top = 10;
-  analysis::TotalLinePadding padding;
-};
-
-// The streams of the enabled bulletins; null for a disabled one.
-struct BulletinStreams {
-  platform::OutStream* ansi = nullptr;
-  platform::OutStream* text = nullptr;
-  platform::OutStream* rip = nullptr;
-  platform::OutStream* html = nullptr;
 };
 
 struct OutputFile {
@@ -68,10 +57,10 @@ struct RunState {
   std::array<char, 1024> colour_buffer{};
 };
 
-// Scans the rest of the log, builds the chart (grid, scale, centring), reads the colour file
-// (none: the default scheme) and writes every enabled bulletin.
+// Scans the rest of the log, showing its progress on the console, reads the colour file (none:
+// the default scheme) and writes every enabled bulletin.
 void make_bulletins(RunResults& results, platform::InputStream& log,
-                    platform::InputStream* colour_file, const BulletinStreams& outputs,
+                    platform::InputStream* colour_file, const bulletin::BulletinStreams& outputs,
                     platform::Console& console, const RunOptions& options = {});
 
 // The run on files with the command line's options, showing on the started console of state;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
@@ -17,25 +18,14 @@ namespace korven::run {
 namespace {
 
 using platform::MemoryFileKind;
+using testing::board_settings;
 using testing::dos;
 using testing::failure_screen;
 using testing::kBanner;
 using testing::progress_screen;
 using testing::utf16_screen;
 
-std::string settings(const std::string& ansi, const std::string& text, const std::string& rip,
-                     const std::string& log = "CALLERS.LOG") {
-  return dos("Example Board\n" + log + "\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
-}
-
-const std::string kLog = dos(
-    ">>> This callers log was started at 09:00:00 on 03/01/94\n"
-    "CALLER # 1041\n"
-    "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n"
-    "CALLER # 1042\n"
-    "Sysop called at 23:40:10 on 03/14/94 using Node 1 LOCAL LOG ON\n"
-    "CALLER #1043\n"
-    "John Doe called at 08:59:59 on 03/15/94 using Node 2\n");
+const std::string& kLog = testing::kExampleLog;
 
 // A run of the whole program on a file system in memory.
 struct MemoryRun {
@@ -75,7 +65,7 @@ struct MemoryRun {
 
 TEST(RunOn, NormalRunCommitsEveryBulletinAndShowsTheLastCaller) {
   MemoryRun run;
-  run.add("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   run.add("CALLERS.LOG", kLog);
   run.add("T.ANS", "old");
   run.run();
@@ -104,25 +94,25 @@ struct EarlyEnd {
 TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
   const std::vector<EarlyEnd> cases = {
       {"no settings file", "", failure_screen("Opening", "KORVEN.CFG", "Input"), 0},
-      {"callers log NONE", settings("T.ANS", "T.TXT", "T.RIP", "NONE"), kBanner, 0},
-      {"missing callers log", settings("T.ANS", "NONE", "NONE", "NOLOG"),
+      {"callers log NONE", board_settings("NONE", "T.ANS", "T.TXT", "T.RIP"), kBanner, 0},
+      {"missing callers log", board_settings("NOLOG", "T.ANS", "NONE", "NONE"),
        failure_screen("Opening", "NOLOG", "Input"), 0},
-      {"callers log is a folder", settings("T.ANS", "NONE", "NONE", "folder"),
+      {"callers log is a folder", board_settings("folder", "T.ANS", "NONE", "NONE"),
        failure_screen("Opening", "folder", "Input"), 0},
       {"two lines only", dos("Board\nCALLERS.LOG\n"), failure_screen("Opening", "", "Output"), 0},
-      {"bulletin in a missing folder", settings("T.ANS", "missing/T.TXT", "T.RIP"),
+      {"bulletin in a missing folder", board_settings("CALLERS.LOG", "T.ANS", "missing/T.TXT", "T.RIP"),
        failure_screen("Opening", "missing/T.TXT", "Output"), 1},
-      {"bulletin is a folder", settings("T.ANS", "folder", "T.RIP"),
+      {"bulletin is a folder", board_settings("CALLERS.LOG", "T.ANS", "folder", "T.RIP"),
        failure_screen("Opening", "folder", "Output"), 1},
-      {"read-only bulletin", settings("T.ANS", "T.TXT", "READONLY"),
+      {"read-only bulletin", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "READONLY"),
        failure_screen("Opening", "READONLY", "Output"), 2},
-      {"bulletin is the callers log", settings("T.ANS", "CALLERS.LOG", "T.RIP"),
+      {"bulletin is the callers log", board_settings("CALLERS.LOG", "T.ANS", "CALLERS.LOG", "T.RIP"),
        failure_screen("Opening", "CALLERS.LOG", "Output"), 1},
-      {"same bulletin twice", settings("T.ANS", "NONE", "T.ANS"),
+      {"same bulletin twice", board_settings("CALLERS.LOG", "T.ANS", "NONE", "T.ANS"),
        failure_screen("Opening", "T.ANS", "Output"), 1},
-      {"bulletin is the settings file", settings("T.ANS", "KORVEN.CFG", "T.RIP"),
+      {"bulletin is the settings file", board_settings("CALLERS.LOG", "T.ANS", "KORVEN.CFG", "T.RIP"),
        failure_screen("Opening", "KORVEN.CFG", "Output"), 1},
-      {"bulletin is the colour file not there yet", settings("T.ANS", "T.TXT", "KORVEN.COL"),
+      {"bulletin is the colour file not there yet", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "KORVEN.COL"),
        failure_screen("Opening", "KORVEN.COL", "Output"), 2},
   };
   for (const EarlyEnd& c : cases) {
@@ -152,8 +142,8 @@ TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
 
 TEST(RunOn, SettingsPathIsTheOneGiven) {
   MemoryRun run;
-  run.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
-  run.add("my.cfg", settings("NONE", "T.TXT", "NONE"));
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  run.add("my.cfg", board_settings("CALLERS.LOG", "NONE", "T.TXT", "NONE"));
   run.add("CALLERS.LOG", kLog);
   run.run("my.cfg");
   EXPECT_EQ(run.exit_code, 0);
@@ -161,7 +151,7 @@ TEST(RunOn, SettingsPathIsTheOneGiven) {
   EXPECT_TRUE(run.file("T.TXT"));
 
   MemoryRun missing;
-  missing.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  missing.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   missing.run("other.cfg");
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.screen(), failure_screen("Opening", "other.cfg", "Input"));
@@ -169,7 +159,7 @@ TEST(RunOn, SettingsPathIsTheOneGiven) {
 
 TEST(RunOn, BulletinThatCannotBeWrittenWholeIsReportedAndNoneIsReplaced) {
   MemoryRun run(100);  // room for 100 bytes of each bulletin
-  run.add("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   run.add("CALLERS.LOG", kLog);
   run.add("T.ANS", "old ansi");
   run.run();
@@ -187,7 +177,7 @@ std::string text_bulletin_with(const std::optional<std::string>& colour_file,
                                MemoryFileKind kind = MemoryFileKind::kFile,
                                const std::string& rip = "NONE") {
   MemoryRun run;
-  run.add("KORVEN.CFG", settings("NONE", "T.TXT", rip));
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", rip));
   run.add("CALLERS.LOG", kLog);
   if (colour_file) run.add("KORVEN.COL", *colour_file, kind);
   run.run();
@@ -221,7 +211,7 @@ TEST(RunOn, AUtf8ByteOrderMarkIsSkippedInTheSettingsAndTheColourFile) {
     colours += value % 2 == 1 ? "1\n" : std::to_string(30 + value % 8) + "\n";
   }
   colours = dos(colours + "Welcome\nGoodbye\n");
-  const std::string board = settings("T.ANS", "T.TXT", "T.RIP");
+  const std::string board = board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP");
   const std::string mark = "\xEF\xBB\xBF";
   const auto bulletins_of = [](const std::string& settings_file, const std::string& colour_file) {
     MemoryRun run;
@@ -254,7 +244,7 @@ TEST(RunOn, ASettingsOrColourFileSavedAsUtf16IsRefusedAndNothingIsReplaced) {
     std::string colour_file;
     std::string screen;
   };
-  const std::string board = settings("T.ANS", "T.TXT", "T.RIP");
+  const std::string board = board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP");
   const std::vector<Utf16Case> cases = {
       {"settings, little-endian", utf16(board), dos("NONE\n"), utf16_screen("KORVEN.CFG")},
       {"settings, big-endian", utf16(board, true), dos("NONE\n"), utf16_screen("KORVEN.CFG")},
@@ -319,7 +309,7 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     platform::attach_memory_out_stream((*streams)[1], rooms[1]);
     platform::Console console;
     platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-    BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
+    bulletin::BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
     make_bulletins(*results, log, nullptr, outputs, console);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));

@@ -2,23 +2,23 @@
 // (windows_path.h): the system takes a relative one from the current folder itself.
 #include <windows.h>
 
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_path.h"
 #include "platform/working_directory.h"
 
 namespace korven::platform {
 
-bool change_directory(const char* folder) {
+bool change_directory(const char* folder, SystemReason& reason) {
   wchar_t wide[kWidePathRoom];
   if (folder == nullptr || folder[0] == '\0' ||
       MultiByteToWideChar(path_code_page(folder), MB_ERR_INVALID_CHARS, folder, -1, wide,
                           static_cast<int>(kWidePathRoom)) <= 1) {
     SetLastError(ERROR_PATH_NOT_FOUND);
-    keep_windows_error_in_errno();
+    reason = windows_reason();
     return false;
   }
   if (SetCurrentDirectoryW(wide)) return true;
-  keep_windows_error_in_errno();
+  reason = windows_reason();
   return false;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/terminal.h"
-#include "platform/windows_console.h"
+#include "platform/os/terminal_windows.h"
 
 namespace korven::platform {
 

@@ -13,7 +13,10 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   do {
     fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    in.open_failure = {errno};
+    return false;
+  }
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(fd);

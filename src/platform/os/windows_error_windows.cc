@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "platform/windows_error.h"
+#include "platform/os/windows_error.h"
 
 namespace korven::platform {
 
-void keep_windows_error_in_errno() {
+SystemReason windows_reason() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -15,25 +15,19 @@ void keep_windows_error_in_errno() {
     case ERROR_BAD_NET_NAME:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-      errno = ENOENT;
-      break;
+      return {ENOENT};
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      errno = EACCES;
-      break;
+      return {EACCES};
     case ERROR_DIRECTORY:  // a file where a folder was named
-      errno = ENOTDIR;
-      break;
+      return {ENOTDIR};
     case ERROR_FILENAME_EXCED_RANGE:
-      errno = ENAMETOOLONG;
-      break;
+      return {ENAMETOOLONG};
     case ERROR_NOT_READY:
-      errno = ENODEV;
-      break;
+      return {ENODEV};
     default:
-      errno = 0;
-      break;
+      return {};
   }
 }
 

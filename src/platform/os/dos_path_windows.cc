@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "platform/dos_path.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 

@@ -1,4 +1,5 @@
-// Tests only: one scan of a callers log held in memory, and everything it leaves behind.
+// One scan of a callers log held in memory or in a file, and everything it leaves behind; logs
+// generated to try the scan on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,37 +10,49 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/day_window.h"
 #include "analysis/log_scanner.h"
+#include "analysis/progress_line.h"
 
 namespace korven::analysis {
 
 enum class ScanPath { kFast, kByLines };
 
+// The progress field as a scan's reports leave it, byte for byte.
+class RecordedProgress final : public ProgressSink {
+ public:
+  void begin() override { ++begun; }
+  void show(std::string_view cells, std::size_t latest) override {
+    if (field.size() < cells.size()) field.resize(cells.size(), ' ');
+    field.replace(0, cells.size(), cells);
+    cursor = latest;
+    ++shown;
+  }
+  void keep_moving() override {}
+
+  std::string field;
+  std::size_t cursor = 0;  // after the latest number
+  int begun = 0;
+  int shown = 0;
+};
+
 struct ScanOutcome {
   HourTally tally;
   DateRange range;
-  std::string screen;        // the whole console as plain text
-  std::string progress_row;  // console row 13, trailing blanks removed
-  int cursor_column = 0;
-  int cursor_row = 0;
-  int bells = 0;
+  std::string progress;  // the progress field, trailing blanks removed
+  std::size_t progress_cursor = 0;
+  int progress_begun = 0;
   ScanStatistics statistics;
 };
 
-// What the console shows after a scan.
-inline void take_screen(const platform::Console& console, ScanOutcome& outcome) {
-  std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> text{};
-  outcome.screen = std::string(platform::console_screen_text(console, text));
-  for (const platform::ConsoleCell& cell : console.cells[12]) {
-    outcome.progress_row += cell.character;
-  }
-  outcome.progress_row.erase(outcome.progress_row.find_last_not_of(' ') + 1);
-  outcome.cursor_column = console.column;
-  outcome.cursor_row = console.row;
-  outcome.bells = console.pending_bells;
+inline void take_progress(const RecordedProgress& recorded, ScanOutcome& outcome) {
+  outcome.progress = recorded.field;
+  outcome.progress.erase(outcome.progress.find_last_not_of(' ') + 1);
+  outcome.progress_cursor = recorded.cursor;
+  outcome.progress_begun = recorded.begun;
 }
 
 // Reads the header line and scans the rest of log, through a buffer of buffer_size bytes,
@@ -50,37 +63,42 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
-  platform::Console console;
-  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
+  RecordedProgress progress;
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
-  if (path == ScanPath::kFast) {
-    scan_callers_log(in, choices, outcome.tally, outcome.range, console, outcome.statistics);
-  } else {
-    scan_callers_log_by_lines(in, choices, outcome.tally, outcome.range, console,
-                              outcome.statistics);
-  }
-  take_screen(console, outcome);
+  ScanPlan plan;
+  plan.by_lines = path == ScanPath::kByLines;
+  outcome.statistics =
+      scan_callers_log(in, choices, outcome.tally, outcome.range, progress, plan);
+  take_progress(progress, outcome);
   return outcome;
 }
 
-// The same for the log file at path, scanned in parallel ranges that start near the offsets
-// given, each reading chunk_bytes at once.
-inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
-                                       std::span<const std::uint64_t> starts_near,
-                                       std::size_t chunk_bytes, std::uint32_t last_days = 0) {
+// The same for the log file at path, scanned as the plan says.
+inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, const ScanPlan& plan,
+                             std::uint32_t last_days = 0) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
-  platform::Console console;
-  platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
+  RecordedProgress progress;
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
-  scan_callers_log_in_ranges(in, ScanChoices{skip_local_logons, last_days}, outcome.tally,
-                             outcome.range, console, outcome.statistics, starts_near, chunk_bytes);
+  outcome.statistics = scan_callers_log(in, ScanChoices{skip_local_logons, last_days},
+                                        outcome.tally, outcome.range, progress, plan);
   platform::close_input(in);
-  take_screen(console, outcome);
+  take_progress(progress, outcome);
   return outcome;
+}
+
+// The same, in parallel ranges that start near the offsets given, each reading chunk_bytes at
+// once.
+inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
+                                       std::span<const std::uint64_t> starts_near,
+                                       std::size_t chunk_bytes, std::uint32_t last_days = 0) {
+  ScanPlan plan;
+  plan.starts_near = starts_near;
+  plan.chunk_bytes = chunk_bytes;
+  return scan_file(path, skip_local_logons, plan, last_days);
 }
 
 // The dates of a generated log's records.
@@ -225,10 +243,9 @@ inline void expect_same(const ScanOutcome& other, const ScanOutcome& plain, cons
   EXPECT_EQ(other.range.from_date.view(), plain.range.from_date.view());
   EXPECT_EQ(other.range.from_date_known, plain.range.from_date_known);
   EXPECT_EQ(other.range.to_date.view(), plain.range.to_date.view());
-  EXPECT_EQ(other.screen, plain.screen);
-  EXPECT_EQ(other.cursor_column, plain.cursor_column);
-  EXPECT_EQ(other.cursor_row, plain.cursor_row);
-  EXPECT_EQ(other.bells, plain.bells);
+  EXPECT_EQ(other.progress, plain.progress);
+  EXPECT_EQ(other.progress_cursor, plain.progress_cursor);
+  EXPECT_EQ(other.progress_begun, plain.progress_begun);
   EXPECT_EQ(other.statistics.records_from_buffer + other.statistics.records_by_lines,
             plain.statistics.records_by_lines);
 }

@@ -1,4 +1,4 @@
-#include "run/options.h"
+#include "run/program_start.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/options.h"
+#include "run/program_start.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +43,9 @@ std::string_view reason_or(const FixedText<200>& reason, std::string_view fallba
 bool enter_directories(const CommandLine& command_line) {
   for (std::size_t at = 0; at < command_line.directory_count; ++at) {
     const char* folder = command_line.directories[at];
-    if (!platform::change_directory(folder)) {
-      const FixedText<200> reason = platform::last_system_error();
+    platform::SystemReason failure;
+    if (!platform::change_directory(folder, failure)) {
+      const FixedText<200> reason = platform::reason_text(failure);
       tell_error({"korven: cannot change to directory '", text_of(folder), "': ",
                   reason_or(reason, "cannot be entered")});
       return false;
@@ -115,11 +116,10 @@ bool read_dosbox_file(const char* path, const platform::FileSystem& disk, Progra
              kind != platform::HostFileKind::kMissing) {
     refusal = "not a regular file";
   }
-  platform::forget_system_error();
   FixedText<200> reason;
   if (refusal.empty() &&
       !disk.open_input(disk.context, start.dosbox_file, path, start.dosbox_buffer)) {
-    reason = platform::last_system_error();
+    reason = platform::reason_text(start.dosbox_file.open_failure);
     refusal = reason_or(reason, "not a readable file");
   }
   if (!refusal.empty()) {

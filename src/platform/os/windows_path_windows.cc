@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "platform/windows_path.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 

@@ -4,8 +4,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <bit>
-#include <thread>
 
 #include "platform/read_at.h"
 
@@ -82,20 +80,6 @@ std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
   CloseHandle(handle);
   if (failed) return std::nullopt;
   return done;
-}
-
-unsigned usable_cores() {
-  // The processors the process may run on (start /affinity narrows them), in its group.
-  DWORD_PTR process_mask = 0;
-  DWORD_PTR system_mask = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
-      process_mask != 0) {
-    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process_mask)));
-  }
-  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-  if (active > 0) return active;
-  const unsigned reported = std::thread::hardware_concurrency();
-  return reported > 0 ? reported : 1u;
 }
 
 }  // namespace korven::platform

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/text_input.h"
-#include "platform/windows_error.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 
@@ -17,7 +17,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
       CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    keep_windows_error_in_errno();  // the reason a message about the file tells
+    in.open_failure = windows_reason();  // the reason a message about the file tells
     return false;
   }
   BY_HANDLE_FILE_INFORMATION information{};
@@ -29,6 +29,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
+    in.open_failure = {errno};  // the C runtime's reason
     CloseHandle(handle);
     return false;
   }

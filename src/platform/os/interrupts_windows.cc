@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "platform/interrupts.h"
-#include "platform/windows_console.h"
+#include "platform/os/terminal_windows.h"
 
 namespace korven::platform {
 

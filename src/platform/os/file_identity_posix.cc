@@ -1,4 +1,4 @@
-#include "platform/file_identity_posix.h"
+#include "platform/os/file_identity_posix.h"
 
 namespace korven::platform {
 

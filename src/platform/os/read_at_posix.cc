@@ -1,7 +1,6 @@
 #include "platform/read_at.h"
 
 #include <errno.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,17 +40,6 @@ std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 }  // namespace korven::platform

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/file_identity.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 

@@ -1,5 +1,6 @@
-// The console's settings that the program changes while it runs (virtual-terminal processing,
-// the UTF-8 output code page), given back when it ends or is interrupted. Windows only.
+// Windows' side of the terminal beyond terminal.h: the console's settings that the program
+// changes while it runs (virtual-terminal processing, the UTF-8 output code page), given back
+// when it ends or is interrupted. Realised in terminal_windows.cc.
 #pragma once
 
 namespace korven::platform {

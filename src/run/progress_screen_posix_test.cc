@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "analysis/log_scanner.h"
+#include "run/progress_screen.h"
 #include "tests/support/terminal_screen.h"
 
-namespace korven::analysis {
+namespace korven::run {
+
+using analysis::DateRange;
+using analysis::HourTally;
+using analysis::ScanChoices;
 namespace {
 
 struct Pipe {
@@ -60,7 +65,8 @@ TEST(ProgressLine, LabelIsPaintedBeforeAnyRecordComes) {
   platform::console_start_in_mode(console, terminal.write_end, platform::ConsoleMode::kTerminal);
   HourTally tally;
   DateRange range;
-  scan_callers_log(in, ScanChoices{}, tally, range, console);
+  ConsoleProgress progress(console);
+  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress);
   testing::TerminalScreen screen(25, 80, false);
   take_painted(terminal.read_end, screen, std::chrono::milliseconds(0));
   EXPECT_EQ(screen.row_text(13), "    Processing Caller");
@@ -95,7 +101,8 @@ TEST(ProgressLine, LatestNumberIsPaintedWhileALongStretchWithoutRecordsIsRead) {
     const std::string path = "/dev/fd/" + std::to_string(log.read_end);
     ASSERT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
     read_log_header(in, range);
-    scan_callers_log(in, ScanChoices{}, tally, range, console);
+    ConsoleProgress progress(console);
+  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress);
     platform::close_input(in);
   });
   testing::TerminalScreen screen(25, 80, false);
@@ -113,4 +120,4 @@ TEST(ProgressLine, LatestNumberIsPaintedWhileALongStretchWithoutRecordsIsRead) {
 }
 
 }  // namespace
-}  // namespace korven::analysis
+}  // namespace korven::run

@@ -8,6 +8,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <stddef.h>
@@ -26,10 +27,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/terminal_screen.h"
 
@@ -40,24 +44,10 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 constexpr gid_t kUsers = 100;
 
-std::string settings(const std::string& ansi, const std::string& text, const std::string& rip) {
-  return dos("Example Board\nCALLERS.LOG\n" + ansi + "\n" + text + "\n" + rip + "\nN\n");
-}
-
 const std::string kRecords = dos(
     "CALLER # 1041\n"
     "Jane Roe called at 14:05:33 on 03/14/94 using Node 1\n");
-const std::string kLog = dos(">>> This callers log was started at 09:00:00 on 03/01/94\n") +
-                         kRecords;
-
-std::vector<std::string> files_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+const std::string kLog = kExampleHeader + kRecords;
 
 // How the child is started, besides running korven in the folder.
 struct Start {
@@ -69,6 +59,7 @@ struct Start {
   std::vector<std::string> open_files;  // opened for appending as descriptors 5, 6, ...
   bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
   bool without_exchange = false;  // renameat2(RENAME_EXCHANGE) fails as where it is not supported
+  rlim_t process_limit = RLIM_INFINITY;  // RLIMIT_NPROC, set before the user is changed
 };
 
 // Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
@@ -186,6 +177,8 @@ Child start_korven(const std::string& folder, const Start& how) {
     setrlimit(RLIMIT_FSIZE, &limit);
     if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
     if (how.without_exchange && !refuse_exchanges()) _exit(124);
+    struct rlimit processes {how.process_limit, how.process_limit};
+    setrlimit(RLIMIT_NPROC, &processes);
     if (how.as_nobody) {
       if (setgroups(how.groups.size(), how.groups.data()) != 0 || setgid(kNoGroup) != 0 ||
           setuid(kNobody) != 0) {
@@ -242,7 +235,7 @@ int bulletins_open(pid_t pid, const std::string& folder) {
 // A run that waits in the middle of the callers log (a named pipe) with all three bulletins
 // open. Its writing end is returned in log_writer.
 Child start_waiting_run(const ScratchFolder& folder, const Start& how, int& log_writer) {
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
   folder.write("T.ANS", "old ansi");
   if (mkfifo(folder.file("CALLERS.LOG").c_str(), 0600) != 0) std::abort();
   Child child = start_korven(folder.path(), how);
@@ -318,26 +311,6 @@ TEST(Signals, NamedTemporariesAreRemovedWhereTheFileSystemHasNoAnonymousFiles) {
   }
 }
 
-TEST(NamedTemporaries, RunWithoutAnonymousFilesReplacesEveryBulletinAndLeavesNothingBeside) {
-  ScratchFolder folder;
-  if (!can_hide_anonymous_files(folder.path())) {
-    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
-  }
-  const std::string long_name(250, 'L');  // the temporary's name must be shortened to fit
-  folder.write("KORVEN.CFG", settings("T.ANS", long_name, "T.RIP"));
-  folder.write("CALLERS.LOG", kLog);
-  folder.write("T.ANS", "old ansi");
-  folder.write(long_name, "old text");
-  Start how;
-  how.without_anonymous_files = true;
-  Ended ended = run_with(folder.path(), how);
-  EXPECT_EQ(ended.exit_code, 0) << ended.output;
-  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
-  EXPECT_NE(folder.read(long_name).find("1 Total Callers To Example Board"), std::string::npos);
-  EXPECT_EQ(files_in(folder.path()),
-            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", long_name, "T.ANS", "T.RIP"}));
-}
-
 TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   ScratchFolder folder;
   int log_writer = -1;
@@ -357,7 +330,7 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
 // rest, and the sysop must already see the progress label on the terminal.
 TEST(Terminal, ProgressLabelShowsWhileTheLogHasNothingMoreToRead) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
   ASSERT_EQ(mkfifo(folder.file("CALLERS.LOG").c_str(), 0600), 0);
   // Read and write, so that neither this open nor korven's waits for the other end.
   const int log_writer = open(folder.file("CALLERS.LOG").c_str(), O_RDWR | O_CLOEXEC);
@@ -404,7 +377,7 @@ TEST(Terminal, ProgressLabelShowsWhileTheLogHasNothingMoreToRead) {
 
 TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
   ScratchFolder folder;
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   Start how;
@@ -418,10 +391,74 @@ TEST(Limits, WriteOverTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS"}));
 }
 
+// Whether a process of nobody's under a limit of one process is refused a thread of its own.
+bool threads_refused_to_nobody() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit processes {1, 1};
+    if (setrlimit(RLIMIT_NPROC, &processes) != 0 || setgid(kNoGroup) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(1);
+    }
+    pthread_t thread{};
+    const int failed = pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; },
+                                      nullptr);
+    _exit(failed != 0 ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A log large enough to be scanned in ranges, on a machine that cannot start a thread for them
+// (ulimit -u as another user): it is scanned in one thread, to the bulletins and the screen of
+// a run that could start them.
+TEST(Limits, LargeLogWhereNoThreadCanStartIsScannedInOneThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own threads are refused under the process limit too";
+#endif
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos) {
+    GTEST_SKIP() << "under valgrind, whose own threads the process limit refuses too";
+  }
+  if (platform::usable_cores() < 2) GTEST_SKIP() << "one core: a log is scanned in one thread";
+  if (!threads_refused_to_nobody()) {
+    GTEST_SKIP() << "this machine starts a thread beyond a limit of one process";
+  }
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  std::string log = kExampleHeader;
+  for (int i = 0; log.size() < (std::size_t{40} << 20); ++i) {
+    log += dos("CALLER # " + std::to_string(i) + "\nJane Roe called at " +
+               std::to_string(10 + i % 14) + ":05:33 on 03/" + std::to_string(10 + i % 19) +
+               "/94 using Node 1\n");
+  }
+  folder.write("CALLERS.LOG", log);
+  Start how;
+  how.as_nobody = true;
+  const Ended threaded = run_with(folder.path(), how);
+  ASSERT_EQ(threaded.exit_code, 0) << threaded.output;
+  const std::array<const char*, 3> names = {"T.ANS", "T.TXT", "T.RIP"};
+  std::array<std::string, 3> bulletins;
+  for (std::size_t i = 0; i < names.size(); ++i) bulletins[i] = folder.read(names[i]);
+  how.process_limit = 1;
+  const Ended limited = run_with(folder.path(), how);
+  EXPECT_EQ(limited.exit_code, 0) << limited.output;
+  EXPECT_EQ(limited.output, threaded.output);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(folder.read(names[i]), bulletins[i]) << names[i];
+  }
+  EXPECT_EQ(files_in(folder.path()),
+            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
+}
+
 TEST(Descriptors, PathOfAnOpenDescriptorIsWrittenThroughIt) {
   for (const char* path : {"/dev/stdout", "/dev/stderr", "/dev/fd/5", "/proc/self/fd/6"}) {
     ScratchFolder folder;
-    folder.write("KORVEN.CFG", settings("NONE", path, "NONE"));
+    folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", path, "NONE"));
     folder.write("CALLERS.LOG", kLog);
     for (const char* name : {"run.log", "five.log", "six.log"}) folder.write(name, "before\n");
     Start how;
@@ -470,61 +507,6 @@ bool sticky_of_another_user(const ScratchFolder& folder) {
 }
 void undo_nothing(const ScratchFolder&) {}
 
-// Every case of Unreplaceable, with the temporaries anonymous or, where the file system has no
-// anonymous files, named beside their targets.
-const Unreplaceable kAppendOnly{"append-only file", append_only, undo_append_only, false};
-const Unreplaceable kBindMounted{"bind mount on the file", bind_mounted, undo_bind_mount, false};
-const Unreplaceable kStickyOfAnotherUser{"sticky folder of another user", sticky_of_another_user,
-                                         undo_nothing, true};
-
-void expect_every_bulletin_put_back(const Start& base, const std::vector<Unreplaceable>& cases) {
-  for (const Unreplaceable& c : cases) {
-    ScratchFolder folder;
-    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-    std::filesystem::create_directory(folder.file("pub"));
-    folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "pub/T.RIP"));
-    folder.write("CALLERS.LOG", kLog);
-    folder.write("T.ANS", "old ansi");
-    folder.write("pub/T.RIP", "old rip");
-    ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
-    if (!c.arrange(folder)) {
-      c.undo(folder);
-      GTEST_SKIP() << c.name << ": this machine cannot make it (file system or privileges)";
-    }
-    const std::vector<std::string> before = files_in(folder.path());
-    Start how = base;
-    how.as_nobody = c.as_nobody;
-    Ended ended = run_with(folder.path(), how);
-    EXPECT_EQ(ended.exit_code, 1) << c.name;
-    EXPECT_NE(ended.output.find("Error Writing pub/T.RIP file for Output ...... Aborting!"),
-              std::string::npos)
-        << c.name << ": " << ended.output;
-    EXPECT_EQ(folder.read("T.ANS"), "old ansi") << c.name;
-    EXPECT_FALSE(folder.exists("T.TXT")) << c.name;
-    EXPECT_EQ(folder.read("pub/T.RIP"), c.undo == undo_bind_mount ? "other" : "old rip")
-        << c.name;
-    EXPECT_EQ(files_in(folder.path()), before) << c.name;
-    EXPECT_EQ(files_in(folder.file("pub")), std::vector<std::string>{"T.RIP"}) << c.name;
-    c.undo(folder);
-  }
-}
-
-TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
-  expect_every_bulletin_put_back(Start{}, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
-}
-
-TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackFromNamedTemporaries) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
-  ScratchFolder probe;
-  if (!can_hide_anonymous_files(probe.path())) {
-    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
-  }
-  Start how;
-  how.without_anonymous_files = true;
-  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
-}
-
 // Whether a child can be made to see a file system that cannot exchange two names.
 bool can_hide_exchanges(const std::string& folder) {
   pid_t pid = fork();
@@ -546,78 +528,178 @@ bool can_hide_exchanges(const std::string& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Where names cannot be exchanged the old file keeps a second name until all are in place.
-TEST(AllOrNothing, AFailedReplacementPutsEveryBulletinBackWhereNamesCannotBeExchanged) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+// How the bulletins' temporaries are made and put in place: the system's anonymous files, or
+// where the file system has none, named ones beside their targets; where it cannot exchange
+// two names, the old file keeps a second name until all are in place.
+struct Temporaries {
+  const char* name;
+  bool without_anonymous_files;
+  bool without_exchange;
+};
+const Temporaries kTemporaries[] = {
+    {"Anonymous", false, false}, {"Named", true, false}, {"WithoutExchange", false, true}};
+
+// The start of a run whose temporaries are made that way; false, with the reason, where this
+// machine cannot take the system's way away.
+bool start_with(const Temporaries& temporaries, Start& how, std::string& why_not) {
   ScratchFolder probe;
-  if (!can_hide_exchanges(probe.path())) {
-    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+  how.without_anonymous_files = temporaries.without_anonymous_files;
+  how.without_exchange = temporaries.without_exchange;
+  if (how.without_anonymous_files && !can_hide_anonymous_files(probe.path())) {
+    why_not = "this machine cannot filter system calls (seccomp) to take O_TMPFILE away";
+    return false;
   }
-  Start how;
-  how.without_exchange = true;
-  expect_every_bulletin_put_back(how, {kAppendOnly, kBindMounted, kStickyOfAnotherUser});
+  if (how.without_exchange && !can_hide_exchanges(probe.path())) {
+    why_not = "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
+    return false;
+  }
+  return true;
 }
 
-TEST(AllOrNothing, RunWhereNamesCannotBeExchangedReplacesEveryBulletinAndLeavesNothingBeside) {
+// Every case of Unreplaceable with every kind of temporaries; each skips on its own.
+const Unreplaceable kAppendOnly{"AppendOnlyFile", append_only, undo_append_only, false};
+const Unreplaceable kBindMounted{"BindMountOnTheFile", bind_mounted, undo_bind_mount, false};
+const Unreplaceable kStickyOfAnotherUser{"StickyFolderOfAnotherUser", sticky_of_another_user,
+                                         undo_nothing, true};
+
+// Test names of the cases, for the lists of the test runners.
+void PrintTo(const Temporaries& temporaries, std::ostream* out) { *out << temporaries.name; }
+void PrintTo(const Unreplaceable& unreplaceable, std::ostream* out) { *out << unreplaceable.name; }
+
+class AllOrNothing : public ::testing::TestWithParam<std::tuple<Temporaries, Unreplaceable>> {};
+
+TEST_P(AllOrNothing, AFailedReplacementPutsEveryBulletinBack) {
+  const auto& [temporaries, c] = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (chattr, mount, another user)";
+  Start how;
+  std::string why_not;
+  if (!start_with(temporaries, how, why_not)) GTEST_SKIP() << why_not;
   ScratchFolder folder;
-  if (!can_hide_exchanges(folder.path())) {
-    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE away";
-  }
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "T.RIP"));
+  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+  std::filesystem::create_directory(folder.file("pub"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "pub/T.RIP"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
-  folder.write("T.TXT", "old text");
+  folder.write("pub/T.RIP", "old rip");
+  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+  if (!c.arrange(folder)) {
+    c.undo(folder);
+    GTEST_SKIP() << "this machine cannot make it (file system or privileges)";
+  }
+  const std::vector<std::string> before = files_in(folder.path());
+  how.as_nobody = c.as_nobody;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_NE(ended.output.find("Error Writing pub/T.RIP file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_FALSE(folder.exists("T.TXT"));
+  EXPECT_EQ(folder.read("pub/T.RIP"), c.undo == undo_bind_mount ? "other" : "old rip");
+  EXPECT_EQ(files_in(folder.path()), before);
+  EXPECT_EQ(files_in(folder.file("pub")), std::vector<std::string>{"T.RIP"});
+  c.undo(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Every, AllOrNothing,
+    ::testing::Combine(::testing::ValuesIn(kTemporaries),
+                       ::testing::Values(kAppendOnly, kBindMounted, kStickyOfAnotherUser)),
+    [](const ::testing::TestParamInfo<std::tuple<Temporaries, Unreplaceable>>& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+// A run where the usual way is taken away, which must still replace every bulletin, old or new,
+// and leave nothing beside them.
+struct HandicappedRun {
+  const char* name;
+  Temporaries temporaries;
+  bool as_nobody;  // in a folder only root may write to, its bulletins nobody's: written in place
+  std::string text_name;
+  enum class AnsiFile { kUnchecked, kNew, kSame } ansi_file;
+  std::vector<std::string> files_after;
+};
+
+const std::string kLongName(250, 'L');  // a temporary's name beside it must be shortened to fit
+
+const HandicappedRun kHandicappedRuns[] = {
+    {"NamedTemporariesOfALongName", kTemporaries[1], false, kLongName,
+     HandicappedRun::AnsiFile::kUnchecked,
+     {"CALLERS.LOG", "KORVEN.CFG", kLongName, "T.ANS", "T.RIP"}},
+    {"NamesThatCannotBeExchanged", kTemporaries[2], false, "T.TXT",
+     HandicappedRun::AnsiFile::kNew, {"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}},
+    {"FolderWithoutRoomForATemporary", kTemporaries[0], true, "T.TXT",
+     HandicappedRun::AnsiFile::kSame, {"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.TXT"}},
+};
+
+void PrintTo(const HandicappedRun& run, std::ostream* out) { *out << run.name; }
+
+class Handicapped : public ::testing::TestWithParam<HandicappedRun> {};
+
+TEST_P(Handicapped, RunReplacesEveryBulletinAndLeavesNothingBeside) {
+  const HandicappedRun& c = GetParam();
+  if (c.as_nobody && geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  Start how;
+  std::string why_not;
+  if (!start_with(c.temporaries, how, why_not)) GTEST_SKIP() << why_not;
+  ScratchFolder folder;
+  const std::string rip = c.as_nobody ? "NONE" : "T.RIP";
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", c.text_name, rip));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write(c.text_name, "old text");
+  if (c.as_nobody) {
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+    ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chown(folder.file(c.text_name).c_str(), kNobody, kNoGroup), 0);
+    how.as_nobody = true;
+  }
   struct stat before {};
   ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &before), 0);
-  Start how;
-  how.without_exchange = true;
   Ended ended = run_with(folder.path(), how);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
   EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
-  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
+  EXPECT_NE(folder.read(c.text_name).find("1 Total Callers To Example Board"), std::string::npos);
   struct stat after {};
   ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);  // a new file in place, not the old one rewritten
-  EXPECT_EQ(files_in(folder.path()),
-            (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP", "T.TXT"}));
+  if (c.ansi_file == HandicappedRun::AnsiFile::kNew) {
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file in place, not the old one rewritten
+  } else if (c.ansi_file == HandicappedRun::AnsiFile::kSame) {
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the old file rewritten
+  }
+  EXPECT_EQ(files_in(folder.path()), c.files_after);
 }
 
-TEST(OtherUser, FolderWithoutRoomForATemporaryIsWrittenInPlace) {
+INSTANTIATE_TEST_SUITE_P(Every, Handicapped, ::testing::ValuesIn(kHandicappedRuns),
+                         [](const ::testing::TestParamInfo<HandicappedRun>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(OtherUser, ReadOnlyBulletinInAFolderWithoutRoomForATemporaryIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   folder.write("T.TXT", "old text");
   ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kNoGroup), 0);
   ASSERT_EQ(chown(folder.file("T.TXT").c_str(), kNobody, kNoGroup), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &before), 0);
+  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0444), 0);
   Start how;
   how.as_nobody = true;
   Ended ended = run_with(folder.path(), how);
-  EXPECT_EQ(ended.exit_code, 0) << ended.output;
-  EXPECT_NE(folder.read("T.TXT").find("1 Total Callers To Example Board"), std::string::npos);
-  EXPECT_NE(folder.read("T.ANS").find("\x1B["), std::string::npos);
-  struct stat after {};
-  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-
-  // A read-only one there stays refused and nothing is written.
-  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0444), 0);
-  folder.write("T.ANS", "old ansi");
-  ended = run_with(folder.path(), how);
   EXPECT_EQ(ended.exit_code, 1);
   EXPECT_NE(ended.output.find("Error Opening T.TXT file for Output"), std::string::npos);
   EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
 }
 
 TEST(OtherUser, ReplacedBulletinKeepsItsGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-  folder.write("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kUsers), 0);
@@ -637,7 +719,7 @@ TEST(OtherUser, FailedWriteInPlaceGivesBackTheOldContentOfEveryBulletin) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
-  folder.write("KORVEN.CFG", settings("NONE", "T.TXT", "T.RIP"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", "T.RIP"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.TXT", "old text");
   folder.write("T.RIP", "old rip");
@@ -668,7 +750,7 @@ TEST(OtherUser, ReplacedBulletinOfAnotherOwnerKeepsItsGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-  folder.write("KORVEN.CFG", settings("T.ANS", "NONE", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   // Root's file, writable by its group: nobody may not keep its owner, only its group.
@@ -690,7 +772,7 @@ TEST(OtherUser, FileThisUserMayNotWriteIsRefusedThoughItsFolderIsWritable) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-  folder.write("KORVEN.CFG", settings("T.ANS", "T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   folder.write("T.TXT", "root's text");
@@ -714,7 +796,7 @@ TEST(SharedFolder, PlantedLinkOfAnotherUserIsRefused) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder.file("pub"));
   ASSERT_EQ(chmod(folder.file("pub").c_str(), 01777), 0);
-  folder.write("KORVEN.CFG", settings("T.ANS", "pub/T.TXT", "NONE"));
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "pub/T.TXT", "NONE"));
   folder.write("CALLERS.LOG", kLog);
   folder.write("T.ANS", "old ansi");
   folder.write("victim", "precious");

@@ -1,0 +1,46 @@
+// Text input on POSIX descriptors: how a file is opened, and a read that fails.
+#include "platform/text_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+
+namespace korven::platform {
+namespace {
+
+TEST(TextInputFile, OpensReadOnlyAndCloseOnExecAndRefusesAFolder) {
+  testing::ScratchFolder folder;
+  folder.write("log", "first\r\n");
+  std::array<char, 5> buffer{};
+  InputStream in;
+  ASSERT_TRUE(open_input_file(in, folder.file("log").c_str(), buffer));
+  EXPECT_EQ(fcntl(in.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(fcntl(in.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+  close_input(in);
+  EXPECT_FALSE(open_input_file(in, folder.path().c_str(), buffer));
+  EXPECT_FALSE(in.open);
+}
+
+TEST(TextInputFile, AReadErrorEndsLikeTheEndOfTheFile) {
+  testing::ScratchFolder folder;
+  std::array<char, 16> buffer{};
+  InputStream in;
+  // read() fails with EISDIR
+  open_input_descriptor(in, open(folder.path().c_str(), O_RDONLY | O_DIRECTORY), buffer);
+  ASSERT_GE(in.fd, 0);
+  std::array<char, 16> line{};
+  line.fill('#');
+  EXPECT_FALSE(read_line(in, line, line.size()));
+  EXPECT_TRUE(in.exhausted);
+  EXPECT_EQ(line[0], '#');
+  close_input(in);
+}
+
+}  // namespace
+}  // namespace korven::platform

@@ -1,0 +1,34 @@
+#include "run/progress_screen.h"
+
+#include <array>
+
+namespace korven::run {
+
+namespace {
+
+constexpr int kProgressRow = 13;
+constexpr int kProgressLabelColumn = 5;
+constexpr int kProgressNumberColumn = 23;
+constexpr std::string_view kProgressLabel = "Processing Caller ";
+
+}  // namespace
+
+void ConsoleProgress::begin() {
+  platform::console_move(console_, 1, kProgressRow);
+  platform::console_clear_to_end_of_row(console_);
+  platform::console_move(console_, kProgressLabelColumn, kProgressRow);
+  platform::console_write(console_, kProgressLabel);
+  platform::console_flush(console_);
+}
+
+void ConsoleProgress::show(std::string_view cells, std::size_t latest) {
+  std::array<char, 1 + analysis::kCallerNumberLength> safe{};
+  platform::console_move(console_, kProgressNumberColumn, kProgressRow);
+  platform::console_write(console_, platform::sanitize_for_console(cells, safe));
+  platform::console_move(console_, kProgressNumberColumn + static_cast<int>(latest),
+                         kProgressRow);
+}
+
+void ConsoleProgress::keep_moving() { platform::console_paint_when_due(console_); }
+
+}  // namespace korven::run
