@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "platform/program_arguments.h"
-#include "platform/windows_path.h"
+#include "platform/os/windows_path.h"
 
 namespace korven::platform {
 
