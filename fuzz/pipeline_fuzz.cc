@@ -77,6 +77,12 @@ void check_bulletin(const char* path, const char* what_failed, const char* what_
               what_not_dos);
 }
 
+// A settings or colour file saved as UTF-16 is refused before any bulletin is made.
+bool starts_as_utf16(std::span<const char> file) {
+  const std::string_view text(file.data(), file.size());
+  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,13 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t index = 0; index < bulletin_bytes.size(); ++index) {
     disk.bulletin_rooms[index] = bulletin_bytes[index];
   }
-  platform::add_memory_file(disk, run::kDefaultSettingsPath, fixed_settings(inputs.files[0]));
+  const std::span<const char> settings = fixed_settings(inputs.files[0]);
+  const bool utf16 =
+      starts_as_utf16(settings) || (inputs.named == 3 && starts_as_utf16(inputs.files[2]));
+  platform::add_memory_file(disk, run::kDefaultSettingsPath, settings);
   platform::add_memory_file(disk, "CALLERS.LOG", inputs.files[1]);
   if (inputs.named == 3) platform::add_memory_file(disk, colour::kColourFileName, inputs.files[2]);
 
   state = run::RunState{};
   platform::console_start_in_mode(state.console, -1, platform::ConsoleMode::kPlain);
   const int exit_code = run::run_on(state, platform::memory_file_system(disk), run::RunOptions{});
+  if (utf16) {
+    fuzz::check(exit_code == 1, "a UTF-16 file was not refused");
+    for (const char* path : {"T.ANS", "T.TXT", "T.RIP"}) {
+      fuzz::check(platform::find_memory_file(disk, path) == nullptr,
+                  "a bulletin was made from a UTF-16 file");
+    }
+    return 0;
+  }
   fuzz::check(exit_code == 0, "the run did not end well");
   check_bulletin("T.ANS", "the ANSI bulletin was not written whole",
                  "the ANSI bulletin is not DOS text");
