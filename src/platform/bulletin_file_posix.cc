@@ -18,139 +18,12 @@
 #include <string_view>
 
 #include "platform/bulletin_file.h"
+#include "platform/bulletin_target_posix.h"
 #include "platform/file_identity_posix.h"
 
 namespace korven::platform {
 
 namespace {
-
-constexpr int kMaxLinkHops = 40;
-static_assert(kPathRoom >= PATH_MAX);
-
-// Copies text into out; false when it does not fit with its terminator.
-bool copy_text(std::string_view text, std::span<char> out) {
-  if (text.size() + 1 > out.size()) return false;
-  if (!text.empty()) std::memmove(out.data(), text.data(), text.size());
-  out[text.size()] = '\0';
-  return true;
-}
-
-// Joins folder and name as folder/name (no doubled slash after "/").
-bool join_path(std::string_view folder, std::string_view name, std::span<char> out) {
-  if (folder.size() + name.size() + 2 > out.size()) return false;
-  std::size_t at = folder.size();
-  if (at != 0) std::memmove(out.data(), folder.data(), at);
-  if (at == 0 || out[at - 1] != '/') out[at++] = '/';
-  if (!name.empty()) std::memmove(out.data() + at, name.data(), name.size());
-  out[at + name.size()] = '\0';
-  return true;
-}
-
-// Splits an absolute path into its folder and its last component.
-void split_path(std::string_view path, std::string_view& folder, std::string_view& name) {
-  std::size_t slash = path.rfind('/');
-  folder = slash == 0 ? std::string_view("/") : path.substr(0, slash);
-  name = path.substr(slash + 1);
-}
-
-bool all_digits(std::string_view text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// "/proc/<this process>/fd", where the numbered entries are the process's open descriptors.
-bool is_own_descriptor_folder(std::string_view folder) {
-  std::array<char, 32> own{};
-  int length = std::snprintf(own.data(), own.size(), "/proc/%d/fd", static_cast<int>(getpid()));
-  return length > 0 && folder == std::string_view(own.data(), static_cast<std::size_t>(length));
-}
-
-// The kernel's rule for links in shared folders, applied here because the links are followed
-// here: in a sticky world-writable folder only a link of this user or of the folder's owner.
-bool may_follow(const char* folder, const struct stat& link) {
-  struct stat status {};
-  if (stat(folder, &status) != 0) return false;
-  const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == geteuid() || link.st_uid == status.st_uid;
-}
-
-enum class Resolved { kPath, kDescriptor, kUnusable, kUnsafeLink };
-
-// Where writing to path leads: the absolute path of the file, with every symbolic link on the
-// way followed (a dangling last one too; the folder must exist), or the open descriptor of this
-// process that the path names.
-Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) {
-  std::string_view given = path;
-  if (given.empty() || given.back() == '/') return Resolved::kUnusable;
-  std::array<char, kPathRoom> done{};     // the resolved folder so far
-  std::array<char, kPathRoom> pending{};  // what is still to walk
-  std::array<char, kPathRoom> rest{};
-  if (given[0] == '/') {
-    copy_text("/", done);
-  } else if (getcwd(done.data(), done.size()) == nullptr) {
-    return Resolved::kUnusable;
-  }
-  if (!copy_text(given, pending)) return Resolved::kUnusable;
-  std::size_t at = 0;
-  int hops = 0;
-  for (;;) {
-    std::string_view walk(pending.data() + at);
-    while (!walk.empty() && walk[0] == '/') walk.remove_prefix(1);
-    if (walk.empty()) return Resolved::kUnusable;
-    const std::size_t end = walk.find('/');
-    const std::string_view part = walk.substr(0, end);
-    std::string_view after = end == std::string_view::npos ? std::string_view() : walk.substr(end);
-    while (!after.empty() && after[0] == '/') after.remove_prefix(1);
-    const bool last = after.empty();
-    at = static_cast<std::size_t>(part.data() - pending.data()) + part.size();
-    const std::string_view folder = done.data();
-    if (part == "." || part == "..") {
-      if (last) return Resolved::kUnusable;
-      if (part == "..") {
-        std::size_t slash = folder.rfind('/');
-        done[slash == 0 ? 1 : slash] = '\0';
-      }
-      continue;
-    }
-    if (last && all_digits(part) && is_own_descriptor_folder(folder)) {
-      descriptor = std::atoi(std::string_view(part).data());
-      return Resolved::kDescriptor;
-    }
-    std::array<char, kPathRoom> candidate{};
-    if (!join_path(folder, part, candidate)) return Resolved::kUnusable;
-    struct stat status {};
-    if (lstat(candidate.data(), &status) != 0) {
-      if (last && errno == ENOENT) return copy_text(candidate.data(), out)
-                                             ? Resolved::kPath
-                                             : Resolved::kUnusable;
-      return Resolved::kUnusable;
-    }
-    if (S_ISLNK(status.st_mode)) {
-      if (++hops > kMaxLinkHops) return Resolved::kUnusable;
-      if (!may_follow(done.data(), status)) return Resolved::kUnsafeLink;
-      std::array<char, kPathRoom> link{};
-      ssize_t length = readlink(candidate.data(), link.data(), link.size() - 1);
-      if (length <= 0) return Resolved::kUnusable;
-      link[static_cast<std::size_t>(length)] = '\0';
-      // The link's text takes the place of its component in what is still to walk.
-      if (!copy_text(after, rest)) return Resolved::kUnusable;
-      if (last) {
-        if (!copy_text(link.data(), pending)) return Resolved::kUnusable;
-      } else if (!join_path(link.data(), rest.data(), pending)) {
-        return Resolved::kUnusable;
-      }
-      at = 0;
-      if (link[0] == '/') copy_text("/", done);
-      continue;
-    }
-    if (!copy_text(candidate.data(), done)) return Resolved::kUnusable;
-    if (last) return copy_text(done.data(), out) ? Resolved::kPath : Resolved::kUnusable;
-    if (!S_ISDIR(status.st_mode)) return Resolved::kUnusable;
-  }
-}
 
 // Whether the bulletin's target is one of the guarded paths: the same file, or the same place
 // for a file that is not there yet.
@@ -309,14 +182,6 @@ bool write_whole(int fd, std::string_view bytes) {
   return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
-// Writes an in-place bulletin's old content back, where all of it was kept.
-void restore_previous(BulletinFile& file) {
-  if (file.previous_kept) {
-    static_cast<void>(
-        write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
-  }
-}
-
 // Gives an anonymous temporary a name beside its target, so that it can be exchanged.
 bool name_temporary(BulletinFile& file) {
   if (file.temporary_path[0] != '\0') return true;
@@ -340,25 +205,9 @@ bool name_temporary(BulletinFile& file) {
   return false;
 }
 
-// How a bulletin was put in place, so that a later failure can undo it.
-enum class Placed : unsigned char {
-  kNothing,      // not placed (yet)
-  kCreated,      // a new file at the target, which did not exist before
-  kExchanged,    // exchanged with the old file, which is now under the temporary's name
-  kLinkedAside,  // renamed over the old file, which kept a second name at temporary_path
-  kWrittenOver,  // written in place over the old content
-};
-
 // Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
-Placed place(BulletinFile& file) {
-  if (file.kind == BulletinKind::kInPlace) {
-    const std::string_view bytes =
-        file.stream != nullptr ? memory_contents(*file.stream) : std::string_view();
-    if (write_whole(file.fd, bytes)) return Placed::kWrittenOver;
-    restore_previous(file);
-    return Placed::kNothing;
-  }
-  if (!name_temporary(file)) return Placed::kNothing;
+StepOutcome place_temporary(BulletinFile& file) {
+  if (!name_temporary(file)) return StepOutcome::kFailed;
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   const bool existed = file.target.known;
@@ -366,51 +215,91 @@ Placed place(BulletinFile& file) {
   if (renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(), mode) ==
       0) {
     if (!existed) file.temporary_path[0] = '\0';
-    return existed ? Placed::kExchanged : Placed::kCreated;
+    return StepOutcome::kDone;
   }
-  if (errno != EINVAL || !existed) return Placed::kNothing;
+  if (errno != EINVAL || !existed) return StepOutcome::kFailed;
   // A file system that cannot exchange: the old file keeps a second name, and the new one is
   // renamed over it. Where the rename would be refused, that second name could not be removed
   // either, so nothing is tried.
-  if (!may_replace_target(file)) return Placed::kNothing;
+  if (!may_replace_target(file)) return StepOutcome::kFailed;
   std::array<char, kPathRoom> kept{};
-  if (!temporary_name(file, kept)) return Placed::kNothing;
+  if (!temporary_name(file, kept)) return StepOutcome::kFailed;
   for (int attempt = 0;; ++attempt) {
     randomise_name(kept);
     if (link(file.target_path.data(), kept.data()) == 0) break;
-    if (errno != EEXIST || attempt == 100) return Placed::kNothing;
+    if (errno != EEXIST || attempt == 100) return StepOutcome::kFailed;
   }
   if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
     unlink(kept.data());
-    return Placed::kNothing;
+    return StepOutcome::kFailed;
   }
+  // The temporary's name is gone with the rename: the old file's second name takes its place.
   copy_text(kept.data(), file.temporary_path);
-  return Placed::kLinkedAside;
+  return StepOutcome::kDone;
 }
 
-// Undoes place: the old file back at the target, or a new target removed.
-void put_back(BulletinFile& file, Placed placed) {
-  switch (placed) {
-    case Placed::kNothing:
-      break;
-    case Placed::kCreated:
-      unlink(file.target_path.data());
-      break;
-    case Placed::kExchanged:
-      renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(),
-                RENAME_EXCHANGE);
-      break;
-    case Placed::kLinkedAside:
-      rename(file.temporary_path.data(), file.target_path.data());
-      file.temporary_path[0] = '\0';
-      break;
-    case Placed::kWrittenOver:
-      restore_previous(file);
-      break;
+StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
+
+// An anonymous temporary stays open after the flush: its descriptor is all there is to name it
+// by until it is placed.
+class PosixSteps final : public BulletinSteps {
+ public:
+  StepOutcome flush(BulletinFile& file) override {
+    if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
+    if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
+    const bool closed = close(file.fd) == 0 || errno == EINTR;
+    file.fd = -1;
+    return outcome_of(closed);
   }
-}
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    struct stat status {};
+    return lstat(file.target_path.data(), &status) == 0 ? identity_of_stat(status)
+                                                        : FileIdentity{};
+  }
+  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
+  StepOutcome restore(BulletinFile& file) override {
+    if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
+      return StepOutcome::kFailed;
+    }
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  StepOutcome remove_target(BulletinFile& file) override {
+    return outcome_of(unlink(file.target_path.data()) == 0);
+  }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    const bool removed = unlink(file.temporary_path.data()) == 0;
+    file.temporary_path[0] = '\0';
+    return outcome_of(removed);
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    return outcome_of(write_whole(file.fd, bytes));
+  }
+  // A signal amid the commit would find some bulletins exchanged and others not.
+  void hold_interrupts() override {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  void release_interrupts() override { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
+  void pause(std::uint32_t milliseconds) override {
+    struct timespec wait {
+      static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
+    };
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t before_{};
+};
+
+PosixSteps posix_steps;
 
 }  // namespace
+
+BulletinSteps& disk_bulletin_steps() { return posix_steps; }
 
 bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
@@ -461,67 +350,31 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
         fchown(file.fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
       // The group the file system gave the temporary stays.
     }
-    fchmod(file.fd, status.st_mode & 07777);
-  } else {
-    fchmod(file.fd, 0666 & ~current_umask());
+  }
+  // A bulletin left at the temporary's 0600 would be one the board cannot show.
+  const mode_t mode = exists ? status.st_mode & 07777 : 0666 & ~current_umask();
+  if (fchmod(file.fd, mode) != 0) {
+    discard_bulletin_file(file);
+    reset_bulletin_file(file);
+    return refuse(kCannotCreate, refusal);
   }
   return true;
 }
 
 bool finish_bulletin_file(BulletinFile& file) {
-  if (file.fd < 0) return true;
   switch (file.kind) {
-    case BulletinKind::kFile:
-      // An anonymous temporary stays open: its descriptor is all there is to name it by.
-      if (fsync(file.fd) != 0) return false;
-      if (file.temporary_path[0] == '\0') return true;
-      break;
+    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kNone:
+      return true;
     case BulletinKind::kInPlace:
       return file.stream == nullptr || !file.stream->failed;
     case BulletinKind::kDevice:
-    case BulletinKind::kNone:
       break;
   }
+  if (file.fd < 0) return true;
   bool written = close(file.fd) == 0 || errno == EINTR;
   file.fd = -1;
   return written;
-}
-
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
-  // A signal now would find some bulletins exchanged and others not: it waits until the end.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  // In-place bulletins last: they are the ones whose failure may not be undone whole.
-  std::array<std::size_t, 8> order{};
-  std::size_t count = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t index = 0; index < files.size() && count < order.size(); ++index) {
-      const bool in_place = files[index]->kind == BulletinKind::kInPlace;
-      if (in_place == (pass == 1)) order[count++] = index;
-    }
-  }
-  std::array<Placed, 8> placed{};
-  bool committed = true;
-  for (std::size_t done = 0; done < count; ++done) {
-    BulletinFile& file = *files[order[done]];
-    if (file.kind != BulletinKind::kFile && file.kind != BulletinKind::kInPlace) continue;
-    placed[done] = place(file);
-    if (placed[done] == Placed::kNothing) {
-      committed = false;
-      first_failed = order[done];
-      break;
-    }
-  }
-  for (std::size_t index = 0; index < count; ++index) {
-    BulletinFile& file = *files[order[index]];
-    if (!committed) put_back(file, placed[index]);
-    // The old file now under the temporary's name goes; so does an unplaced temporary.
-    discard_bulletin_file(file);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return committed;
 }
 
 void discard_bulletin_file(BulletinFile& file) {

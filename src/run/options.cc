@@ -49,9 +49,9 @@ bool enter_directories(const CommandLine& command_line) {
 
 // Takes the mounts of a DOSBox configuration file, line by line; a relative folder in it is
 // taken from the current folder, as DOSBox takes it from the one it was started in.
-bool read_dosbox_file(const char* path, const platform::FileSystem& disk, ProgramStart& start) {
+bool read_dosbox_file(const char* path, platform::FileSystem& disk, ProgramStart& start) {
   platform::forget_system_error();
-  if (!disk.open_input(disk.context, start.dosbox_file, path, start.dosbox_buffer)) {
+  if (!disk.open_input(start.dosbox_file, path, start.dosbox_buffer)) {
     const FixedText<200> reason = platform::last_system_error();
     tell_error({"korven: cannot read DOSBox configuration '", text_of(path), "': ",
                 reason_or(reason, "not a readable file")});
@@ -82,7 +82,7 @@ bool map_given_drives(const CommandLine& command_line, platform::DriveTable& dri
 
 }  // namespace
 
-bool start_program(int argc, const char* const* argv, const platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
                    ProgramStart& start, int& exit_code) {
   exit_code = 1;
   const CommandLine command_line = parse_command_line(argc, argv);
@@ -115,10 +115,8 @@ bool start_program(int argc, const char* const* argv, const platform::FileSystem
   // Asked for DOS paths, the run never takes them as host paths, even when no mount was found:
   // a drive that is not mapped then cannot be opened.
   if (command_line.dosbox_file != nullptr || any_drive_given(command_line)) {
-    start.dos.host = &disk;
-    start.dos.drives = &start.drives;
-    start.dos_files = platform::dos_file_system(start.dos);
-    options.board_files = &start.dos_files;
+    start.dos = platform::DosFileSystem(disk, start.drives);
+    options.board_files = &start.dos;
   }
   exit_code = 0;
   return true;

@@ -18,7 +18,7 @@ struct RunOptions {
   std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
-  const platform::FileSystem* board_files = nullptr;
+  platform::FileSystem* board_files = nullptr;
 };
 
 // Everything the start of a program run holds; large, so kept in static storage.
@@ -26,7 +26,6 @@ struct ProgramStart {
   RunOptions options;
   platform::DriveTable drives;
   platform::DosFileSystem dos;
-  platform::FileSystem dos_files{};
   platform::InputStream dosbox_file;
   std::array<char, 16384> dosbox_buffer{};
   // A mount line longer than this arrives in pieces, the later ones taken as lines of their own.
@@ -39,7 +38,7 @@ struct ProgramStart {
 // paths the settings give, and KORVEN.COL, are DOS paths on disk's files; with neither they are
 // opened on disk as they are. True when the run is to be made with start.options; otherwise
 // exit_code is what the program ends with.
-bool start_program(int argc, const char* const* argv, const platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
                    ProgramStart& start, int& exit_code);
 
 }  // namespace korven::run

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "analysis/chart.h"
 #include "bulletin/boxed_bulletin.h"
@@ -41,6 +42,10 @@ std::array<OutputFile*, 3> outputs_in_order(OutputSet& outputs) {
   return {&outputs.ansi, &outputs.text, &outputs.rip};
 }
 
+// Every bulletin of a run is committed in one transaction.
+static_assert(std::tuple_size_v<decltype(outputs_in_order(std::declval<OutputSet&>()))> <=
+              platform::kMaxBulletins);
+
 void hold(RunState& state, const platform::FileIdentity& identity) {
   if (identity.known && state.held_count < state.held.size()) {
     state.held[state.held_count++] = identity;
@@ -61,16 +66,20 @@ void write_sanitized(platform::Console& console, std::string_view data) {
   }
 }
 
+// Clears row 7 and puts the cursor where a line of visible characters is centred on it.
+void start_error_row(platform::Console& console, std::size_t visible) {
+  long column = 40 - static_cast<long>(visible / 2);
+  console_move(console, 1, kErrorRow);
+  console_clear_to_end_of_row(console);
+  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+}
+
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
 void show_failure(platform::Console& console, Failure failure, std::string_view path,
                   FileKind kind) {
   std::string_view verb = failure == Failure::kOpening ? "Opening" : "Writing";
   std::string_view word = kind == FileKind::kInput ? "Input" : "Output";
-  std::size_t visible = path.size() + word.size() + 41;
-  long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, kErrorRow);
-  console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  start_error_row(console, path.size() + word.size() + 41);
   console_write(console, "\aError ");
   console_write(console, verb);
   console_write(console, " ");
@@ -80,9 +89,36 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
   console_write(console, " ...... Aborting!\a");
 }
 
+// While the commit waits for a bulletin that another program (a caller reading it) holds open,
+// row 7 says which one; the row is cleared when the wait is over.
+class WaitingLine final : public platform::CommitWatcher {
+ public:
+  WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
+      : console_(console), outputs_(outputs) {}
+
+  void waiting_for(std::size_t index) override {
+    constexpr std::string_view kBefore = "Waiting for ";
+    constexpr std::string_view kAfter = ", which another program has open";
+    const std::string_view path = outputs_[index]->path;
+    start_error_row(console_, kBefore.size() + path.size() + kAfter.size());
+    console_write(console_, kBefore);
+    write_sanitized(console_, path);
+    console_write(console_, kAfter);
+    console_flush(console_);
+  }
+  void done_waiting() override {
+    console_move(console_, 1, kErrorRow);
+    console_clear_to_end_of_row(console_);
+  }
+
+ private:
+  platform::Console& console_;
+  std::span<const OutputFile* const> outputs_;
+};
+
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
 // paths, else none does; a bulletin that could not be written whole makes it 1.
-int shut_down(RunState& state, const platform::FileSystem& files, int exit_code) {
+int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
   close_input(state.log);
   std::array<OutputFile*, 3> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
@@ -92,27 +128,29 @@ int shut_down(RunState& state, const platform::FileSystem& files, int exit_code)
   for (OutputFile* output : outputs) {
     if (!output->enabled) continue;
     bool written = flush_out_stream(output->stream);
-    if (!files.finish_bulletin(files.context, output->file)) written = false;
+    if (!files.finish_bulletin(output->file)) written = false;
     if (!written && failed == nullptr) failed = output;
     enabled_outputs[enabled_count] = output;
     enabled[enabled_count++] = &output->file;
   }
   std::size_t first_failed = 0;
+  WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
+  platform::CommitOptions commit;
+  commit.watcher = &waiting;
   if (exit_code == 0 && failed == nullptr &&
-      !files.commit_bulletins(files.context, std::span(enabled).first(enabled_count),
-                              first_failed)) {
+      !files.commit_bulletins(std::span(enabled).first(enabled_count), first_failed, commit)) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
     show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
   }
-  for (OutputFile* output : outputs) files.discard_bulletin(files.context, output->file);
+  for (OutputFile* output : outputs) files.discard_bulletin(output->file);
   console_finish(state.console);
   return exit_code;
 }
 
-int fail_open(RunState& state, const platform::FileSystem& files, std::string_view path,
+int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
               FileKind kind) {
   show_failure(state.console, Failure::kOpening, path, kind);
   return shut_down(state, files, 1);
@@ -138,29 +176,29 @@ void show_banner(platform::Console& console) {
   console_flush(console);
 }
 
-StepResult load_settings(RunState& state, const platform::FileSystem& files, const char* path) {
+StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
   platform::InputStream file;
-  if (!files.open_input(files.context, file, path, state.settings_buffer)) {
+  if (!files.open_input(file, path, state.settings_buffer)) {
     return open_failed(path, FileKind::kInput);
   }
-  hold(state, files.identity_of_input(files.context, file));
+  hold(state, files.identity_of_input(file));
   read_settings(file, state.results.settings);
   close_input(file);
   return {};
 }
 
-StepResult open_callers_log(RunState& state, const platform::FileSystem& files) {
+StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
   if (!usable_path(path.view()) ||
-      !files.open_input(files.context, state.log, path.c_str(), state.log_buffer)) {
+      !files.open_input(state.log, path.c_str(), state.log_buffer)) {
     return open_failed(path.view(), FileKind::kInput);
   }
-  hold(state, files.identity_of_input(files.context, state.log));
+  hold(state, files.identity_of_input(state.log));
   return {};
 }
 
-StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
+StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile& output,
                        const FixedText<255>& path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path.view())) return {};
@@ -171,17 +209,17 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
   const platform::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path.view()) ||
-      !files.create_bulletin(files.context, output.file, path.c_str(), guarded, earlier,
+      !files.create_bulletin(output.file, path.c_str(), guarded, earlier,
                              refusal)) {
     return open_failed(path.view(), FileKind::kOutput);
   }
-  files.attach_bulletin_stream(files.context, output.file, output.stream);
+  files.attach_bulletin_stream(output.file, output.stream);
   output.enabled = true;
   if (output.file.kind != platform::BulletinKind::kDevice) hold(state, output.file.target);
   return {};
 }
 
-StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
+StepResult open_outputs(RunState& state, platform::FileSystem& files) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
   std::array<const platform::BulletinFile*, 2> earlier{&outputs.ansi.file, &outputs.text.file};
@@ -198,12 +236,12 @@ StepResult open_outputs(RunState& state, const platform::FileSystem& files) {
 
 // The colour file, or null for the default scheme: also when it is one of the files this run
 // holds, as a bulletin holds its file without sharing.
-platform::InputStream* open_colour_file(RunState& state, const platform::FileSystem& files,
+platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& files,
                                         platform::InputStream& file) {
-  if (!files.open_input(files.context, file, colour::kColourFileName, state.colour_buffer)) {
+  if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
     return nullptr;
   }
-  if (platform::is_among(files.identity_of_input(files.context, file), held_files(state))) {
+  if (platform::is_among(files.identity_of_input(file), held_files(state))) {
     close_input(file);
     return nullptr;
   }
@@ -262,9 +300,9 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
   }
 }
 
-int run_on(RunState& state, const platform::FileSystem& settings_files,
+int run_on(RunState& state, platform::FileSystem& settings_files,
            const RunOptions& options) {
-  const platform::FileSystem& files =
+  platform::FileSystem& files =
       options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
   StepResult result = load_settings(state, settings_files, options.settings_path);
