@@ -79,12 +79,14 @@ bool put_in_place(Commit& commit, std::size_t index) {
     return false;
   }
   commit.placed[index] = file.temporary_path[0] == '\0' ? Placed::kCreated : Placed::kExchanged;
+  // What was placed must be known to be undone safely later: not known, it is undone now.
   commit.ours[index] = steps.identity_at_target(file);
-  return true;
+  return commit.ours[index].known;
 }
 
 // Undoes put_in_place, but only where the target still is the file this commit put there:
-// another run may have put its own complete bulletin there since, and that one stays. False
+// another run may have put its own complete bulletin there since, and that one stays. (One that
+// could not be told apart was placed a moment ago.) False
 // when an old file could not be put back: it then stays at temporary_path rather than be lost.
 // Where an in-place bulletin's old content cannot be written back, nothing more can be done.
 bool take_back(Commit& commit, std::size_t index) {
@@ -93,7 +95,9 @@ bool take_back(Commit& commit, std::size_t index) {
   const Placed placed = commit.placed[index];
   if (placed == Placed::kWrittenOver) write_back(commit, index);
   if (placed == Placed::kNothing || placed == Placed::kWrittenOver) return true;
-  if (!same_file(steps.identity_at_target(file), commit.ours[index])) return true;
+  if (commit.ours[index].known && !same_file(steps.identity_at_target(file), commit.ours[index])) {
+    return true;
+  }
   if (placed == Placed::kCreated) {
     static_cast<void>(patiently(commit, index, [&] { return steps.remove_target(file); }));
     return true;

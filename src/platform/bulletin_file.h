@@ -107,7 +107,7 @@ class BulletinSteps {
   // Removes the file at the target (a placed new one).
   virtual StepOutcome remove_target(BulletinFile& file) = 0;
   // Removes the file at temporary_path (an unplaced temporary, or an old file no more needed);
-  // temporary_path becomes "" whether it could be removed or not.
+  // temporary_path becomes "" unless the step is busy.
   virtual StepOutcome remove_temporary(BulletinFile& file) = 0;
   // Writes bytes over the whole of an in-place bulletin's file and flushes it to the disk.
   virtual StepOutcome write_over(BulletinFile& file, std::string_view bytes) = 0;

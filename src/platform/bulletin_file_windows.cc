@@ -1,9 +1,9 @@
 // Bulletins on Windows. A regular file is written to a new file beside it (CREATE_NEW, so never
 // someone else's) and put in place at the end: ReplaceFileW over an existing bulletin, which
 // keeps the old file's attributes, security and creation time and leaves the old file under a
-// backup name; MoveFileExW for a new one. Until every bulletin of the run is in place the
-// backups are kept, so a failure part way puts each replaced bulletin back and removes each new
-// one. An existing bulletin in a folder that takes no new file (its access list lets the user
+// backup name, which the commit (bulletin_file.cc) then takes as the temporary's; MoveFileExW
+// for a new one. A file another program holds open so that it cannot be replaced (a caller
+// reading the bulletin) makes a step busy, and the commit tries it again for a while. An existing bulletin in a folder that takes no new file (its access list lets the user
 // write the file but not add one beside it) is kept in memory and written over the file at the
 // end, its old content kept to be written back should the commit fail. A device (NUL, CON,
 // COM1, a named pipe) is written directly.
@@ -21,16 +21,14 @@
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/windows_error.h"
+#include "platform/windows_handle.h"
 #include "platform/windows_path.h"
 
 namespace korven::platform {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::wstring_view kBackupSuffix = L"-old";
-// More bulletins than one commit can take back (a run has three).
-constexpr std::size_t kMostCommitted = 16;
 
 // The console control handler runs beside the run. It must not remove temporaries while they
 // are being put in place, and nothing may be put in place once it has started: a commit either
@@ -195,12 +193,6 @@ HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar
   return INVALID_HANDLE_VALUE;
 }
 
-enum class Committed : unsigned char { kNothing, kReplaced, kCreated, kWrittenOver };
-
-HANDLE handle_of(int fd) {
-  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
 // The target itself, for a folder that takes no new file: its old content is kept in memory so
 // that a failed commit can put it back.
 bool open_in_place(BulletinFile& file, const wchar_t* target) {
@@ -232,77 +224,113 @@ bool write_whole(int fd, std::string_view bytes) {
          write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
 }
 
-void write_back(const BulletinFile& file) {
-  if (file.previous_kept) {
-    static_cast<void>(
-        write_whole(file.fd, std::string_view(file.previous.data(), file.previous_size)));
+// Another program has the file open without sharing its deletion, or it is being deleted.
+bool is_busy(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:  // a file whose deletion is pending
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return true;
+    default:
+      return false;
   }
 }
 
-// Writes an in-place bulletin's new content over its file; on failure the old content is
-// written back.
-Committed write_over(const BulletinFile& file) {
-  const std::string_view bytes =
-      file.stream != nullptr ? memory_contents(*file.stream) : std::string_view();
-  if (write_whole(file.fd, bytes)) return Committed::kWrittenOver;
-  write_back(file);
-  return Committed::kNothing;
+StepOutcome outcome_of(bool done) {
+  if (done) return StepOutcome::kDone;
+  return is_busy(GetLastError()) ? StepOutcome::kBusy : StepOutcome::kFailed;
 }
 
-// Puts one finished temporary in place; on failure the target is as it was and the temporary
-// is gone.
-Committed put_in_place(const BulletinFile& file) {
-  if (file.kind == BulletinKind::kInPlace) return write_over(file);
+struct Paths {
   wchar_t target[kWidePathRoom];
   wchar_t temporary[kWidePathRoom];
+  bool known = false;
+};
+
+Paths paths_of(const BulletinFile& file) {
+  Paths paths;
+  paths.known = wide_of(file.target_path.data(), paths.target) &&
+                wide_of(file.temporary_path.data(), paths.temporary);
+  return paths;
+}
+
+// Puts the finished temporary in place: moved to a target that was not there when the run
+// began, or exchanged with the old file, which keeps a backup name.
+StepOutcome place_temporary(BulletinFile& file) {
+  Paths paths = paths_of(file);
   wchar_t backup[kWidePathRoom];
-  if (!wide_of(file.target_path.data(), target) ||
-      !wide_of(file.temporary_path.data(), temporary) || !backup_of(temporary, backup)) {
-    return Committed::kNothing;
-  }
+  if (!paths.known || !backup_of(paths.temporary, backup)) return StepOutcome::kFailed;
   if (!file.target.known) {
     // Not over a file that appeared since the run began: that one is someone else's.
-    if (MoveFileExW(temporary, target, MOVEFILE_WRITE_THROUGH)) return Committed::kCreated;
-  } else {
-    if (ReplaceFileW(target, temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-      return Committed::kReplaced;
+    if (!MoveFileExW(paths.temporary, paths.target, MOVEFILE_WRITE_THROUGH)) {
+      return outcome_of(false);
     }
-    // ReplaceFileW may fail after moving the old file to the backup name.
-    if (!exists(target) && exists(backup)) {
-      MoveFileExW(backup, target, MOVEFILE_WRITE_THROUGH);
-    }
-    DeleteFileW(backup);
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
   }
-  DeleteFileW(temporary);
-  return Committed::kNothing;
+  if (ReplaceFileW(paths.target, paths.temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
+    return outcome_of(wide_to_utf8(backup, file.temporary_path));
+  }
+  const DWORD error = GetLastError();
+  // ReplaceFileW may fail after moving the old file to the backup name.
+  if (!exists(paths.target) && exists(backup)) {
+    MoveFileExW(backup, paths.target, MOVEFILE_WRITE_THROUGH);
+  }
+  DeleteFileW(backup);
+  return is_busy(error) ? StepOutcome::kBusy : StepOutcome::kFailed;
 }
 
-// Takes back what put_in_place did: the old bulletin returns from its backup, a new one goes.
-void take_back(const BulletinFile& file, Committed what) {
-  wchar_t target[kWidePathRoom];
-  wchar_t temporary[kWidePathRoom];
-  wchar_t backup[kWidePathRoom];
-  if (what == Committed::kWrittenOver) {
-    write_back(file);
-    return;
+class WindowsSteps final : public BulletinSteps {
+ public:
+  StepOutcome flush(BulletinFile& file) override {
+    const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
+    const bool closed = _close(file.fd) == 0;
+    file.fd = -1;
+    return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
   }
-  if (!wide_of(file.target_path.data(), target)) return;
-  if (what == Committed::kCreated) {
-    DeleteFileW(target);
-  } else if (what == Committed::kReplaced && wide_of(file.temporary_path.data(), temporary) &&
-             backup_of(temporary, backup)) {
-    MoveFileExW(backup, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    return identity_of_path(file.target_path.data());
   }
-}
+  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
+  StepOutcome restore(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    if (!paths.known) return StepOutcome::kFailed;
+    if (!MoveFileExW(paths.temporary, paths.target,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return outcome_of(false);
+    }
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  StepOutcome remove_target(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    return paths.known ? outcome_of(DeleteFileW(paths.target) != 0) : StepOutcome::kFailed;
+  }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    const StepOutcome outcome =
+        paths.known ? outcome_of(DeleteFileW(paths.temporary) != 0) : StepOutcome::kFailed;
+    if (outcome != StepOutcome::kBusy) file.temporary_path[0] = '\0';
+    return outcome;
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    return outcome_of(write_whole(file.fd, bytes));
+  }
+  // Once the console control handler has begun, nothing more is put in place.
+  void hold_interrupts() override {
+    int expected = kIdle;
+    if (!commit_state.compare_exchange_strong(expected, kCommitting)) Sleep(INFINITE);
+  }
+  void release_interrupts() override { commit_state.store(kIdle); }
+  void pause(std::uint32_t milliseconds) override { Sleep(milliseconds); }
+  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
+};
 
-void remove_backup(const BulletinFile& file) {
-  wchar_t temporary[kWidePathRoom];
-  wchar_t backup[kWidePathRoom];
-  if (wide_of(file.temporary_path.data(), temporary) && backup_of(temporary, backup)) {
-    DeleteFileW(backup);
-  }
-}
+WindowsSteps windows_steps;
 
 void remove_temporary(const BulletinFile& file) {
   wchar_t temporary[kWidePathRoom];
@@ -310,6 +338,8 @@ void remove_temporary(const BulletinFile& file) {
 }
 
 }  // namespace
+
+BulletinSteps& disk_bulletin_steps() { return windows_steps; }
 
 bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
@@ -335,6 +365,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
     const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
     // The file itself, symbolic links followed, is what is replaced.
     const bool named = known && final_path_of(existing, target);
+    file.target = identity_of_handle(existing);
     CloseHandle(existing);
     if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
       return open_device(file, full) || refuse(kCannotCreate, refusal);
@@ -343,9 +374,6 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
       return refuse(kCannotCreate, refusal);
     }
     if (!named) std::wcscpy(target, full);
-    file.target = FileIdentity{
-        true, information.dwVolumeSerialNumber,
-        static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return refuse(kReadOnly, refusal);
     }
@@ -387,60 +415,19 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
 }
 
 bool finish_bulletin_file(BulletinFile& file) {
+  switch (file.kind) {
+    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kNone:
+      return true;
+    case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd
+      return file.stream == nullptr || !file.stream->failed;
+    case BulletinKind::kDevice:
+      break;
+  }
   if (file.fd < 0) return true;
-  // An in-place bulletin is in memory until the commit, which writes it through fd.
-  if (file.kind == BulletinKind::kInPlace) return file.stream == nullptr || !file.stream->failed;
-  bool written = true;
-  if (file.kind == BulletinKind::kFile && !FlushFileBuffers(handle_of(file.fd))) written = false;
-  if (_close(file.fd) != 0) written = false;
+  const bool written = _close(file.fd) == 0;
   file.fd = -1;
   return written;
-}
-
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed) {
-  int expected = kIdle;
-  if (!commit_state.compare_exchange_strong(expected, kCommitting)) {
-    // Interrupted: the handler is ending the process and nothing more is put in place.
-    Sleep(INFINITE);
-  }
-  const auto committable = [](const BulletinFile& file) {
-    return file.kind == BulletinKind::kFile || file.kind == BulletinKind::kInPlace;
-  };
-  std::array<Committed, kMostCommitted> done{};
-  std::size_t failed = files.size();
-  if (files.size() > done.size()) {
-    failed = done.size();
-  } else {
-    // In-place bulletins last: they are the ones whose failure may not be undone whole.
-    for (int pass = 0; pass < 2 && failed == files.size(); ++pass) {
-      for (std::size_t index = 0; index < files.size() && failed == files.size(); ++index) {
-        const BulletinFile& file = *files[index];
-        if (!committable(file) || (file.kind == BulletinKind::kInPlace) != (pass == 1)) continue;
-        done[index] = put_in_place(file);
-        if (done[index] == Committed::kNothing) failed = index;
-      }
-    }
-  }
-  const bool committed = failed == files.size();
-  for (std::size_t index = files.size(); index-- > 0;) {
-    BulletinFile& file = *files[index];
-    if (!committable(file)) continue;
-    if (index >= done.size()) {
-      if (file.kind == BulletinKind::kFile) remove_temporary(file);
-    } else if (committed) {
-      if (done[index] == Committed::kReplaced) remove_backup(file);
-    } else if (done[index] != Committed::kNothing) {
-      take_back(file, done[index]);
-    } else if (file.kind == BulletinKind::kFile) {
-      remove_temporary(file);
-    }
-    if (file.fd >= 0) _close(file.fd);
-    file.fd = -1;
-    file.kind = BulletinKind::kNone;
-  }
-  if (!committed) first_failed = failed;
-  commit_state.store(kIdle);
-  return committed;
 }
 
 void discard_bulletin_file(BulletinFile& file) {
