@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bulletin_file.h"
@@ -102,7 +103,10 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     }
     BulletinFile* order[] = {&files[0], &files[1], &files[2]};
     std::size_t failed = 99;
-    EXPECT_FALSE(commit_bulletin_files(order, failed));
+    // Not waited for: BusyBulletin shows the wait.
+    CommitOptions no_wait;
+    no_wait.busy_wait_ms = 0;
+    EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), no_wait));
     EXPECT_EQ(failed, c.failing);
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
     for (std::size_t index = 0; index < names.size(); ++index) {
@@ -113,6 +117,84 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     }
     EXPECT_EQ(entries_in(folder.path()), names);
   }
+}
+
+// A caller reading a bulletin: the board opened it as the C runtime's fopen does, sharing
+// reading and writing but not its deletion, so it cannot be replaced while it is open.
+class Reader {
+ public:
+  Reader(const std::string& path, DWORD milliseconds) {
+    const std::wstring wide = std::filesystem::path(path).wstring();
+    handle_ = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    closer_ = std::thread([this, milliseconds] {
+      Sleep(milliseconds);
+      CloseHandle(handle_);
+    });
+  }
+  ~Reader() { closer_.join(); }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::thread closer_;
+};
+
+class Watcher final : public CommitWatcher {
+ public:
+  void waiting_for(std::size_t index) override { waited_for.push_back(index); }
+  void done_waiting() override { done = true; }
+  std::vector<std::size_t> waited_for;
+  bool done = false;
+};
+
+TEST(BusyBulletin, IsReplacedOnceTheReaderLetsGoAndTheWaitIsShown) {
+  const testing::ScratchFolder folder;
+  folder.write("A.ANS", "old A.ANS");
+  folder.write("B.TXT", "old B.TXT");
+  std::array<BulletinFile, 2> files;
+  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
+  const std::vector<const BulletinFile*> earlier = {&files[0]};
+  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
+  Watcher watcher;
+  CommitOptions options;
+  options.watcher = &watcher;
+  BulletinFile* order[] = {&files[0], &files[1]};
+  std::size_t failed = 99;
+  {
+    const Reader reader(folder.file("B.TXT"), 3000);
+    EXPECT_TRUE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
+  }
+  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
+  EXPECT_TRUE(watcher.done);
+  EXPECT_EQ(folder.read("A.ANS"), "new A.ANS");
+  EXPECT_EQ(folder.read("B.TXT"), "new B.TXT");
+  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
+}
+
+TEST(BusyBulletin, HeldPastTheBoundFailsTheCommitWhole) {
+  const testing::ScratchFolder folder;
+  folder.write("A.ANS", "old A.ANS");
+  folder.write("B.TXT", "old B.TXT");
+  std::array<BulletinFile, 2> files;
+  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
+  const std::vector<const BulletinFile*> earlier = {&files[0]};
+  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
+  Watcher watcher;
+  CommitOptions options;
+  options.watcher = &watcher;
+  options.busy_wait_ms = 1000;
+  BulletinFile* order[] = {&files[0], &files[1]};
+  std::size_t failed = 99;
+  {
+    const Reader reader(folder.file("B.TXT"), 4000);
+    EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
+  }
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
+  EXPECT_EQ(folder.read("A.ANS"), "old A.ANS");
+  EXPECT_EQ(folder.read("B.TXT"), "old B.TXT");
+  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
 }
 
 TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
