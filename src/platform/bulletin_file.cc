@@ -27,7 +27,7 @@ struct Commit {
   const CommitOptions& options;
   std::array<Placed, kMaxBulletins> placed{};
   std::array<FileIdentity, kMaxBulletins> ours{};  // the file each placed one put at its target
-  bool waiting = false;                            // the watcher was told
+  bool waiting = false;                            // the watcher was told once
 };
 
 // Takes a step again while it is busy, for as long as the options allow.
@@ -170,7 +170,6 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
     }
     steps.discard(file);
   }
-  if (commit.waiting && options.watcher != nullptr) options.watcher->done_waiting();
   steps.release_interrupts();
   if (!committed) first_failed = failed;
   return committed;

@@ -126,11 +126,10 @@ class BulletinSteps {
 // The steps on this system's disk.
 BulletinSteps& disk_bulletin_steps();
 
-// Told when a commit waits for a bulletin that another program holds open.
+// Told when a commit begins to wait for a bulletin that another program holds open.
 class CommitWatcher {
  public:
   virtual void waiting_for(std::size_t index) = 0;  // index in the commit's files
-  virtual void done_waiting() = 0;
 
  protected:
   ~CommitWatcher() = default;

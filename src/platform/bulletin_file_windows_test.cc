@@ -143,9 +143,7 @@ class Reader {
 class Watcher final : public CommitWatcher {
  public:
   void waiting_for(std::size_t index) override { waited_for.push_back(index); }
-  void done_waiting() override { done = true; }
   std::vector<std::size_t> waited_for;
-  bool done = false;
 };
 
 TEST(BusyBulletin, IsReplacedOnceTheReaderLetsGoAndTheWaitIsShown) {
@@ -166,7 +164,6 @@ TEST(BusyBulletin, IsReplacedOnceTheReaderLetsGoAndTheWaitIsShown) {
     EXPECT_TRUE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
   }
   EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
-  EXPECT_TRUE(watcher.done);
   EXPECT_EQ(folder.read("A.ANS"), "new A.ANS");
   EXPECT_EQ(folder.read("B.TXT"), "new B.TXT");
   EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));

@@ -90,7 +90,8 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 }
 
 // While the commit waits for a bulletin that another program (a caller reading it) holds open,
-// row 7 says which one; the row is cleared when the wait is over.
+// row 7 says which one. The line stays, so that the screen of a run that waited says so; the
+// error line takes its place when the wait was in vain.
 class WaitingLine final : public platform::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
@@ -105,10 +106,6 @@ class WaitingLine final : public platform::CommitWatcher {
     write_sanitized(console_, path);
     console_write(console_, kAfter);
     console_flush(console_);
-  }
-  void done_waiting() override {
-    console_move(console_, 1, kErrorRow);
-    console_clear_to_end_of_row(console_);
   }
 
  private:
