@@ -224,9 +224,44 @@ bool write_whole(int fd, std::string_view bytes) {
          write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
 }
 
-// Another program has the file open without sharing its deletion, or it is being deleted.
+// Whether a file of korven's is beside full (NAME.korven-...): another run replacing it.
+bool being_replaced(const wchar_t* full) {
+  wchar_t pattern[kWidePathRoom];
+  const std::size_t length = std::wcslen(full);
+  constexpr std::wstring_view kOurs = L".korven-*";
+  if (length + kOurs.size() + 1 > kWidePathRoom) return false;
+  std::wmemcpy(pattern, full, length);
+  std::wmemcpy(pattern + length, kOurs.data(), kOurs.size());
+  pattern[length + kOurs.size()] = L'\0';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// The file at full, opened to be looked at. Its name is missing for an instant while another
+// run replaces it (between the two moves of ReplaceFileW): then it is looked for again, for up
+// to a second.
+HANDLE open_existing(const wchar_t* full) {
+  for (int attempt = 0;; ++attempt) {
+    const HANDLE handle = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return handle;
+    if (attempt == 50 || !being_replaced(full)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return handle;
+    }
+    Sleep(20);
+  }
+}
+
+// Another program has the file open without sharing its deletion, it is being deleted, or
+// another run is replacing it (ReplaceFileW moves the old file aside before it moves the new one
+// in, and the name is missing between the two).
 bool is_busy(DWORD error) {
   switch (error) {
+    case ERROR_FILE_NOT_FOUND:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_ACCESS_DENIED:  // a file whose deletion is pending
@@ -353,8 +388,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
 
   wchar_t target[kWidePathRoom];
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  const HANDLE existing = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE existing = open_existing(full);
   if (existing == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return refuse(kCannotCreate, refusal);
     // A new file: named as its folder is named, so that each spelling of the folder is one.
