@@ -3,9 +3,10 @@
 // keeps the old file's attributes, security and creation time and leaves the old file under a
 // backup name, which the commit (bulletin_file.cc) then takes as the temporary's; MoveFileExW
 // for a new one. A file another program holds open so that it cannot be replaced (a caller
-// reading the bulletin) makes a step busy, and the commit tries it again for a while. An existing bulletin in a folder that takes no new file (its access list lets the user
-// write the file but not add one beside it) is kept in memory and written over the file at the
-// end, its old content kept to be written back should the commit fail. A device (NUL, CON,
+// reading the bulletin) makes a step busy, and the commit tries it again for a while. An
+// existing bulletin in a folder that takes no new file (its access list lets the user write the
+// file but not add one beside it) is kept in memory and written over the file at the end, its
+// old content kept to be written back should the commit fail. A device (NUL, CON,
 // COM1, a named pipe) is written directly.
 //
 // The paths kept in BulletinFile are the system's \\?\ paths in UTF-8.
@@ -19,6 +20,7 @@
 #include <cwchar>
 
 #include "platform/bulletin_file.h"
+#include "platform/bulletin_target_windows.h"
 #include "platform/file_descriptor.h"
 #include "platform/windows_error.h"
 #include "platform/windows_handle.h"
@@ -49,12 +51,6 @@ bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
   return false;
 }
 
-// The file name part of a system path (after the last "\").
-const wchar_t* name_part(const wchar_t* path) {
-  const wchar_t* slash = std::wcsrchr(path, L'\\');
-  return slash == nullptr ? path : slash + 1;
-}
-
 bool exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool wide_of(const char* utf8, std::span<wchar_t> out) { return utf8_to_wide(utf8, out); }
@@ -66,80 +62,6 @@ bool backup_of(const wchar_t* temporary, std::span<wchar_t> out) {
   std::wmemcpy(out.data() + length, kBackupSuffix.data(), kBackupSuffix.size());
   out[length + kBackupSuffix.size()] = L'\0';
   return true;
-}
-
-// Two system paths name the same place, without regard to case, as the file system compares
-// names.
-bool same_place(const wchar_t* a, const wchar_t* b) {
-  return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-}
-
-bool same_target(const BulletinFile& file, const BulletinFile& other) {
-  if (other.kind != BulletinKind::kFile && other.kind != BulletinKind::kInPlace) return false;
-  if (same_file(file.target, other.target)) return true;
-  wchar_t mine[kWidePathRoom];
-  wchar_t theirs[kWidePathRoom];
-  return wide_of(file.target_path.data(), mine) && wide_of(other.target_path.data(), theirs) &&
-         same_place(mine, theirs);
-}
-
-// The system's own name of what handle is open on: links and junctions followed, short (8.3)
-// names made long. False when it has none that fits.
-bool final_path_of(HANDLE handle, std::span<wchar_t> out) {
-  const DWORD length = GetFinalPathNameByHandleW(handle, out.data(), static_cast<DWORD>(out.size()),
-                                                 FILE_NAME_NORMALIZED);
-  return length > 0 && length < out.size();
-}
-
-// Where a file at the system path full is or would be: the final path of the file when it is
-// there, else that of its folder with the name added, else full as it stands.
-void place_of(const wchar_t* full, std::span<wchar_t> out) {
-  std::wcsncpy(out.data(), full, out.size() - 1);
-  out[out.size() - 1] = L'\0';
-  const HANDLE existing = CreateFileW(full, 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    wchar_t final_path[kWidePathRoom];
-    if (final_path_of(existing, final_path)) std::wcsncpy(out.data(), final_path, out.size() - 1);
-    CloseHandle(existing);
-    return;
-  }
-  const wchar_t* name = name_part(full);
-  if (name == full) return;
-  wchar_t folder[kWidePathRoom];
-  const std::size_t folder_length = static_cast<std::size_t>(name - full) - 1;
-  std::wmemcpy(folder, full, folder_length);
-  folder[folder_length] = L'\0';
-  const HANDLE parent = CreateFileW(folder, 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (parent == INVALID_HANDLE_VALUE) return;
-  wchar_t final_path[kWidePathRoom];
-  if (final_path_of(parent, final_path)) {
-    const std::size_t length = std::wcslen(final_path);
-    const std::size_t name_length = std::wcslen(name);
-    if (length + 1 + name_length + 1 <= out.size()) {
-      std::wmemcpy(out.data(), final_path, length);
-      out[length] = L'\\';
-      std::wmemcpy(out.data() + length + 1, name, name_length + 1);
-    }
-  }
-  CloseHandle(parent);
-}
-
-// Whether the bulletin's target is one of the guarded paths: the same file, or the same place
-// for a file that is not there yet.
-bool is_guarded(const BulletinFile& file, const wchar_t* target,
-                std::span<const char* const> paths) {
-  for (const char* path : paths) {
-    if (path == nullptr) continue;
-    if (same_file(file.target, identity_of_path(path))) return true;
-    wchar_t full[kWidePathRoom];
-    if (!system_path(path, full) || starts_with(full, L"\\\\.\\")) continue;
-    wchar_t place[kWidePathRoom];
-    place_of(full, place);
-    if (same_place(place, target)) return true;
-  }
-  return false;
 }
 
 // Gives handle to the C runtime as the bulletin's descriptor, opened for `access`; when it
@@ -222,38 +144,6 @@ bool write_whole(int fd, std::string_view bytes) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   return SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
          write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
-}
-
-// Whether a file of korven's is beside full (NAME.korven-...): another run replacing it.
-bool being_replaced(const wchar_t* full) {
-  wchar_t pattern[kWidePathRoom];
-  const std::size_t length = std::wcslen(full);
-  constexpr std::wstring_view kOurs = L".korven-*";
-  if (length + kOurs.size() + 1 > kWidePathRoom) return false;
-  std::wmemcpy(pattern, full, length);
-  std::wmemcpy(pattern + length, kOurs.data(), kOurs.size());
-  pattern[length + kOurs.size()] = L'\0';
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
-
-// The file at full, opened to be looked at. Its name is missing for an instant while another
-// run replaces it (between the two moves of ReplaceFileW): then it is looked for again, for up
-// to a second.
-HANDLE open_existing(const wchar_t* full) {
-  for (int attempt = 0;; ++attempt) {
-    const HANDLE handle = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return handle;
-    if (attempt == 50 || !being_replaced(full)) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return handle;
-    }
-    Sleep(20);
-  }
 }
 
 // Another program has the file open without sharing its deletion, it is being deleted, or
