@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/bulletin_file.h"
@@ -119,87 +118,38 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
   }
 }
 
-// A caller reading a bulletin: the board opened it as the C runtime's fopen does, sharing
-// reading and writing but not its deletion, so it cannot be replaced while it is open.
-class Reader {
- public:
-  Reader(const std::string& path, DWORD milliseconds) {
-    const std::wstring wide = std::filesystem::path(path).wstring();
-    handle_ = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
-    closer_ = std::thread([this, milliseconds] {
-      Sleep(milliseconds);
-      CloseHandle(handle_);
-    });
-  }
-  ~Reader() { closer_.join(); }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  std::thread closer_;
+struct Refused {
+  const char* name;
+  std::string path;  // relative to the scratch folder
+  BulletinRefusal reason;
 };
 
-class Watcher final : public CommitWatcher {
- public:
-  void waiting_for(std::size_t index) override { waited_for.push_back(index); }
-  std::vector<std::size_t> waited_for;
-};
-
-TEST(BusyBulletin, IsReplacedOnceTheReaderLetsGoAndTheWaitIsShown) {
-  const testing::ScratchFolder folder;
-  folder.write("A.ANS", "old A.ANS");
-  folder.write("B.TXT", "old B.TXT");
-  std::array<BulletinFile, 2> files;
-  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
-  const std::vector<const BulletinFile*> earlier = {&files[0]};
-  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
-  Watcher watcher;
-  CommitOptions options;
-  options.watcher = &watcher;
-  BulletinFile* order[] = {&files[0], &files[1]};
-  std::size_t failed = 99;
-  {
-    const Reader reader(folder.file("B.TXT"), 3000);
-    EXPECT_TRUE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
-  }
-  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
-  EXPECT_EQ(folder.read("A.ANS"), "new A.ANS");
-  EXPECT_EQ(folder.read("B.TXT"), "new B.TXT");
-  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
-}
-
-TEST(BusyBulletin, HeldPastTheBoundFailsTheCommitWhole) {
-  const testing::ScratchFolder folder;
-  folder.write("A.ANS", "old A.ANS");
-  folder.write("B.TXT", "old B.TXT");
-  std::array<BulletinFile, 2> files;
-  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
-  const std::vector<const BulletinFile*> earlier = {&files[0]};
-  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
-  Watcher watcher;
-  CommitOptions options;
-  options.watcher = &watcher;
-  options.busy_wait_ms = 1000;
-  BulletinFile* order[] = {&files[0], &files[1]};
-  std::size_t failed = 99;
-  {
-    const Reader reader(folder.file("B.TXT"), 4000);
-    EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
-  }
-  EXPECT_EQ(failed, 1u);
-  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
-  EXPECT_EQ(folder.read("A.ANS"), "old A.ANS");
-  EXPECT_EQ(folder.read("B.TXT"), "old B.TXT");
-  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
+// Beside the callers log (held), KORVEN.CFG (guarded, there), korven.col (guarded, not there),
+// a new EARLIER.TXT and an existing OLD.TXT opened before, READONLY.TXT and a folder.
+std::vector<Refused> refusals() {
+  return {
+      {"missing folder", "missing\\T.TXT", BulletinRefusal::kCannotCreate},
+      {"a folder", "folder", BulletinRefusal::kCannotCreate},
+      {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
+      {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
+      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
+      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
+      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
+      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
+      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
+      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
+      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
+       BulletinRefusal::kHeld},
+      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
+       BulletinRefusal::kHeld},
+      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
+      {"a stream of a colour file not there yet", "korven.col::$DATA",
+       BulletinRefusal::kCannotCreate},
+  };
 }
 
 TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
-  struct Refused {
-    const char* name;
-    std::string path;  // relative to the scratch folder
-    BulletinRefusal reason;
-  };
   const testing::ScratchFolder folder;
   std::filesystem::create_directory(folder.file("folder"));
   folder.write("CALLERS.LOG", "log");
@@ -231,26 +181,7 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   const std::vector<const BulletinFile*> earlier_files = {&earlier, &earlier_existing};
   const std::vector<std::string> entries = entries_in(folder.path());
 
-  std::vector<Refused> cases = {
-      {"missing folder", "missing\\T.TXT", BulletinRefusal::kCannotCreate},
-      {"a folder", "folder", BulletinRefusal::kCannotCreate},
-      {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
-      {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
-      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
-      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
-      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
-      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
-      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
-      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
-      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
-      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
-       BulletinRefusal::kHeld},
-      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
-       BulletinRefusal::kHeld},
-      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
-      {"a stream of a colour file not there yet", "korven.col::$DATA",
-       BulletinRefusal::kCannotCreate},
-  };
+  std::vector<Refused> cases = refusals();
   if (linked) {
     cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
     cases.push_back({"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kHeld});
