@@ -351,9 +351,13 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
       // The group the file system gave the temporary stays.
     }
   }
-  // A bulletin left at the temporary's 0600 would be one the board cannot show.
+  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
+  // one stays.
   const mode_t mode = exists ? status.st_mode & 07777 : 0666 & ~current_umask();
-  if (fchmod(file.fd, mode) != 0) {
+  struct stat made {};
+  if (fchmod(file.fd, mode) != 0 &&
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
     discard_bulletin_file(file);
     reset_bulletin_file(file);
     return refuse(kCannotCreate, refusal);
