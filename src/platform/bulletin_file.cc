@@ -124,7 +124,59 @@ std::size_t place_all(Commit& commit) {
   return files.size();
 }
 
+bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
+  refusal = reason;
+  return false;
+}
+
 }  // namespace
+
+bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal,
+                          BulletinSteps& steps) {
+  using enum BulletinRefusal;
+  reset_bulletin_file(file);
+  switch (steps.resolve(file, path)) {
+    case Found::kDevice:
+      return true;
+    case Found::kReadOnly:
+      return refuse(kReadOnly, refusal);
+    case Found::kUnusable:
+      return refuse(kCannotCreate, refusal);
+    case Found::kUnsafeLink:
+      return refuse(kUnsafeLink, refusal);
+    case Found::kFile:
+    case Found::kNewFile:
+      break;
+  }
+  if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
+  for (const char* other : guarded.paths) {
+    if (other != nullptr && steps.leads_to_target(file, other)) return refuse(kHeld, refusal);
+  }
+  for (const BulletinFile* other : earlier) {
+    if (other != nullptr && committable(*other) &&
+        (same_file(file.target, other->target) || steps.same_place(file, *other))) {
+      return refuse(kHeld, refusal);
+    }
+  }
+  switch (steps.make_temporary(file)) {
+    case Made::kTemporary:
+      break;
+    case Made::kNoRoom:
+      // A folder that takes no temporary: an existing bulletin is written over in place.
+      if (file.target.known && steps.open_in_place(file)) return true;
+      [[fallthrough]];
+    case Made::kFailed:
+      reset_bulletin_file(file);
+      return refuse(kCannotCreate, refusal);
+  }
+  if (steps.keep_permissions(file) != StepOutcome::kDone) {
+    steps.discard(file);
+    reset_bulletin_file(file);
+    return refuse(kCannotCreate, refusal);
+  }
+  return true;
+}
 
 void reset_bulletin_file(BulletinFile& file) {
   file.kind = BulletinKind::kNone;
@@ -132,6 +184,9 @@ void reset_bulletin_file(BulletinFile& file) {
   file.target_path[0] = '\0';
   file.temporary_path[0] = '\0';
   file.target = FileIdentity{};
+  file.mode = 0;
+  file.owner = 0;
+  file.group = 0;
   file.stream = nullptr;
   file.previous_size = 0;
   file.previous_kept = false;

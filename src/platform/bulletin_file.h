@@ -37,6 +37,11 @@ struct BulletinFile {
   std::array<char, kPathRoom> target_path{};     // the file that is replaced, links followed
   std::array<char, kPathRoom> temporary_path{};  // "" while the temporary has no name
   FileIdentity target;  // the existing target; not known when the bulletin is a new file
+  // The existing target's permissions, for its replacement: mode, owner and group on POSIX,
+  // attributes on Windows.
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
   // kInPlace: what the run writes, and the old content to put back when the commit fails.
   const OutStream* stream = nullptr;
   std::array<char, kBulletinRoom> content{};
@@ -69,12 +74,6 @@ inline constexpr std::size_t kMaxBulletins = 8;
 // as far as they were written.
 void reset_bulletin_file(BulletinFile& file);
 
-// Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
-// when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
-// this one. False, with the reason in `refusal`, when it cannot be opened.
-bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal);
-
 // Points stream at the bulletin's open file (or its memory).
 void attach_bulletin_stream(BulletinFile& file, OutStream& stream);
 
@@ -89,10 +88,38 @@ enum class StepOutcome : unsigned char {
   kBusy,  // another program has the file open so that it cannot be replaced now; may pass
 };
 
-// The steps of one system that a commit is made of (bulletin_transaction.cc orders them and
-// undoes them). Every step says how it went; none may be assumed to have worked.
+// What a bulletin's path leads to.
+enum class Found : unsigned char {
+  kFile,        // an existing regular file, which may be written
+  kNewFile,     // nothing yet, in a folder that exists
+  kDevice,      // a device, a pipe or a descriptor of the process: opened, to be written directly
+  kReadOnly,    // an existing file without write permission
+  kUnusable,    // a folder, a missing folder, a path that cannot name a file
+  kUnsafeLink,  // a link in a shared folder that is not to be followed
+};
+
+// How making a temporary beside the target went.
+enum class Made : unsigned char { kTemporary, kNoRoom, kFailed };
+
+// The steps of one system that bulletins are made of: bulletin_file.cc checks each bulletin
+// and orders the steps of the commit, undoing them where it fails. Every step says how it went;
+// none may be assumed to have worked.
 class BulletinSteps {
  public:
+  // Where path leads: target_path (links followed) and, for an existing file, target and its
+  // permissions; a device is opened.
+  virtual Found resolve(BulletinFile& file, const char* path) = 0;
+  // Whether path leads to the bulletin's target: the same file, or the same place for a file
+  // that is not there yet.
+  virtual bool leads_to_target(const BulletinFile& file, const char* path) = 0;
+  // Whether two targets are one place by their names, as the file system compares them.
+  virtual bool same_place(const BulletinFile& file, const BulletinFile& other) = 0;
+  // Opens a temporary beside the target (kind kFile); kNoRoom where the folder takes none.
+  virtual Made make_temporary(BulletinFile& file) = 0;
+  // Opens the existing target itself, its old content kept (kind kInPlace).
+  virtual bool open_in_place(BulletinFile& file) = 0;
+  // Gives the temporary the permissions of the file it replaces, or of a new file.
+  virtual StepOutcome keep_permissions(BulletinFile& file) = 0;
   // The temporary's data on the disk, and writing to it ended.
   virtual StepOutcome flush(BulletinFile& file) = 0;
   // Which file is at the target now (not known: none, or it cannot be looked at).
@@ -125,6 +152,13 @@ class BulletinSteps {
 
 // The steps on this system's disk.
 BulletinSteps& disk_bulletin_steps();
+
+// Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
+// when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
+// this one. False, with the reason in `refusal`, when it cannot be opened.
+bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal,
+                          BulletinSteps& steps = disk_bulletin_steps());
 
 // Told when a commit begins to wait for a bulletin that another program holds open.
 class CommitWatcher {

@@ -25,26 +25,14 @@ namespace korven::platform {
 
 namespace {
 
-// Whether the bulletin's target is one of the guarded paths: the same file, or the same place
-// for a file that is not there yet.
-bool is_guarded(const BulletinFile& file, std::span<const char* const> paths) {
-  for (const char* path : paths) {
-    if (path == nullptr) continue;
-    if (same_file(file.target, identity_of_path(path))) return true;
-    std::array<char, kPathRoom> resolved{};
-    int descriptor = -1;
-    if (resolve_target(path, resolved, descriptor) == Resolved::kPath &&
-        std::strcmp(resolved.data(), file.target_path.data()) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool same_target(const BulletinFile& file, const BulletinFile& other) {
-  if (other.kind != BulletinKind::kFile && other.kind != BulletinKind::kInPlace) return false;
-  if (same_file(file.target, other.target)) return true;
-  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+// Whether path leads to the bulletin's target: the same file, or the same place for a file that
+// is not there yet.
+bool leads_to(const BulletinFile& file, const char* path) {
+  if (same_file(file.target, identity_of_path(path))) return true;
+  std::array<char, kPathRoom> resolved{};
+  int descriptor = -1;
+  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
+         std::strcmp(resolved.data(), file.target_path.data()) == 0;
 }
 
 bool open_device(BulletinFile& file, const char* path) {
@@ -68,11 +56,6 @@ mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
-  refusal = reason;
-  return false;
 }
 
 // The folder of the target, as a text of its own.
@@ -151,7 +134,7 @@ bool open_temporary(BulletinFile& file) {
 
 // The target itself, for a folder that takes no temporary: its old content is kept in memory so
 // that a failed commit can put it back.
-bool open_in_place(BulletinFile& file) {
+bool open_target_in_place(BulletinFile& file) {
   file.fd = open(file.target_path.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (file.fd < 0) return false;
   std::size_t got = 0;
@@ -238,12 +221,79 @@ StepOutcome place_temporary(BulletinFile& file) {
   return StepOutcome::kDone;
 }
 
+// Where path leads, links followed by resolve_target; a device or a descriptor is opened.
+Found resolve_bulletin(BulletinFile& file, const char* path) {
+  int descriptor = -1;
+  switch (resolve_target(path, file.target_path, descriptor)) {
+    case Resolved::kDescriptor:
+      return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+    case Resolved::kUnusable:
+      return Found::kUnusable;
+    case Resolved::kUnsafeLink:
+      return Found::kUnsafeLink;
+    case Resolved::kPath:
+      break;
+  }
+  struct stat status {};
+  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
+  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    return open_device(file, file.target_path.data()) ? Found::kDevice : Found::kUnusable;
+  }
+  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
+  file.target = identity_of_stat(status);
+  file.mode = status.st_mode & 07777;
+  file.owner = status.st_uid;
+  file.group = status.st_gid;
+  // Root may write anything; a file with no write bit at all stays refused as read-only.
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
+  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
+}
+
+// The replacement looks like the file it replaces; a new one like any file the sysop makes.
+StepOutcome keep_permissions_of(const BulletinFile& file) {
+  if (file.target.known) {
+    // Only root may give a file away; anyone else may still keep its group when a member.
+    if (fchown(file.fd, file.owner, file.group) != 0 &&
+        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
+      // The group the file system gave the temporary stays.
+    }
+  }
+  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
+  // one stays.
+  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
+  struct stat made {};
+  if (fchmod(file.fd, mode) != 0 &&
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
+    return StepOutcome::kFailed;
+  }
+  return StepOutcome::kDone;
+}
+
 StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
 
 // An anonymous temporary stays open after the flush: its descriptor is all there is to name it
 // by until it is placed.
 class PosixSteps final : public BulletinSteps {
  public:
+  Found resolve(BulletinFile& file, const char* path) override {
+    return resolve_bulletin(file, path);
+  }
+  bool leads_to_target(const BulletinFile& file, const char* path) override {
+    return leads_to(file, path);
+  }
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+  }
+  Made make_temporary(BulletinFile& file) override {
+    if (open_temporary(file)) {
+      file.kind = BulletinKind::kFile;
+      return Made::kTemporary;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
+  }
+  bool open_in_place(BulletinFile& file) override { return open_target_in_place(file); }
+  StepOutcome keep_permissions(BulletinFile& file) override { return keep_permissions_of(file); }
   StepOutcome flush(BulletinFile& file) override {
     if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
     if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
@@ -300,70 +350,6 @@ PosixSteps posix_steps;
 }  // namespace
 
 BulletinSteps& disk_bulletin_steps() { return posix_steps; }
-
-bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
-  using enum BulletinRefusal;
-  reset_bulletin_file(file);
-  int descriptor = -1;
-  switch (resolve_target(path, file.target_path, descriptor)) {
-    case Resolved::kDescriptor:
-      return open_descriptor(file, descriptor) || refuse(kCannotCreate, refusal);
-    case Resolved::kUnusable:
-      return refuse(kCannotCreate, refusal);
-    case Resolved::kUnsafeLink:
-      return refuse(kUnsafeLink, refusal);
-    case Resolved::kPath:
-      break;
-  }
-  struct stat status {};
-  const bool exists = stat(file.target_path.data(), &status) == 0;
-  if (exists && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-    return open_device(file, file.target_path.data()) || refuse(kCannotCreate, refusal);
-  }
-  if (exists && !S_ISREG(status.st_mode)) return refuse(kCannotCreate, refusal);
-  if (exists) {
-    file.target = identity_of_stat(status);
-    // Root may write anything; a file with no write bit at all stays refused as read-only.
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(kReadOnly, refusal);
-    if (access(file.target_path.data(), W_OK) != 0) return refuse(kReadOnly, refusal);
-    if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
-  }
-  if (is_guarded(file, guarded.paths)) return refuse(kHeld, refusal);
-  for (const BulletinFile* other : earlier) {
-    if (other != nullptr && same_target(file, *other)) return refuse(kHeld, refusal);
-  }
-
-  if (!open_temporary(file)) {
-    const bool no_room = errno == EACCES || errno == EPERM || errno == EROFS;
-    if (!exists || !no_room || !open_in_place(file)) {
-      reset_bulletin_file(file);
-      return refuse(kCannotCreate, refusal);
-    }
-    return true;
-  }
-  file.kind = BulletinKind::kFile;
-  // The replacement looks like the file it replaces; a new one like any file the sysop makes.
-  if (exists) {
-    // Only root may give a file away; anyone else may still keep its group when a member.
-    if (fchown(file.fd, status.st_uid, status.st_gid) != 0 &&
-        fchown(file.fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
-      // The group the file system gave the temporary stays.
-    }
-  }
-  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
-  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
-  // one stays.
-  const mode_t mode = exists ? status.st_mode & 07777 : 0666 & ~current_umask();
-  struct stat made {};
-  if (fchmod(file.fd, mode) != 0 &&
-      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
-    discard_bulletin_file(file);
-    reset_bulletin_file(file);
-    return refuse(kCannotCreate, refusal);
-  }
-  return true;
-}
 
 bool finish_bulletin_file(BulletinFile& file) {
   switch (file.kind) {

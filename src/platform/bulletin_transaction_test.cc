@@ -21,12 +21,22 @@
 namespace korven::platform {
 namespace {
 
-enum class Step { kFlush, kIdentity, kPlace, kRestore, kRemoveTarget, kRemoveTemporary, kWriteOver };
+enum class Step {
+  kFlush,
+  kIdentity,
+  kPlace,
+  kRestore,
+  kRemoveTarget,
+  kRemoveTemporary,
+  kWriteOver,
+  kMakeTemporary,
+  kKeepPermissions,
+};
 
 const char* name_of(Step step) {
   constexpr const char* kNames[] = {"flush",         "identity_at_target", "place",
                                     "restore",       "remove_target",      "remove_temporary",
-                                    "write_over"};
+                                    "write_over",    "make_temporary",     "keep_permissions"};
   return kNames[static_cast<int>(step)];
 }
 
@@ -47,6 +57,22 @@ class FailingSteps final : public BulletinSteps {
   std::vector<Call> calls;
   std::optional<Call> failed;
 
+  Found resolve(BulletinFile& file, const char* path) override {
+    return inner_.resolve(file, path);
+  }
+  bool leads_to_target(const BulletinFile& file, const char* path) override {
+    return inner_.leads_to_target(file, path);
+  }
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return inner_.same_place(file, other);
+  }
+  Made make_temporary(BulletinFile& file) override {
+    return fails(Step::kMakeTemporary, file) ? Made::kFailed : inner_.make_temporary(file);
+  }
+  bool open_in_place(BulletinFile& file) override { return inner_.open_in_place(file); }
+  StepOutcome keep_permissions(BulletinFile& file) override {
+    return step(Step::kKeepPermissions, file, [&] { return inner_.keep_permissions(file); });
+  }
   StepOutcome flush(BulletinFile& file) override {
     return step(Step::kFlush, file, [&] { return inner_.flush(file); });
   }
@@ -357,6 +383,29 @@ TEST_P(Transaction, RollbackLeavesWhatAnotherRunPutInPlaceMeanwhile) {
   EXPECT_EQ(board->read("B.TXT"), "other run's B.TXT");
   EXPECT_EQ(board->read("C.RIP"), "old C.RIP");
   EXPECT_EQ(board->names(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.RIP"}));
+}
+
+TEST_P(Transaction, AFailingCreationStepRefusesTheBulletinAndLeavesNothing) {
+  for (const bool existed : {false, true}) {
+    for (const Step step : {Step::kMakeTemporary, Step::kKeepPermissions}) {
+      SCOPED_TRACE(std::string(name_of(step)) + (existed ? ", over an old file" : ", new"));
+      const std::unique_ptr<Board> board = GetParam().make();
+      if (existed) board->write("T.ANS", "old");
+      const std::vector<std::string> before = board->names();
+      FailingSteps failing(board->steps());
+      failing.fail_step = step;
+      failing.fail_at = 1;
+      BulletinFile file;
+      BulletinRefusal refusal = BulletinRefusal::kHeld;
+      const std::string path = board->path("T.ANS");
+      EXPECT_FALSE(create_bulletin_file(file, path.c_str(), {}, {}, refusal, failing));
+      EXPECT_TRUE(failing.failed.has_value());
+      EXPECT_EQ(refusal, BulletinRefusal::kCannotCreate);
+      EXPECT_EQ(file.kind, BulletinKind::kNone);
+      EXPECT_EQ(board->names(), before);
+      EXPECT_EQ(board->read("T.ANS"), existed ? std::optional<std::string>("old") : std::nullopt);
+    }
+  }
 }
 
 TEST_P(Transaction, MoreBulletinsThanTheLimitAreRefusedWhole) {

@@ -38,11 +38,6 @@ bool in_closed_folder(const MemoryFileSystem& disk, std::string_view path) {
   return folder != nullptr && folder->kind == MemoryFileKind::kClosedFolder;
 }
 
-bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
-  refusal = reason;
-  return false;
-}
-
 StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
 
 // The old content of an in-place bulletin, as far as it fits.
@@ -82,47 +77,60 @@ bool MemoryFileSystem::create_bulletin(BulletinFile& file, const char* path,
                                        const GuardedFiles& guarded,
                                        std::span<const BulletinFile* const> earlier,
                                        BulletinRefusal& refusal) {
-  using enum BulletinRefusal;
-  reset_bulletin_file(file);
+  return create_bulletin_file(file, path, guarded, earlier, refusal, steps());
+}
+
+Found MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
   const std::string_view name = path;
   const MemoryFile* existing = find_memory_file(*this, name);
   if (name.empty() || name.size() >= file.target_path.size() || !folder_exists(*this, name) ||
       bulletin_count == bulletins.size()) {
-    return refuse(kCannotCreate, refusal);
+    return Found::kUnusable;
   }
   if (existing != nullptr && (existing->kind == MemoryFileKind::kFolder ||
                               existing->kind == MemoryFileKind::kClosedFolder)) {
-    return refuse(kCannotCreate, refusal);
+    return Found::kUnusable;
   }
   if (existing != nullptr && existing->kind == MemoryFileKind::kReadOnlyFile) {
-    return refuse(kReadOnly, refusal);
+    return Found::kReadOnly;
   }
-  file.target = identity_of(existing);
-  if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
-  for (const char* other : guarded.paths) {
-    if (other != nullptr && name == other) return refuse(kHeld, refusal);
-  }
-  for (const BulletinFile* other : earlier) {
-    if (other != nullptr &&
-        (other->kind == BulletinKind::kFile || other->kind == BulletinKind::kInPlace) &&
-        name == other->target_path.data()) {
-      return refuse(kHeld, refusal);
-    }
-  }
-  const bool in_place = in_closed_folder(*this, name);
-  if (in_place && existing == nullptr) return refuse(kCannotCreate, refusal);
-  if (in_place) keep_previous(file, existing->bytes);
   std::memcpy(file.target_path.data(), name.data(), name.size());
   file.target_path[name.size()] = '\0';
-  file.kind = in_place ? BulletinKind::kInPlace : BulletinKind::kFile;
+  file.target = identity_of(existing);
+  return existing != nullptr ? Found::kFile : Found::kNewFile;
+}
+
+bool MemoryFileSystem::leads_to_target(const BulletinFile& file, const char* path) {
+  return std::strcmp(file.target_path.data(), path) == 0;
+}
+
+bool MemoryFileSystem::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+}
+
+Made MemoryFileSystem::make_temporary(BulletinFile& file) {
+  if (in_closed_folder(*this, file.target_path.data())) return Made::kNoRoom;
+  start_bulletin(file, BulletinKind::kFile);
+  return Made::kTemporary;
+}
+
+bool MemoryFileSystem::open_in_place(BulletinFile& file) {
+  const MemoryFile* existing = find_memory_file(*this, file.target_path.data());
+  if (existing == nullptr) return false;
+  keep_previous(file, existing->bytes);
+  start_bulletin(file, BulletinKind::kInPlace);
+  return true;
+}
+
+void MemoryFileSystem::start_bulletin(BulletinFile& file, BulletinKind kind) {
+  file.kind = kind;
   file.fd = static_cast<int>(bulletin_count);
   MemoryBulletin& bulletin = bulletins[bulletin_count];
   bulletin = MemoryBulletin{};
-  bulletin.path.assign(name);
+  bulletin.path.assign(file.target_path.data());
   bulletin.room = bulletin_rooms[bulletin_count];
   bulletin.serial = next_serial++;
   ++bulletin_count;
-  return true;
 }
 
 MemoryBulletin* MemoryFileSystem::bulletin_of(const BulletinFile& file) {

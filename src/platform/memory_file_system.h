@@ -69,6 +69,12 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
   void discard_bulletin(BulletinFile& file) override;
 
  private:
+  Found resolve(BulletinFile& file, const char* path) override;
+  bool leads_to_target(const BulletinFile& file, const char* path) override;
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override;
+  Made make_temporary(BulletinFile& file) override;
+  bool open_in_place(BulletinFile& file) override;
+  StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }
   StepOutcome flush(BulletinFile& file) override;
   FileIdentity identity_at_target(const BulletinFile& file) override;
   StepOutcome place(BulletinFile& file) override;
@@ -81,6 +87,7 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
   void pause(std::uint32_t) override {}
   void discard(BulletinFile& file) override { discard_bulletin(file); }
   MemoryBulletin* bulletin_of(const BulletinFile& file);
+  void start_bulletin(BulletinFile& file, BulletinKind kind);
 };
 
 // Adds a file, or replaces the one of the same path; false when the table is full.
