@@ -46,11 +46,6 @@ void stop_commits() {
   }
 }
 
-bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
-  refusal = reason;
-  return false;
-}
-
 bool exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool wide_of(const char* utf8, std::span<wchar_t> out) { return utf8_to_wide(utf8, out); }
@@ -117,7 +112,7 @@ HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar
 
 // The target itself, for a folder that takes no new file: its old content is kept in memory so
 // that a failed commit can put it back.
-bool open_in_place(BulletinFile& file, const wchar_t* target) {
+bool open_target_in_place(BulletinFile& file, const wchar_t* target) {
   // Others may go on reading it (a board showing the bulletin), not writing it.
   const HANDLE handle = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -209,8 +204,86 @@ StepOutcome place_temporary(BulletinFile& file) {
   return is_busy(error) ? StepOutcome::kBusy : StepOutcome::kFailed;
 }
 
+// Where path leads: the file itself, symbolic links followed, for one that is there; for a new
+// file its folder's own name, so that each spelling of the folder is one. A device is opened.
+Found resolve_bulletin(BulletinFile& file, const char* path) {
+  wchar_t full[kWidePathRoom];
+  if (!system_path(path, full)) return Found::kUnusable;
+  if (starts_with(full, L"\\\\.\\")) {
+    return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+  }
+  // "NAME:stream" is a stream of the file NAME, which cannot be replaced on its own.
+  if (std::wcschr(name_part(full), L':') != nullptr) return Found::kUnusable;
+  wchar_t target[kWidePathRoom];
+  const HANDLE existing = open_existing(full);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (existing == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return Found::kUnusable;
+    place_of(full, target);
+  } else {
+    const DWORD type = GetFileType(existing);
+    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
+    const bool named = known && final_path_of(existing, target);
+    file.target = identity_of_handle(existing);
+    CloseHandle(existing);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+      return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+    }
+    if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Found::kUnusable;
+    }
+    if (!named) std::wcscpy(target, full);
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Found::kReadOnly;
+    // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
+    file.mode = information.dwFileAttributes &
+                (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  }
+  if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
+    return Found::kUnusable;
+  }
+  return file.target.known ? Found::kFile : Found::kNewFile;
+}
+
+Made make_temporary_beside(BulletinFile& file) {
+  wchar_t target[kWidePathRoom];
+  if (!wide_of(file.target_path.data(), target)) return Made::kFailed;
+  const DWORD attributes = file.mode != 0 ? file.mode : FILE_ATTRIBUTE_NORMAL;
+  wchar_t temporary[kWidePathRoom];
+  const HANDLE handle = create_temporary(target, attributes, temporary);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? Made::kNoRoom : Made::kFailed;
+  }
+  if (!wide_to_utf8(temporary, file.temporary_path)) {
+    CloseHandle(handle);
+    DeleteFileW(temporary);
+    return Made::kFailed;
+  }
+  if (!adopt_handle(file, handle, _O_WRONLY, BulletinKind::kFile)) {
+    DeleteFileW(temporary);
+    return Made::kFailed;
+  }
+  return Made::kTemporary;
+}
+
 class WindowsSteps final : public BulletinSteps {
  public:
+  Found resolve(BulletinFile& file, const char* path) override {
+    return resolve_bulletin(file, path);
+  }
+  bool leads_to_target(const BulletinFile& file, const char* path) override {
+    return leads_to(file, path);
+  }
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return same_target_name(file, other);
+  }
+  Made make_temporary(BulletinFile& file) override { return make_temporary_beside(file); }
+  bool open_in_place(BulletinFile& file) override {
+    wchar_t target[kWidePathRoom];
+    return wide_of(file.target_path.data(), target) && open_target_in_place(file, target);
+  }
+  // ReplaceFileW keeps the old file's security and attributes.
+  StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }
   StepOutcome flush(BulletinFile& file) override {
     const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
     const bool closed = _close(file.fd) == 0;
@@ -265,78 +338,6 @@ void remove_temporary(const BulletinFile& file) {
 }  // namespace
 
 BulletinSteps& disk_bulletin_steps() { return windows_steps; }
-
-bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
-  using enum BulletinRefusal;
-  reset_bulletin_file(file);
-  wchar_t full[kWidePathRoom];
-  if (!system_path(path, full)) return refuse(kCannotCreate, refusal);
-  if (starts_with(full, L"\\\\.\\")) return open_device(file, full) || refuse(kCannotCreate, refusal);
-  // "NAME:stream" is a stream of the file NAME, which cannot be replaced on its own.
-  if (std::wcschr(name_part(full), L':') != nullptr) return refuse(kCannotCreate, refusal);
-
-  wchar_t target[kWidePathRoom];
-  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  const HANDLE existing = open_existing(full);
-  if (existing == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return refuse(kCannotCreate, refusal);
-    // A new file: named as its folder is named, so that each spelling of the folder is one.
-    place_of(full, target);
-  } else {
-    const DWORD type = GetFileType(existing);
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
-    // The file itself, symbolic links followed, is what is replaced.
-    const bool named = known && final_path_of(existing, target);
-    file.target = identity_of_handle(existing);
-    CloseHandle(existing);
-    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
-      return open_device(file, full) || refuse(kCannotCreate, refusal);
-    }
-    if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return refuse(kCannotCreate, refusal);
-    }
-    if (!named) std::wcscpy(target, full);
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return refuse(kReadOnly, refusal);
-    }
-    if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
-    // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
-    attributes = information.dwFileAttributes &
-                 (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-  }
-  if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
-    return refuse(kCannotCreate, refusal);
-  }
-  if (is_guarded(file, target, guarded.paths)) return refuse(kHeld, refusal);
-  for (const BulletinFile* other : earlier) {
-    if (other != nullptr && same_target(file, *other)) return refuse(kHeld, refusal);
-  }
-
-  wchar_t temporary[kWidePathRoom];
-  const HANDLE handle = create_temporary(target, attributes, temporary);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const bool no_room = GetLastError() == ERROR_ACCESS_DENIED;
-    if (file.target.known && no_room && open_in_place(file, target)) return true;
-    reset_bulletin_file(file);
-    return refuse(kCannotCreate, refusal);
-  }
-  if (!wide_to_utf8(temporary, file.temporary_path)) {
-    CloseHandle(handle);
-    DeleteFileW(temporary);
-    reset_bulletin_file(file);
-    return refuse(kCannotCreate, refusal);
-  }
-  if (!adopt_handle(file, handle, _O_WRONLY, BulletinKind::kFile)) {
-    DeleteFileW(temporary);
-    reset_bulletin_file(file);
-    return refuse(kCannotCreate, refusal);
-  }
-  return true;
-}
 
 bool finish_bulletin_file(BulletinFile& file) {
   switch (file.kind) {

@@ -38,14 +38,11 @@ bool same_place(const wchar_t* a, const wchar_t* b) {
   return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
-bool same_target(const BulletinFile& file, const BulletinFile& other) {
-  if (other.kind != BulletinKind::kFile && other.kind != BulletinKind::kInPlace) return false;
-  if (same_file(file.target, other.target)) return true;
+bool same_target_name(const BulletinFile& file, const BulletinFile& other) {
   wchar_t mine[kWidePathRoom];
   wchar_t theirs[kWidePathRoom];
   return utf8_to_wide(file.target_path.data(), mine) &&
-         utf8_to_wide(other.target_path.data(), theirs) &&
-         same_place(mine, theirs);
+         utf8_to_wide(other.target_path.data(), theirs) && same_place(mine, theirs);
 }
 
 bool final_path_of(HANDLE handle, std::span<wchar_t> out) {
@@ -87,18 +84,17 @@ void place_of(const wchar_t* full, std::span<wchar_t> out) {
   CloseHandle(parent);
 }
 
-bool is_guarded(const BulletinFile& file, const wchar_t* target,
-                std::span<const char* const> paths) {
-  for (const char* path : paths) {
-    if (path == nullptr) continue;
-    if (same_file(file.target, identity_of_path(path))) return true;
-    wchar_t full[kWidePathRoom];
-    if (!system_path(path, full) || starts_with(full, L"\\\\.\\")) continue;
-    wchar_t place[kWidePathRoom];
-    place_of(full, place);
-    if (same_place(place, target)) return true;
+bool leads_to(const BulletinFile& file, const char* path) {
+  if (same_file(file.target, identity_of_path(path))) return true;
+  wchar_t full[kWidePathRoom];
+  wchar_t target[kWidePathRoom];
+  if (!system_path(path, full) || starts_with(full, L"\\\\.\\") ||
+      !utf8_to_wide(file.target_path.data(), target)) {
+    return false;
   }
-  return false;
+  wchar_t place[kWidePathRoom];
+  place_of(full, place);
+  return same_place(place, target);
 }
 
 HANDLE open_existing(const wchar_t* full) {

@@ -16,8 +16,8 @@ const wchar_t* name_part(const wchar_t* path);
 // Two system paths name the same place, without regard to case.
 bool same_place(const wchar_t* a, const wchar_t* b);
 
-// Whether two bulletins replace one file.
-bool same_target(const BulletinFile& file, const BulletinFile& other);
+// Whether two bulletins' targets are one place by their names.
+bool same_target_name(const BulletinFile& file, const BulletinFile& other);
 
 // The system's own name of what handle is open on: links and junctions followed, short (8.3)
 // names made long. False when it has none that fits.
@@ -27,10 +27,9 @@ bool final_path_of(HANDLE handle, std::span<wchar_t> out);
 // there, else that of its folder with the name added, else full as it stands.
 void place_of(const wchar_t* full, std::span<wchar_t> out);
 
-// Whether the bulletin's target is one of the guarded paths: the same file, or the same place
-// for a file that is not there yet.
-bool is_guarded(const BulletinFile& file, const wchar_t* target,
-                std::span<const char* const> paths);
+// Whether path leads to the bulletin's target: the same file, or the same place for a file
+// that is not there yet.
+bool leads_to(const BulletinFile& file, const char* path);
 
 // The file at full, opened to be looked at (INVALID_HANDLE_VALUE, with the reason in
 // GetLastError, when it cannot be). Its name is missing for an instant while another run
