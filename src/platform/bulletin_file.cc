@@ -1,6 +1,7 @@
-// The commit of a run's bulletins, the same on every system: the order of the steps, waiting
-// for a bulletin another program holds, and the undo of each step. The steps themselves are a
-// system's (BulletinSteps).
+// A run's bulletins, the same on every system: the checks that make a path a bulletin (guarded
+// files, twins, read-only files, the in-place fallback), and the commit: the order of its steps,
+// waiting for a bulletin another program holds, and the undo of each step. The steps themselves
+// are a system's (BulletinSteps).
 #include "platform/bulletin_file.h"
 
 #include <array>
