@@ -28,7 +28,7 @@ struct Commit {
   const CommitOptions& options;
   std::array<Placed, kMaxBulletins> placed{};
   std::array<FileIdentity, kMaxBulletins> ours{};  // the file each placed one put at its target
-  bool waiting = false;                            // the watcher was told once
+  std::size_t waiting_for = kMaxBulletins;          // the bulletin the watcher was told of
 };
 
 // Takes a step again while it is busy, for as long as the options allow.
@@ -38,8 +38,10 @@ StepOutcome patiently(Commit& commit, std::size_t index, Step step) {
   std::uint32_t waited = 0;
   const CommitOptions& options = commit.options;
   while (outcome == StepOutcome::kBusy && waited < options.busy_wait_ms) {
-    if (!commit.waiting && options.watcher != nullptr) options.watcher->waiting_for(index);
-    commit.waiting = true;
+    if (commit.waiting_for != index && options.watcher != nullptr) {
+      options.watcher->waiting_for(index);
+    }
+    commit.waiting_for = index;
     const std::uint32_t pause =
         options.busy_retry_ms < options.busy_wait_ms - waited ? options.busy_retry_ms
                                                               : options.busy_wait_ms - waited;

@@ -160,7 +160,8 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
                           std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal,
                           BulletinSteps& steps = disk_bulletin_steps());
 
-// Told when a commit begins to wait for a bulletin that another program holds open.
+// Told when a commit begins to wait for a bulletin that another program holds open (once for
+// each bulletin it waits for in turn).
 class CommitWatcher {
  public:
   virtual void waiting_for(std::size_t index) = 0;  // index in the commit's files

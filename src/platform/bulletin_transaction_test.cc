@@ -56,6 +56,10 @@ class FailingSteps final : public BulletinSteps {
   std::function<void()> when_failing;  // what happens meanwhile, at the failing call
   std::vector<Call> calls;
   std::optional<Call> failed;
+  // The first busy_for calls of busy_step are busy, as a file another program holds open.
+  std::optional<Step> busy_step;
+  int busy_for = 0;
+  std::uint32_t paused_ms = 0;  // the waits, which take no time here
 
   Found resolve(BulletinFile& file, const char* path) override {
     return inner_.resolve(file, path);
@@ -95,14 +99,15 @@ class FailingSteps final : public BulletinSteps {
       file.temporary_path[0] = '\0';
       return StepOutcome::kFailed;
     }
-    return inner_.remove_temporary(file);
+    return step(Step::kRemoveTemporary, file, [&] { return inner_.remove_temporary(file); },
+                false);
   }
   StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
     return step(Step::kWriteOver, file, [&] { return inner_.write_over(file, bytes); });
   }
   void hold_interrupts() override { inner_.hold_interrupts(); }
   void release_interrupts() override { inner_.release_interrupts(); }
-  void pause(std::uint32_t milliseconds) override { inner_.pause(milliseconds); }
+  void pause(std::uint32_t milliseconds) override { paused_ms += milliseconds; }
   void discard(BulletinFile& file) override { inner_.discard(file); }
 
  private:
@@ -116,8 +121,13 @@ class FailingSteps final : public BulletinSteps {
     return true;
   }
   template <typename Inner>
-  StepOutcome step(Step kind, BulletinFile& file, Inner inner) {
-    return fails(kind, file) ? StepOutcome::kFailed : inner();
+  StepOutcome step(Step kind, BulletinFile& file, Inner inner, bool may_fail = true) {
+    if (may_fail && fails(kind, file)) return StepOutcome::kFailed;
+    if (busy_step == kind && busy_for > 0) {
+      --busy_for;
+      return StepOutcome::kBusy;
+    }
+    return inner();
   }
 
   BulletinSteps& inner_;
@@ -404,6 +414,48 @@ TEST_P(Transaction, AFailingCreationStepRefusesTheBulletinAndLeavesNothing) {
       EXPECT_EQ(file.kind, BulletinKind::kNone);
       EXPECT_EQ(board->names(), before);
       EXPECT_EQ(board->read("T.ANS"), existed ? std::optional<std::string>("old") : std::nullopt);
+    }
+  }
+}
+
+class Watcher final : public CommitWatcher {
+ public:
+  void waiting_for(std::size_t index) override { told.push_back(index); }
+  std::vector<std::size_t> told;
+};
+
+TEST_P(Transaction, ABusyBulletinIsWaitedForWithinTheBound) {
+  struct Case {
+    Step busy_step;
+    int busy_for;  // calls that find it busy
+    bool committed;
+    std::size_t waited_for;
+  };
+  // A wait of 1000 ms, tried again every 250 ms: four more tries after the first.
+  // The old files replaced are removed last to first: C.RIP's first.
+  for (const Case& c : {Case{Step::kPlace, 4, true, 0}, Case{Step::kPlace, 5, false, 0},
+                        Case{Step::kRemoveTemporary, 2, true, 2}}) {
+    SCOPED_TRACE(std::string(name_of(c.busy_step)) + " busy " + std::to_string(c.busy_for));
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    FailingSteps failing(board->steps());
+    failing.busy_step = c.busy_step;
+    failing.busy_for = c.busy_for;
+    Watcher watcher;
+    CommitOptions options;
+    options.busy_wait_ms = 1000;
+    options.watcher = &watcher;
+    std::vector<BulletinFile*> all;
+    for (BulletinFile& file : run.files) all.push_back(&file);
+    std::size_t first_failed = 99;
+    EXPECT_EQ(commit_bulletin_files(all, first_failed, failing, options), c.committed);
+    EXPECT_EQ(watcher.told, std::vector<std::size_t>{c.waited_for});
+    EXPECT_LE(failing.paused_ms, 1000u);
+    if (c.committed) {
+      run.expect_new();
+    } else {
+      EXPECT_EQ(first_failed, 0u);
+      run.expect_old();
     }
   }
 }
