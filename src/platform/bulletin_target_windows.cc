@@ -101,9 +101,14 @@ HANDLE open_existing(const wchar_t* full) {
   for (int attempt = 0;; ++attempt) {
     const HANDLE handle = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return handle;
+    const DWORD error = GetLastError();
+    // A file being moved by another run may also be one whose deletion is pending.
+    if (handle != INVALID_HANDLE_VALUE ||
+        (error != ERROR_FILE_NOT_FOUND && error != ERROR_ACCESS_DENIED)) {
+      return handle;
+    }
     if (attempt == 50 || !being_replaced(full)) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
+      SetLastError(error);
       return handle;
     }
     Sleep(20);

@@ -32,9 +32,9 @@ void place_of(const wchar_t* full, std::span<wchar_t> out);
 bool leads_to(const BulletinFile& file, const char* path);
 
 // The file at full, opened to be looked at (INVALID_HANDLE_VALUE, with the reason in
-// GetLastError, when it cannot be). Its name is missing for an instant while another run
-// replaces it (between the two moves of ReplaceFileW): then it is looked for again, for up to a
-// second.
+// GetLastError, when it cannot be). Its name is missing, or its file not to be opened, for an
+// instant while another run replaces it (between the two moves of ReplaceFileW): then it is
+// looked for again, for up to a second.
 HANDLE open_existing(const wchar_t* full);
 
 }  // namespace korven::platform
