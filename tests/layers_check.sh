@@ -19,9 +19,6 @@ declare -A allowed=(
   [run]="platform analysis colour bulletin run"
 )
 os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+|sched|pty'
-# Realisations that ask the system from outside src/platform/os/ until their rewrite moves them
-# there.
-not_yet_in_os=" platform/bulletin_file_posix.cc platform/bulletin_file_windows.cc "
 # Tests of both kinds in one file, likewise until then.
 not_yet_split=" platform/bulletin_file_test.cc "
 
@@ -35,7 +32,7 @@ for layer in "${!allowed[@]}"; do
     [ -e "$file" ] || continue
     name=${file#"$src"/}
     in_os=0
-    [[ $name == platform/os/* || $not_yet_in_os == *" $name "* ]] && in_os=1
+    [[ $name == platform/os/* ]] && in_os=1
     if [[ $in_os -eq 0 && $name =~ _(posix|windows)\.(cc|h)$ ]]; then
       complain "$file" 1 "a realisation for one system outside platform/os/"
     fi

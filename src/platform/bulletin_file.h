@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/file_identity.h"
 #include "platform/out_stream.h"
@@ -35,6 +37,11 @@ struct BulletinFile {
   std::array<char, kPathRoom> target_path{};     // the file that is replaced, links followed
   std::array<char, kPathRoom> temporary_path{};  // "" while the temporary has no name
   FileIdentity target;  // the existing target; not known when the bulletin is a new file
+  // The existing target's permissions, for its replacement: mode, owner and group on POSIX,
+  // attributes on Windows.
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
   // kInPlace: what the run writes, and the old content to put back when the commit fails.
   const OutStream* stream = nullptr;
   std::array<char, kBulletinRoom> content{};
@@ -59,29 +66,126 @@ struct GuardedFiles {
   std::span<const char* const> paths;
 };
 
+// The most bulletins one commit takes, on every system; a commit of more fails before any is
+// placed.
+inline constexpr std::size_t kMaxBulletins = 8;
+
 // Makes file a closed bulletin again without touching its large buffers, which are only read
 // as far as they were written.
 void reset_bulletin_file(BulletinFile& file);
+
+// Points stream at the bulletin's open file (or its memory).
+void attach_bulletin_stream(BulletinFile& file, OutStream& stream);
+
+// Ends writing: a device is closed, an in-place bulletin checked for an overflow. A temporary
+// is flushed to the disk by the commit. False when the data did not reach its file.
+bool finish_bulletin_file(BulletinFile& file);
+
+// How one step of a commit went.
+enum class StepOutcome : unsigned char {
+  kDone,
+  kFailed,
+  kBusy,  // another program has the file open so that it cannot be replaced now; may pass
+};
+
+// What a bulletin's path leads to.
+enum class Found : unsigned char {
+  kFile,        // an existing regular file, which may be written
+  kNewFile,     // nothing yet, in a folder that exists
+  kDevice,      // a device, a pipe or a descriptor of the process: opened, to be written directly
+  kReadOnly,    // an existing file without write permission
+  kUnusable,    // a folder, a missing folder, a path that cannot name a file
+  kUnsafeLink,  // a link in a shared folder that is not to be followed
+};
+
+// How making a temporary beside the target went.
+enum class Made : unsigned char { kTemporary, kNoRoom, kFailed };
+
+// The steps of one system that bulletins are made of: bulletin_file.cc checks each bulletin
+// and orders the steps of the commit, undoing them where it fails. Every step says how it went;
+// none may be assumed to have worked.
+class BulletinSteps {
+ public:
+  // Where path leads: target_path (links followed) and, for an existing file, target and its
+  // permissions; a device is opened.
+  virtual Found resolve(BulletinFile& file, const char* path) = 0;
+  // Whether path leads to the bulletin's target: the same file, or the same place for a file
+  // that is not there yet.
+  virtual bool leads_to_target(const BulletinFile& file, const char* path) = 0;
+  // Whether two targets are one place by their names, as the file system compares them.
+  virtual bool same_place(const BulletinFile& file, const BulletinFile& other) = 0;
+  // Opens a temporary beside the target (kind kFile); kNoRoom where the folder takes none.
+  virtual Made make_temporary(BulletinFile& file) = 0;
+  // Opens the existing target itself, its old content kept (kind kInPlace).
+  virtual bool open_in_place(BulletinFile& file) = 0;
+  // Gives the temporary the permissions of the file it replaces, or of a new file.
+  virtual StepOutcome keep_permissions(BulletinFile& file) = 0;
+  // The temporary's data on the disk, and writing to it ended.
+  virtual StepOutcome flush(BulletinFile& file) = 0;
+  // Which file is at the target now (not known: none, or it cannot be looked at).
+  virtual FileIdentity identity_at_target(const BulletinFile& file) = 0;
+  // Puts the temporary at the target. Over an old file the old one goes to the temporary's
+  // name (temporary_path names it then); where there was none, temporary_path becomes "". On
+  // failure the target is as it was.
+  virtual StepOutcome place(BulletinFile& file) = 0;
+  // The old file at temporary_path back at the target, over the one placed; temporary_path
+  // becomes "".
+  virtual StepOutcome restore(BulletinFile& file) = 0;
+  // Removes the file at the target (a placed new one).
+  virtual StepOutcome remove_target(BulletinFile& file) = 0;
+  // Removes the file at temporary_path (an unplaced temporary, or an old file no more needed);
+  // temporary_path becomes "" unless the step is busy.
+  virtual StepOutcome remove_temporary(BulletinFile& file) = 0;
+  // Writes bytes over the whole of an in-place bulletin's file and flushes it to the disk.
+  virtual StepOutcome write_over(BulletinFile& file, std::string_view bytes) = 0;
+  // A commit is not interrupted by a signal or console event between these two.
+  virtual void hold_interrupts() = 0;
+  virtual void release_interrupts() = 0;
+  // Waits before a busy step is tried again.
+  virtual void pause(std::uint32_t milliseconds) = 0;
+  // As discard_bulletin_file, for a bulletin of these steps.
+  virtual void discard(BulletinFile& file) = 0;
+
+ protected:
+  ~BulletinSteps() = default;
+};
+
+// The steps on this system's disk.
+BulletinSteps& disk_bulletin_steps();
 
 // Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
 // when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
 // this one. False, with the reason in `refusal`, when it cannot be opened.
 bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal);
+                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal,
+                          BulletinSteps& steps = disk_bulletin_steps());
 
-// Points stream at the bulletin's open file (or its memory).
-void attach_bulletin_stream(BulletinFile& file, OutStream& stream);
+// Told when a commit begins to wait for a bulletin that another program holds open (once for
+// each bulletin it waits for in turn).
+class CommitWatcher {
+ public:
+  virtual void waiting_for(std::size_t index) = 0;  // index in the commit's files
 
-// Ends writing: the data is on the disk, a device is closed. The temporary is kept for
-// commit_bulletin_files. False when the data did not reach the disk.
-bool finish_bulletin_file(BulletinFile& file);
+ protected:
+  ~CommitWatcher() = default;
+};
+
+struct CommitOptions {
+  // How long a bulletin held open by another program (a caller reading it) is waited for.
+  std::uint32_t busy_wait_ms = 30000;
+  std::uint32_t busy_retry_ms = 250;
+  CommitWatcher* watcher = nullptr;
+};
 
 // Puts every finished bulletin of files in place of its target, all of them or none: when one
 // cannot be placed (a file that may not be replaced, a folder gone, a disk error), every target
 // already replaced gets its old file back and a target that did not exist before is removed
-// again. Then false, with the index of the one that failed in first_failed. Devices were
-// written already and count as placed. Signals wait until it is done.
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed);
+// again, each only while it is still the file this commit put there. Then false, with the
+// index of the one that failed in first_failed. Devices were written already and count as
+// placed. Signals wait until it is done. Every bulletin is closed afterwards.
+bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed,
+                           BulletinSteps& steps = disk_bulletin_steps(),
+                           const CommitOptions& options = {});
 
 // Closes the file and removes its temporary; the target stays as it was.
 void discard_bulletin_file(BulletinFile& file);

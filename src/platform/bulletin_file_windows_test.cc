@@ -102,7 +102,10 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     }
     BulletinFile* order[] = {&files[0], &files[1], &files[2]};
     std::size_t failed = 99;
-    EXPECT_FALSE(commit_bulletin_files(order, failed));
+    // Not waited for: BusyBulletin shows the wait.
+    CommitOptions no_wait;
+    no_wait.busy_wait_ms = 0;
+    EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), no_wait));
     EXPECT_EQ(failed, c.failing);
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
     for (std::size_t index = 0; index < names.size(); ++index) {
@@ -115,12 +118,38 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
   }
 }
 
-TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
-  struct Refused {
-    const char* name;
-    std::string path;  // relative to the scratch folder
-    BulletinRefusal reason;
+struct Refused {
+  const char* name;
+  std::string path;  // relative to the scratch folder
+  BulletinRefusal reason;
+};
+
+// Beside the callers log (held), KORVEN.CFG (guarded, there), korven.col (guarded, not there),
+// a new EARLIER.TXT and an existing OLD.TXT opened before, READONLY.TXT and a folder.
+std::vector<Refused> refusals() {
+  return {
+      {"missing folder", "missing\\T.TXT", BulletinRefusal::kCannotCreate},
+      {"a folder", "folder", BulletinRefusal::kCannotCreate},
+      {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
+      {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
+      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
+      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
+      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
+      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
+      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
+      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
+      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
+       BulletinRefusal::kHeld},
+      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
+       BulletinRefusal::kHeld},
+      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
+      {"a stream of a colour file not there yet", "korven.col::$DATA",
+       BulletinRefusal::kCannotCreate},
   };
+}
+
+TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   const testing::ScratchFolder folder;
   std::filesystem::create_directory(folder.file("folder"));
   folder.write("CALLERS.LOG", "log");
@@ -152,26 +181,7 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
   const std::vector<const BulletinFile*> earlier_files = {&earlier, &earlier_existing};
   const std::vector<std::string> entries = entries_in(folder.path());
 
-  std::vector<Refused> cases = {
-      {"missing folder", "missing\\T.TXT", BulletinRefusal::kCannotCreate},
-      {"a folder", "folder", BulletinRefusal::kCannotCreate},
-      {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
-      {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
-      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
-      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
-      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
-      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
-      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
-      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
-      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
-      {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
-       BulletinRefusal::kHeld},
-      {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
-       BulletinRefusal::kHeld},
-      {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
-      {"a stream of a colour file not there yet", "korven.col::$DATA",
-       BulletinRefusal::kCannotCreate},
-  };
+  std::vector<Refused> cases = refusals();
   if (linked) {
     cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
     cases.push_back({"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kHeld});

@@ -5,82 +5,54 @@
 
 namespace korven::platform {
 
-namespace {
-
-DosFileSystem& dos_of(void* context) { return *static_cast<DosFileSystem*>(context); }
-
-bool map(DosFileSystem& dos, const char* path) {
-  dos.last_result = map_dos_path(*dos.drives, {path, std::strlen(path)}, dos.mapped);
-  return dos.last_result == DosPathResult::kMapped;
+bool DosFileSystem::map(const char* path) {
+  last_result_ = map_dos_path(*drives_, {path, std::strlen(path)}, mapped_);
+  return last_result_ == DosPathResult::kMapped;
 }
 
-bool dos_open_input(void* context, InputStream& in, const char* path, std::span<char> buffer) {
-  DosFileSystem& dos = dos_of(context);
-  if (!map(dos, path)) {
+bool DosFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
+  if (!map(path)) {
     in = InputStream{};
     return false;
   }
-  return dos.host->open_input(dos.host->context, in, dos.mapped.c_str(), buffer);
+  return host_->open_input(in, mapped_.c_str(), buffer);
 }
 
-FileIdentity dos_identity_of_input(void* context, const InputStream& in) {
-  const FileSystem& host = *dos_of(context).host;
-  return host.identity_of_input(host.context, in);
+FileIdentity DosFileSystem::identity_of_input(const InputStream& in) {
+  return host_->identity_of_input(in);
 }
 
-bool dos_create_bulletin(void* context, BulletinFile& file, const char* path,
-                         const GuardedFiles& guarded,
-                         std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
-  DosFileSystem& dos = dos_of(context);
+bool DosFileSystem::create_bulletin(BulletinFile& file, const char* path,
+                                    const GuardedFiles& guarded,
+                                    std::span<const BulletinFile* const> earlier,
+                                    BulletinRefusal& refusal) {
   const std::size_t count = std::min(guarded.paths.size(), kMaxGuardedPaths);
   for (std::size_t index = 0; index < count; ++index) {
     const char* guarded_path = guarded.paths[index];
-    HostPath& mapped = dos.guarded_mapped[index];
-    const bool maps = map_dos_path(*dos.drives, {guarded_path, std::strlen(guarded_path)},
-                                   mapped) == DosPathResult::kMapped;
-    dos.guarded_paths[index] = maps ? mapped.c_str() : guarded_path;
+    HostPath& mapped = guarded_mapped_[index];
+    const bool maps = map_dos_path(*drives_, {guarded_path, std::strlen(guarded_path)}, mapped) ==
+                      DosPathResult::kMapped;
+    guarded_paths_[index] = maps ? mapped.c_str() : guarded_path;
   }
-  if (!map(dos, path)) {
+  if (!map(path)) {
     refusal = BulletinRefusal::kCannotCreate;
     return false;
   }
-  const GuardedFiles mapped_guarded{guarded.held, {dos.guarded_paths.data(), count}};
-  return dos.host->create_bulletin(dos.host->context, file, dos.mapped.c_str(), mapped_guarded,
-                                   earlier, refusal);
+  const GuardedFiles mapped_guarded{guarded.held, {guarded_paths_.data(), count}};
+  return host_->create_bulletin(file, mapped_.c_str(), mapped_guarded, earlier, refusal);
 }
 
-void dos_attach_bulletin_stream(void* context, BulletinFile& file, OutStream& stream) {
-  const FileSystem& host = *dos_of(context).host;
-  host.attach_bulletin_stream(host.context, file, stream);
+void DosFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
+  host_->attach_bulletin_stream(file, stream);
 }
 
-bool dos_finish_bulletin(void* context, BulletinFile& file) {
-  const FileSystem& host = *dos_of(context).host;
-  return host.finish_bulletin(host.context, file);
+bool DosFileSystem::finish_bulletin(BulletinFile& file) { return host_->finish_bulletin(file); }
+
+bool DosFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
+                                     std::size_t& first_failed, const CommitOptions& options) {
+  return host_->commit_bulletins(files, first_failed, options);
 }
 
-bool dos_commit_bulletins(void* context, std::span<BulletinFile* const> files,
-                          std::size_t& first_failed) {
-  const FileSystem& host = *dos_of(context).host;
-  return host.commit_bulletins(host.context, files, first_failed);
-}
-
-void dos_discard_bulletin(void* context, BulletinFile& file) {
-  const FileSystem& host = *dos_of(context).host;
-  host.discard_bulletin(host.context, file);
-}
-
-}  // namespace
-
-FileSystem dos_file_system(DosFileSystem& dos) {
-  return FileSystem{&dos,
-                    dos_open_input,
-                    dos_identity_of_input,
-                    dos_create_bulletin,
-                    dos_attach_bulletin_stream,
-                    dos_finish_bulletin,
-                    dos_commit_bulletins,
-                    dos_discard_bulletin};
-}
+void DosFileSystem::discard_bulletin(BulletinFile& file) { host_->discard_bulletin(file); }
 
 }  // namespace korven::platform

@@ -16,18 +16,39 @@ namespace korven::platform {
 // The most guarded paths a bulletin is created with (the colour file).
 inline constexpr std::size_t kMaxGuardedPaths = 2;
 
-struct DosFileSystem {
-  const FileSystem* host = nullptr;
-  const DriveTable* drives = nullptr;
-  HostPath mapped;  // the last path mapped; the file system below keeps its own copy
-  DosPathResult last_result = DosPathResult::kMapped;  // how mapping it ended
+// The host and the drives must outlive their use.
+class DosFileSystem final : public FileSystem {
+ public:
+  DosFileSystem() = default;
+  DosFileSystem(FileSystem& host, const DriveTable& drives) : host_(&host), drives_(&drives) {}
+
+  bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
+  FileIdentity identity_of_input(const InputStream& in) override;
+  bool create_bulletin(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+                       std::span<const BulletinFile* const> earlier,
+                       BulletinRefusal& refusal) override;
+  void attach_bulletin_stream(BulletinFile& file, OutStream& stream) override;
+  bool finish_bulletin(BulletinFile& file) override;
+  bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
+                        const CommitOptions& options) override;
+  void discard_bulletin(BulletinFile& file) override;
+
+  // The last path mapped, and how mapping it ended: for the final screen of a path that cannot
+  // be opened.
+  const HostPath& mapped() const { return mapped_; }
+  DosPathResult last_result() const { return last_result_; }
+
+ private:
+  bool map(const char* path);
+
+  FileSystem* host_ = nullptr;
+  const DriveTable* drives_ = nullptr;
+  HostPath mapped_;  // the last path mapped; the file system below keeps its own copy
+  DosPathResult last_result_ = DosPathResult::kMapped;
   // The guarded paths of the bulletin being created, DOS paths like the others: mapped where
   // they map, else as given.
-  std::array<HostPath, kMaxGuardedPaths> guarded_mapped;
-  std::array<const char*, kMaxGuardedPaths> guarded_paths{};
+  std::array<HostPath, kMaxGuardedPaths> guarded_mapped_;
+  std::array<const char*, kMaxGuardedPaths> guarded_paths_{};
 };
-
-// Operations on dos; it, its host and its drives must outlive their use.
-FileSystem dos_file_system(DosFileSystem& dos);
 
 }  // namespace korven::platform

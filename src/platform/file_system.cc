@@ -2,44 +2,37 @@
 
 namespace korven::platform {
 
-namespace {
-
-bool disk_open_input(void*, InputStream& in, const char* path, std::span<char> buffer) {
+bool DiskFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   return open_input_file(in, path, buffer);
 }
 
-FileIdentity disk_identity_of_input(void*, const InputStream& in) { return identity_of_fd(in.fd); }
+FileIdentity DiskFileSystem::identity_of_input(const InputStream& in) {
+  return identity_of_fd(in.fd);
+}
 
-bool disk_create_bulletin(void*, BulletinFile& file, const char* path,
-                          const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal) {
+bool DiskFileSystem::create_bulletin(BulletinFile& file, const char* path,
+                                     const GuardedFiles& guarded,
+                                     std::span<const BulletinFile* const> earlier,
+                                     BulletinRefusal& refusal) {
   return create_bulletin_file(file, path, guarded, earlier, refusal);
 }
 
-void disk_attach_bulletin_stream(void*, BulletinFile& file, OutStream& stream) {
-  attach_bulletin_stream(file, stream);
+void DiskFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
+  platform::attach_bulletin_stream(file, stream);
 }
 
-bool disk_finish_bulletin(void*, BulletinFile& file) { return finish_bulletin_file(file); }
+bool DiskFileSystem::finish_bulletin(BulletinFile& file) { return finish_bulletin_file(file); }
 
-bool disk_commit_bulletins(void*, std::span<BulletinFile* const> files,
-                           std::size_t& first_failed) {
-  return commit_bulletin_files(files, first_failed);
+bool DiskFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
+                                      std::size_t& first_failed, const CommitOptions& options) {
+  return commit_bulletin_files(files, first_failed, disk_bulletin_steps(), options);
 }
 
-void disk_discard_bulletin(void*, BulletinFile& file) { discard_bulletin_file(file); }
+void DiskFileSystem::discard_bulletin(BulletinFile& file) { discard_bulletin_file(file); }
 
-constexpr FileSystem kDisk{nullptr,
-                           disk_open_input,
-                           disk_identity_of_input,
-                           disk_create_bulletin,
-                           disk_attach_bulletin_stream,
-                           disk_finish_bulletin,
-                           disk_commit_bulletins,
-                           disk_discard_bulletin};
-
-}  // namespace
-
-const FileSystem& disk_file_system() { return kDisk; }
+FileSystem& disk_file_system() {
+  static DiskFileSystem disk;
+  return disk;
+}
 
 }  // namespace korven::platform

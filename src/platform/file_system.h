@@ -1,5 +1,6 @@
-// The files the run opens, creates and replaces, behind one table of operations: the real disk,
-// or a file system in memory so that whole runs can be tested and fuzzed without a disk.
+// The files the run opens, creates and replaces, behind one interface: the real disk, a file
+// system in memory so that whole runs can be tested and fuzzed without a disk, or a board's DOS
+// paths mapped onto another one.
 #pragma once
 
 #include <cstddef>
@@ -12,28 +13,45 @@
 
 namespace korven::platform {
 
-struct FileSystem {
-  void* context = nullptr;  // handed to every operation
+class FileSystem {
+ public:
   // Opens path for reading as open_input_file does. The stream is closed with close_input.
-  bool (*open_input)(void* context, InputStream& in, const char* path, std::span<char> buffer);
+  virtual bool open_input(InputStream& in, const char* path, std::span<char> buffer) = 0;
   // Which file an opened input is.
-  FileIdentity (*identity_of_input)(void* context, const InputStream& in);
+  virtual FileIdentity identity_of_input(const InputStream& in) = 0;
   // As create_bulletin_file.
-  bool (*create_bulletin)(void* context, BulletinFile& file, const char* path,
-                          const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal);
+  virtual bool create_bulletin(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+                               std::span<const BulletinFile* const> earlier,
+                               BulletinRefusal& refusal) = 0;
   // Points stream at the sink the created bulletin is written to.
-  void (*attach_bulletin_stream)(void* context, BulletinFile& file, OutStream& stream);
+  virtual void attach_bulletin_stream(BulletinFile& file, OutStream& stream) = 0;
   // As finish_bulletin_file, after the stream has been flushed.
-  bool (*finish_bulletin)(void* context, BulletinFile& file);
-  // As commit_bulletin_files.
-  bool (*commit_bulletins)(void* context, std::span<BulletinFile* const> files,
-                           std::size_t& first_failed);
+  virtual bool finish_bulletin(BulletinFile& file) = 0;
+  // As commit_bulletin_files, on this file system's steps.
+  virtual bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
+                                const CommitOptions& options) = 0;
   // As discard_bulletin_file.
-  void (*discard_bulletin)(void* context, BulletinFile& file);
+  virtual void discard_bulletin(BulletinFile& file) = 0;
+
+ protected:
+  ~FileSystem() = default;
 };
 
 // The operating system's files.
-const FileSystem& disk_file_system();
+class DiskFileSystem final : public FileSystem {
+ public:
+  bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
+  FileIdentity identity_of_input(const InputStream& in) override;
+  bool create_bulletin(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+                       std::span<const BulletinFile* const> earlier,
+                       BulletinRefusal& refusal) override;
+  void attach_bulletin_stream(BulletinFile& file, OutStream& stream) override;
+  bool finish_bulletin(BulletinFile& file) override;
+  bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
+                        const CommitOptions& options) override;
+  void discard_bulletin(BulletinFile& file) override;
+};
+
+FileSystem& disk_file_system();
 
 }  // namespace korven::platform

@@ -6,8 +6,6 @@ namespace korven::platform {
 
 namespace {
 
-MemoryFileSystem& disk_of(void* context) { return *static_cast<MemoryFileSystem*>(context); }
-
 std::size_t index_of(const MemoryFileSystem& disk, std::string_view path) {
   for (std::size_t index = 0; index < disk.file_count; ++index) {
     if (disk.files[index].path.view() == path) return index;
@@ -15,152 +13,229 @@ std::size_t index_of(const MemoryFileSystem& disk, std::string_view path) {
   return disk.files.size();
 }
 
-FileIdentity identity_of_index(const MemoryFileSystem& disk, std::size_t index) {
-  if (index >= disk.file_count) return {};
-  return FileIdentity{true, 0, index + 1};
+FileIdentity identity_of(const MemoryFile* file) {
+  if (file == nullptr) return {};
+  return FileIdentity{true, 0, file->serial};
+}
+
+// The folder a path is in: null for one at the top, which is always there.
+const MemoryFile* folder_of(const MemoryFileSystem& disk, std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return nullptr;
+  return find_memory_file(disk, path.substr(0, slash));
 }
 
 // A path in a folder needs the folder.
 bool folder_exists(const MemoryFileSystem& disk, std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return true;
-  const MemoryFile* folder = find_memory_file(disk, path.substr(0, slash));
-  return folder != nullptr && folder->kind == MemoryFileKind::kFolder;
+  if (path.rfind('/') == std::string_view::npos) return true;
+  const MemoryFile* folder = folder_of(disk, path);
+  return folder != nullptr &&
+         (folder->kind == MemoryFileKind::kFolder || folder->kind == MemoryFileKind::kClosedFolder);
 }
 
-bool memory_open_input(void* context, InputStream& in, const char* path, std::span<char> buffer) {
-  MemoryFileSystem& disk = disk_of(context);
+bool in_closed_folder(const MemoryFileSystem& disk, std::string_view path) {
+  const MemoryFile* folder = folder_of(disk, path);
+  return folder != nullptr && folder->kind == MemoryFileKind::kClosedFolder;
+}
+
+StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
+
+// The old content of an in-place bulletin, as far as it fits.
+void keep_previous(BulletinFile& file, std::span<const char> bytes) {
+  file.previous_kept = bytes.size() <= file.previous.size();
+  file.previous_size = file.previous_kept ? bytes.size() : file.previous.size();
+  if (file.previous_size != 0) std::memcpy(file.previous.data(), bytes.data(), file.previous_size);
+}
+
+}  // namespace
+
+bool MemoryFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   in = InputStream{};
-  const std::size_t index = index_of(disk, path);
-  if (index >= disk.file_count || disk.files[index].kind == MemoryFileKind::kFolder) return false;
-  open_input_memory(in, disk.files[index].bytes, buffer);
+  const std::size_t index = index_of(*this, path);
+  if (index >= file_count || files[index].kind == MemoryFileKind::kFolder ||
+      files[index].kind == MemoryFileKind::kClosedFolder) {
+    return false;
+  }
+  open_input_memory(in, files[index].bytes, buffer);
   std::size_t slot = 0;
-  while (slot < disk.opened_count && disk.opened[slot] != &in) ++slot;
-  if (slot == disk.opened.size()) return true;  // opened, but its identity stays unknown
-  if (slot == disk.opened_count) ++disk.opened_count;
-  disk.opened[slot] = &in;
-  disk.opened_file[slot] = index;
+  while (slot < opened_count && opened[slot] != &in) ++slot;
+  if (slot == opened.size()) return true;  // opened, but its identity stays unknown
+  if (slot == opened_count) ++opened_count;
+  opened[slot] = &in;
+  opened_identity[slot] = identity_of(&files[index]);
   return true;
 }
 
-FileIdentity memory_identity_of_input(void* context, const InputStream& in) {
-  const MemoryFileSystem& disk = disk_of(context);
-  for (std::size_t slot = 0; slot < disk.opened_count; ++slot) {
-    if (disk.opened[slot] == &in && in.open) return identity_of_index(disk, disk.opened_file[slot]);
+FileIdentity MemoryFileSystem::identity_of_input(const InputStream& in) {
+  for (std::size_t slot = 0; slot < opened_count; ++slot) {
+    if (opened[slot] == &in && in.open) return opened_identity[slot];
   }
   return {};
 }
 
-bool refuse(BulletinRefusal reason, BulletinRefusal& refusal) {
-  refusal = reason;
-  return false;
+bool MemoryFileSystem::create_bulletin(BulletinFile& file, const char* path,
+                                       const GuardedFiles& guarded,
+                                       std::span<const BulletinFile* const> earlier,
+                                       BulletinRefusal& refusal) {
+  return create_bulletin_file(file, path, guarded, earlier, refusal, steps());
 }
 
-bool memory_create_bulletin(void* context, BulletinFile& file, const char* path,
-                            const GuardedFiles& guarded,
-                            std::span<const BulletinFile* const> earlier,
-                            BulletinRefusal& refusal) {
-  using enum BulletinRefusal;
-  MemoryFileSystem& disk = disk_of(context);
-  reset_bulletin_file(file);
+Found MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
   const std::string_view name = path;
-  const std::size_t index = index_of(disk, name);
-  const MemoryFile* existing = index < disk.file_count ? &disk.files[index] : nullptr;
-  if (name.empty() || name.size() >= file.target_path.size() || !folder_exists(disk, name) ||
-      disk.bulletin_count == disk.bulletins.size()) {
-    return refuse(kCannotCreate, refusal);
+  const MemoryFile* existing = find_memory_file(*this, name);
+  if (name.empty() || name.size() >= file.target_path.size() || !folder_exists(*this, name) ||
+      bulletin_count == bulletins.size()) {
+    return Found::kUnusable;
   }
-  if (existing != nullptr && existing->kind == MemoryFileKind::kFolder) {
-    return refuse(kCannotCreate, refusal);
+  if (existing != nullptr && (existing->kind == MemoryFileKind::kFolder ||
+                              existing->kind == MemoryFileKind::kClosedFolder)) {
+    return Found::kUnusable;
   }
   if (existing != nullptr && existing->kind == MemoryFileKind::kReadOnlyFile) {
-    return refuse(kReadOnly, refusal);
-  }
-  file.target = identity_of_index(disk, index);
-  if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
-  for (const char* other : guarded.paths) {
-    if (other != nullptr && name == other) return refuse(kHeld, refusal);
-  }
-  for (const BulletinFile* other : earlier) {
-    if (other != nullptr && other->kind == BulletinKind::kFile &&
-        name == other->target_path.data()) {
-      return refuse(kHeld, refusal);
-    }
+    return Found::kReadOnly;
   }
   std::memcpy(file.target_path.data(), name.data(), name.size());
   file.target_path[name.size()] = '\0';
-  file.kind = BulletinKind::kFile;
-  file.fd = static_cast<int>(disk.bulletin_count);
-  MemoryBulletin& bulletin = disk.bulletins[disk.bulletin_count];
-  bulletin = MemoryBulletin{};
-  bulletin.path.assign(name);
-  bulletin.room = disk.bulletin_rooms[disk.bulletin_count];
-  ++disk.bulletin_count;
+  file.target = identity_of(existing);
+  return existing != nullptr ? Found::kFile : Found::kNewFile;
+}
+
+bool MemoryFileSystem::leads_to_target(const BulletinFile& file, const char* path) {
+  return std::strcmp(file.target_path.data(), path) == 0;
+}
+
+bool MemoryFileSystem::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+}
+
+Made MemoryFileSystem::make_temporary(BulletinFile& file) {
+  if (in_closed_folder(*this, file.target_path.data())) return Made::kNoRoom;
+  start_bulletin(file, BulletinKind::kFile);
+  return Made::kTemporary;
+}
+
+bool MemoryFileSystem::open_in_place(BulletinFile& file) {
+  const MemoryFile* existing = find_memory_file(*this, file.target_path.data());
+  if (existing == nullptr) return false;
+  keep_previous(file, existing->bytes);
+  start_bulletin(file, BulletinKind::kInPlace);
   return true;
 }
 
-MemoryBulletin* bulletin_of(MemoryFileSystem& disk, const BulletinFile& file) {
-  if (file.kind != BulletinKind::kFile || file.fd < 0) return nullptr;
-  const auto slot = static_cast<std::size_t>(file.fd);
-  return slot < disk.bulletin_count ? &disk.bulletins[slot] : nullptr;
+void MemoryFileSystem::start_bulletin(BulletinFile& file, BulletinKind kind) {
+  file.kind = kind;
+  file.fd = static_cast<int>(bulletin_count);
+  MemoryBulletin& bulletin = bulletins[bulletin_count];
+  bulletin = MemoryBulletin{};
+  bulletin.path.assign(file.target_path.data());
+  bulletin.room = bulletin_rooms[bulletin_count];
+  bulletin.serial = next_serial++;
+  ++bulletin_count;
 }
 
-void memory_attach_bulletin_stream(void* context, BulletinFile& file, OutStream& stream) {
-  MemoryBulletin* bulletin = bulletin_of(disk_of(context), file);
-  attach_memory_out_stream(stream, bulletin != nullptr ? bulletin->room : std::span<char>());
+MemoryBulletin* MemoryFileSystem::bulletin_of(const BulletinFile& file) {
+  if ((file.kind != BulletinKind::kFile && file.kind != BulletinKind::kInPlace) || file.fd < 0) {
+    return nullptr;
+  }
+  const auto slot = static_cast<std::size_t>(file.fd);
+  return slot < bulletin_count ? &bulletins[slot] : nullptr;
+}
+
+void MemoryFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
+  MemoryBulletin* bulletin = bulletin_of(file);
+  if (file.kind == BulletinKind::kInPlace) {
+    platform::attach_bulletin_stream(file, stream);
+  } else {
+    attach_memory_out_stream(stream, bulletin != nullptr ? bulletin->room : std::span<char>());
+  }
   if (bulletin != nullptr) bulletin->stream = &stream;
 }
 
-bool memory_finish_bulletin(void* context, BulletinFile& file) {
-  MemoryBulletin* bulletin = bulletin_of(disk_of(context), file);
+bool MemoryFileSystem::finish_bulletin(BulletinFile& file) {
+  MemoryBulletin* bulletin = bulletin_of(file);
   if (bulletin != nullptr && bulletin->state == MemoryBulletinState::kOpen) {
     bulletin->state = MemoryBulletinState::kFinished;
   }
-  return true;
+  return file.kind != BulletinKind::kInPlace || file.stream == nullptr || !file.stream->failed;
 }
 
-// The finished bulletins become the files at their paths, all of them or none: a bulletin that
-// is not finished, or no room left in the table, fails before any is placed.
-bool memory_commit_bulletins(void* context, std::span<BulletinFile* const> files,
-                             std::size_t& first_failed) {
-  MemoryFileSystem& disk = disk_of(context);
-  std::size_t free_entries = disk.files.size() - disk.file_count;
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    MemoryBulletin* bulletin = bulletin_of(disk, *files[index]);
-    if (bulletin == nullptr) continue;  // not a file: nothing to place
-    bool placeable = bulletin->state == MemoryBulletinState::kFinished;
-    if (placeable && find_memory_file(disk, bulletin->path.view()) == nullptr) {
-      placeable = free_entries > 0;
-      if (placeable) --free_entries;
-    }
-    if (!placeable) {
-      first_failed = index;
-      for (BulletinFile* file : files) file->kind = BulletinKind::kNone;
-      return false;
-    }
-  }
-  for (BulletinFile* file : files) {
-    MemoryBulletin* bulletin = bulletin_of(disk, *file);
-    if (bulletin != nullptr) {
-      const std::string_view bytes =
-          bulletin->stream != nullptr ? memory_contents(*bulletin->stream) : std::string_view();
-      add_memory_file(disk, bulletin->path.view(), bytes);
-      bulletin->state = MemoryBulletinState::kCommitted;
-    }
-    file->kind = BulletinKind::kNone;
-  }
-  return true;
+bool MemoryFileSystem::commit_bulletins(std::span<BulletinFile* const> to_commit,
+                                        std::size_t& first_failed, const CommitOptions& options) {
+  return commit_bulletin_files(to_commit, first_failed, steps(), options);
 }
 
-void memory_discard_bulletin(void* context, BulletinFile& file) {
-  MemoryBulletin* bulletin = bulletin_of(disk_of(context), file);
+void MemoryFileSystem::discard_bulletin(BulletinFile& file) {
+  MemoryBulletin* bulletin = bulletin_of(file);
   if (bulletin != nullptr && bulletin->state != MemoryBulletinState::kCommitted) {
     bulletin->state = MemoryBulletinState::kDiscarded;
   }
   reset_bulletin_file(file);
 }
 
-}  // namespace
+// A bulletin that was not finished is not on the disk.
+StepOutcome MemoryFileSystem::flush(BulletinFile& file) {
+  const MemoryBulletin* bulletin = bulletin_of(file);
+  return outcome_of(bulletin != nullptr && bulletin->state == MemoryBulletinState::kFinished);
+}
+
+FileIdentity MemoryFileSystem::identity_at_target(const BulletinFile& file) {
+  return identity_of(find_memory_file(*this, file.target_path.data()));
+}
+
+// The old file is kept in the bulletin; temporary_path then says that there is one.
+StepOutcome MemoryFileSystem::place(BulletinFile& file) {
+  MemoryBulletin* bulletin = bulletin_of(file);
+  if (bulletin == nullptr || bulletin->stream == nullptr) return StepOutcome::kFailed;
+  const std::string_view path = bulletin->path.view();
+  const std::size_t index = index_of(*this, path);
+  const bool existed = index < file_count;
+  if (existed) bulletin->old = files[index];
+  if (!add_memory_file(*this, path, memory_contents(*bulletin->stream))) {
+    return StepOutcome::kFailed;
+  }
+  files[index_of(*this, path)].serial = bulletin->serial;
+  bulletin->state = MemoryBulletinState::kCommitted;
+  std::memcpy(file.temporary_path.data(), "old", 4);
+  if (!existed) file.temporary_path[0] = '\0';
+  return StepOutcome::kDone;
+}
+
+StepOutcome MemoryFileSystem::restore(BulletinFile& file) {
+  MemoryBulletin* bulletin = bulletin_of(file);
+  if (bulletin == nullptr) return StepOutcome::kFailed;
+  const std::size_t index = index_of(*this, bulletin->path.view());
+  if (index == file_count) return StepOutcome::kFailed;
+  files[index] = bulletin->old;
+  bulletin->state = MemoryBulletinState::kFinished;
+  file.temporary_path[0] = '\0';
+  return StepOutcome::kDone;
+}
+
+StepOutcome MemoryFileSystem::remove_target(BulletinFile& file) {
+  MemoryBulletin* bulletin = bulletin_of(file);
+  if (bulletin == nullptr || !remove_memory_file(*this, bulletin->path.view())) {
+    return StepOutcome::kFailed;
+  }
+  bulletin->state = MemoryBulletinState::kFinished;
+  return StepOutcome::kDone;
+}
+
+StepOutcome MemoryFileSystem::remove_temporary(BulletinFile& file) {
+  file.temporary_path[0] = '\0';
+  return StepOutcome::kDone;
+}
+
+// The new content goes to the bulletin's room, which the file then is.
+StepOutcome MemoryFileSystem::write_over(BulletinFile& file, std::string_view bytes) {
+  MemoryBulletin* bulletin = bulletin_of(file);
+  if (bulletin == nullptr || bytes.size() > bulletin->room.size()) return StepOutcome::kFailed;
+  const std::size_t index = index_of(*this, bulletin->path.view());
+  if (index == file_count) return StepOutcome::kFailed;
+  if (!bytes.empty()) std::memmove(bulletin->room.data(), bytes.data(), bytes.size());
+  files[index].bytes = bulletin->room.first(bytes.size());
+  bulletin->state = MemoryBulletinState::kCommitted;
+  return StepOutcome::kDone;
+}
 
 bool add_memory_file(MemoryFileSystem& disk, std::string_view path, std::span<const char> bytes,
                      MemoryFileKind kind) {
@@ -173,6 +248,7 @@ bool add_memory_file(MemoryFileSystem& disk, std::string_view path, std::span<co
   file.path.assign(path);
   file.bytes = bytes;
   file.kind = kind;
+  file.serial = disk.next_serial++;
   return true;
 }
 
@@ -181,15 +257,11 @@ const MemoryFile* find_memory_file(const MemoryFileSystem& disk, std::string_vie
   return index < disk.file_count ? &disk.files[index] : nullptr;
 }
 
-FileSystem memory_file_system(MemoryFileSystem& disk) {
-  return FileSystem{&disk,
-                    memory_open_input,
-                    memory_identity_of_input,
-                    memory_create_bulletin,
-                    memory_attach_bulletin_stream,
-                    memory_finish_bulletin,
-                    memory_commit_bulletins,
-                    memory_discard_bulletin};
+bool remove_memory_file(MemoryFileSystem& disk, std::string_view path) {
+  const std::size_t index = index_of(disk, path);
+  if (index >= disk.file_count) return false;
+  disk.files[index] = disk.files[--disk.file_count];
+  return true;
 }
 
 }  // namespace korven::platform

@@ -106,7 +106,7 @@ bool tell_dosbox_note(const char* path, std::size_t line_number, const DosboxRea
 // Takes the drives of a DOSBox configuration file, line by line, every line whole; a relative
 // folder in it is taken from the current folder, as DOSBox takes it from the one it was started
 // in. Only a regular file is opened: a FIFO or a device could keep the run waiting for ever.
-bool read_dosbox_file(const char* path, const platform::FileSystem& disk, ProgramStart& start) {
+bool read_dosbox_file(const char* path, platform::FileSystem& disk, ProgramStart& start) {
   std::uint64_t size = 0;
   const platform::HostFileKind kind = platform::host_file_kind(path, size);
   std::string_view refusal;
@@ -118,7 +118,7 @@ bool read_dosbox_file(const char* path, const platform::FileSystem& disk, Progra
   }
   FixedText<200> reason;
   if (refusal.empty() &&
-      !disk.open_input(disk.context, start.dosbox_file, path, start.dosbox_buffer)) {
+      !disk.open_input(start.dosbox_file, path, start.dosbox_buffer)) {
     reason = platform::reason_text(start.dosbox_file.open_failure);
     refusal = reason_or(reason, "not a readable file");
   }
@@ -187,7 +187,7 @@ bool map_given_drives(const CommandLine& command_line, platform::DriveTable& dri
 
 }  // namespace
 
-bool start_program(int argc, const char* const* argv, const platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
                    ProgramStart& start, int& exit_code) {
   exit_code = 1;
   const CommandLine command_line = parse_command_line(argc, argv);
@@ -225,10 +225,8 @@ bool start_program(int argc, const char* const* argv, const platform::FileSystem
   // Asked for DOS paths, the run never takes them as host paths, even when no mount was found:
   // a drive that is not mapped then cannot be opened.
   if (command_line.dosbox_file != nullptr || any_drive_given(command_line)) {
-    start.dos.host = &disk;
-    start.dos.drives = &start.drives;
-    start.dos_files = platform::dos_file_system(start.dos);
-    options.board_files = &start.dos_files;
+    start.dos = platform::DosFileSystem(disk, start.drives);
+    options.board_files = &start.dos;
     options.dos = &start.dos;
   }
   exit_code = 0;

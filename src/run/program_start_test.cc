@@ -38,7 +38,7 @@ TEST(RunOptions, SettingsFileIsReadApartFromTheFilesItNames) {
   std::string room(1 << 16, '\0');
   board_disk.bulletin_rooms[0] = room;
 
-  const platform::FileSystem board_files = platform::memory_file_system(board_disk);
+  platform::FileSystem& board_files = platform::memory_file_system(board_disk);
   RunOptions options;
   options.settings_path = "BOARD.CFG";
   options.board_files = &board_files;

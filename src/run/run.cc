@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "colour/colour_file.h"
 #include "platform/file_descriptor.h"
@@ -40,6 +41,10 @@ std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
   return {&outputs.ansi, &outputs.text, &outputs.rip, &outputs.html};
 }
 
+// Every bulletin of a run is committed in one transaction.
+static_assert(std::tuple_size_v<decltype(outputs_in_order(std::declval<OutputSet&>()))> <=
+              platform::kMaxBulletins);
+
 void hold(RunState& state, const platform::FileIdentity& identity) {
   if (identity.known && state.held_count < state.held.size()) {
     state.held[state.held_count++] = identity;
@@ -60,16 +65,20 @@ void write_sanitized(platform::Console& console, std::string_view data) {
   }
 }
 
+// Clears row 7 and puts the cursor where a line of visible characters is centred on it.
+void start_error_row(platform::Console& console, std::size_t visible) {
+  long column = 40 - static_cast<long>(visible / 2);
+  console_move(console, 1, kErrorRow);
+  console_clear_to_end_of_row(console);
+  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+}
+
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
 void show_failure(platform::Console& console, Failure failure, std::string_view path,
                   FileKind kind) {
   std::string_view verb = failure == Failure::kOpening ? "Opening" : "Writing";
   std::string_view word = kind == FileKind::kInput ? "Input" : "Output";
-  std::size_t visible = path.size() + word.size() + 41;
-  long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, kErrorRow);
-  console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  start_error_row(console, path.size() + word.size() + 41);
   console_write(console, "\aError ");
   console_write(console, verb);
   console_write(console, " ");
@@ -83,11 +92,7 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 void show_utf16_refusal(platform::Console& console, std::string_view path) {
   constexpr std::string_view kBefore = "Error Reading ";
   constexpr std::string_view kAfter = " file: it is UTF-16 text, save it as ANSI ...... Aborting!";
-  const std::size_t visible = kBefore.size() + path.size() + kAfter.size();
-  const long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, kErrorRow);
-  console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  start_error_row(console, kBefore.size() + path.size() + kAfter.size());
   console_write(console, "\a");
   console_write(console, kBefore);
   write_sanitized(console, path);
@@ -95,9 +100,33 @@ void show_utf16_refusal(platform::Console& console, std::string_view path) {
   console_write(console, "\a");
 }
 
+// While the commit waits for a bulletin that another program (a caller reading it) holds open,
+// row 7 says which one. The line stays, so that the screen of a run that waited says so; the
+// error line takes its place when the wait was in vain.
+class WaitingLine final : public platform::CommitWatcher {
+ public:
+  WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
+      : console_(console), outputs_(outputs) {}
+
+  void waiting_for(std::size_t index) override {
+    constexpr std::string_view kBefore = "Waiting for ";
+    constexpr std::string_view kAfter = ", which another program has open";
+    const std::string_view path = outputs_[index]->path;
+    start_error_row(console_, kBefore.size() + path.size() + kAfter.size());
+    console_write(console_, kBefore);
+    write_sanitized(console_, path);
+    console_write(console_, kAfter);
+    console_flush(console_);
+  }
+
+ private:
+  platform::Console& console_;
+  std::span<const OutputFile* const> outputs_;
+};
+
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
 // paths, else none does; a bulletin that could not be written whole makes it 1.
-int shut_down(RunState& state, const platform::FileSystem& files, int exit_code) {
+int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
   close_input(state.log);
   std::array<OutputFile*, 4> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
@@ -107,22 +136,24 @@ int shut_down(RunState& state, const platform::FileSystem& files, int exit_code)
   for (OutputFile* output : outputs) {
     if (!output->enabled) continue;
     bool written = flush_out_stream(output->stream);
-    if (!files.finish_bulletin(files.context, output->file)) written = false;
+    if (!files.finish_bulletin(output->file)) written = false;
     if (!written && failed == nullptr) failed = output;
     enabled_outputs[enabled_count] = output;
     enabled[enabled_count++] = &output->file;
   }
   std::size_t first_failed = 0;
+  WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
+  platform::CommitOptions commit;
+  commit.watcher = &waiting;
   if (exit_code == 0 && failed == nullptr &&
-      !files.commit_bulletins(files.context, std::span(enabled).first(enabled_count),
-                              first_failed)) {
+      !files.commit_bulletins(std::span(enabled).first(enabled_count), first_failed, commit)) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
     show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
   }
-  for (OutputFile* output : outputs) files.discard_bulletin(files.context, output->file);
+  for (OutputFile* output : outputs) files.discard_bulletin(output->file);
   console_finish(state.console);
   return exit_code;
 }
@@ -137,8 +168,8 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
                     const platform::DosFileSystem& dos) {
   using platform::DosPathResult;
   console_move(console, 1, kErrorRow + 2);
-  const std::string_view host = dos.mapped.view();
-  switch (dos.last_result) {
+  const std::string_view host = dos.mapped().view();
+  switch (dos.last_result()) {
     case DosPathResult::kMapped:
       console_write(console, "Host path tried: ");
       write_sanitized(console, host);
@@ -168,7 +199,7 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   }
 }
 
-int fail_open(RunState& state, const platform::FileSystem& files, std::string_view path,
+int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
               FileKind kind, const platform::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, path, kind);
   if (dos != nullptr && usable_path(path)) show_host_path(state.console, path, *dos);
@@ -191,12 +222,12 @@ void show_banner(platform::Console& console) {
   console_flush(console);
 }
 
-StepResult load_settings(RunState& state, const platform::FileSystem& files, const char* path) {
+StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
   platform::InputStream file;
-  if (!files.open_input(files.context, file, path, state.settings_buffer)) {
+  if (!files.open_input(file, path, state.settings_buffer)) {
     return open_failed(path, FileKind::kInput);
   }
-  hold(state, files.identity_of_input(files.context, file));
+  hold(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
   if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
     close_input(file);
@@ -207,19 +238,19 @@ StepResult load_settings(RunState& state, const platform::FileSystem& files, con
   return {};
 }
 
-StepResult open_callers_log(RunState& state, const platform::FileSystem& files) {
+StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
   if (!usable_path(path.view()) ||
-      !files.open_input(files.context, state.log, path.c_str(), state.log_buffer)) {
+      !files.open_input(state.log, path.c_str(), state.log_buffer)) {
     return open_failed(path.view(), FileKind::kInput);
   }
-  hold(state, files.identity_of_input(files.context, state.log));
+  hold(state, files.identity_of_input(state.log));
   return {};
 }
 
 // path is followed by a NUL.
-StepResult open_output(RunState& state, const platform::FileSystem& files, OutputFile& output,
+StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile& output,
                        std::string_view path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path)) return {};
@@ -230,17 +261,17 @@ StepResult open_output(RunState& state, const platform::FileSystem& files, Outpu
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
   const platform::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path) ||
-      !files.create_bulletin(files.context, output.file, path.data(), guarded, earlier,
+      !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
     return open_failed(path, FileKind::kOutput);
   }
-  files.attach_bulletin_stream(files.context, output.file, output.stream);
+  files.attach_bulletin_stream(output.file, output.stream);
   output.enabled = true;
   if (output.file.kind != platform::BulletinKind::kDevice) hold(state, output.file.target);
   return {};
 }
 
-StepResult open_outputs(RunState& state, const platform::FileSystem& files,
+StepResult open_outputs(RunState& state, platform::FileSystem& files,
                         const char* html_path) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
@@ -266,13 +297,13 @@ StepResult open_outputs(RunState& state, const platform::FileSystem& files,
 // The colour file, or null for the default scheme: also when it is one of the files this run
 // holds, as a bulletin holds its file without sharing. Its byte order mark is skipped; a file
 // saved as UTF-16 sets utf16 (and gives null).
-platform::InputStream* open_colour_file(RunState& state, const platform::FileSystem& files,
+platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& files,
                                         platform::InputStream& file, bool& utf16) {
   utf16 = false;
-  if (!files.open_input(files.context, file, colour::kColourFileName, state.colour_buffer)) {
+  if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
     return nullptr;
   }
-  if (platform::is_among(files.identity_of_input(files.context, file), held_files(state))) {
+  if (platform::is_among(files.identity_of_input(file), held_files(state))) {
     close_input(file);
     return nullptr;
   }
@@ -318,9 +349,9 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
                             outputs);
 }
 
-int run_on(RunState& state, const platform::FileSystem& settings_files,
+int run_on(RunState& state, platform::FileSystem& settings_files,
            const RunOptions& options) {
-  const platform::FileSystem& files =
+  platform::FileSystem& files =
       options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
   StepResult result = load_settings(state, settings_files, options.settings_path);

@@ -66,7 +66,7 @@ void make_bulletins(RunResults& results, platform::InputStream& log,
 // The run on files with the command line's options, showing on the started console of state;
 // state starts as a fresh RunState. The settings file is read from files. Returns the exit
 // code; the console is finished.
-int run_on(RunState& state, const platform::FileSystem& files, const RunOptions& options);
+int run_on(RunState& state, platform::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.
 int run_korven(int argc, char** argv);

@@ -5,14 +5,15 @@
 #include <windows.h>
 
 #include "platform/file_descriptor.h"
+#include "platform/os/windows_handle.h"
 
 namespace korven::platform {
-
-namespace {
 
 HANDLE handle_of(int fd) {
   return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
+
+namespace {
 
 constexpr std::size_t kLargestCall = 1u << 30;  // a DWORD count, with room to spare
 

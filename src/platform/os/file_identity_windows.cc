@@ -1,14 +1,12 @@
 // A file is its volume's serial number and its index on that volume: hard links and every
 // spelling of a path (case, "/" or "\", "." and "..", the \\?\ form) give the same pair.
-#include <io.h>
 #include <windows.h>
 
 #include "platform/file_identity.h"
+#include "platform/os/windows_handle.h"
 #include "platform/os/windows_path.h"
 
 namespace korven::platform {
-
-namespace {
 
 FileIdentity identity_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
@@ -21,11 +19,9 @@ FileIdentity identity_of_handle(HANDLE handle) {
   return FileIdentity{true, information.dwVolumeSerialNumber, index};
 }
 
-}  // namespace
-
 FileIdentity identity_of_fd(int fd) {
   if (fd < 0) return {};
-  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  return identity_of_handle(handle_of(fd));
 }
 
 FileIdentity identity_of_path(const char* path) {
@@ -33,8 +29,7 @@ FileIdentity identity_of_path(const char* path) {
   if (!system_path(path, wide)) return {};
   // No access asked for: the file's numbers are readable even when another program holds it.
   const HANDLE handle =
-      CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(wide, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   const FileIdentity identity = identity_of_handle(handle);
   CloseHandle(handle);

@@ -6,14 +6,14 @@
 
 
 #include "platform/read_at.h"
+#include "platform/os/windows_handle.h"
 
 namespace korven::platform {
 
 namespace {
 
-HANDLE handle_of(const InputStream& in) {
-  if (!in.open || in.fd < 0) return INVALID_HANDLE_VALUE;
-  return reinterpret_cast<HANDLE>(_get_osfhandle(in.fd));
+HANDLE stream_handle_of(const InputStream& in) {
+  return in.open ? handle_of(in.fd) : INVALID_HANDLE_VALUE;
 }
 
 constexpr DWORD kLargestCall = 1u << 30;
@@ -21,7 +21,7 @@ constexpr DWORD kLargestCall = 1u << 30;
 }  // namespace
 
 std::optional<std::uint64_t> regular_file_size(const InputStream& in) {
-  const HANDLE handle = handle_of(in);
+  const HANDLE handle = stream_handle_of(in);
   if (handle == INVALID_HANDLE_VALUE || in.exhausted || GetFileType(handle) != FILE_TYPE_DISK) {
     return std::nullopt;
   }
@@ -31,7 +31,7 @@ std::optional<std::uint64_t> regular_file_size(const InputStream& in) {
 }
 
 std::optional<std::uint64_t> input_offset(const InputStream& in) {
-  const HANDLE handle = handle_of(in);
+  const HANDLE handle = stream_handle_of(in);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER position{};
   if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT) || position.QuadPart < 0) {
@@ -41,7 +41,7 @@ std::optional<std::uint64_t> input_offset(const InputStream& in) {
 }
 
 bool input_seek(InputStream& in, std::uint64_t offset) {
-  const HANDLE handle = handle_of(in);
+  const HANDLE handle = stream_handle_of(in);
   if (handle == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
@@ -53,12 +53,11 @@ bool input_seek(InputStream& in, std::uint64_t offset) {
 
 std::optional<std::size_t> read_at(const InputStream& in, std::uint64_t offset,
                                    std::span<char> bytes) {
-  const HANDLE stream_handle = handle_of(in);
+  const HANDLE stream_handle = stream_handle_of(in);
   if (stream_handle == INVALID_HANDLE_VALUE) return std::nullopt;
   // Shared as the stream's own handle is: the board may be writing the log meanwhile. The
   // handle is this call's alone, so each read may move its position.
-  const HANDLE handle = ReOpenFile(stream_handle, GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  const HANDLE handle = ReOpenFile(stream_handle, GENERIC_READ, kShareAll, 0);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::size_t done = 0;
   bool failed = false;

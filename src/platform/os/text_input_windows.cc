@@ -4,6 +4,7 @@
 
 #include "platform/text_input.h"
 #include "platform/os/windows_error.h"
+#include "platform/os/windows_handle.h"
 #include "platform/os/windows_path.h"
 
 namespace korven::platform {
@@ -14,8 +15,8 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   if (!system_path(path, wide)) return false;
   // Shared for everything: the board may be writing the log, or replace it, while it is read.
   const HANDLE handle =
-      CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      CreateFileW(wide, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     in.open_failure = windows_reason();  // the reason a message about the file tells
     return false;

@@ -1,0 +1,347 @@
+// The commit of bulletins with its steps failing one at a time: on the memory file system and on
+// this system's disk, every step of every bulletin failed in turn leaves every bulletin old or
+// every one new, and a rollback never touches what another run has put in place meanwhile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bulletin_file.h"
+#include "platform/memory_file_system.h"
+#include "tests/support/bulletin_boards.h"
+
+namespace korven::platform {
+namespace {
+
+using test_boards::Board;
+using test_boards::BoardKind;
+using test_boards::BulletinRun;
+using test_boards::Call;
+using test_boards::DiskBoard;
+using test_boards::FailingSteps;
+using test_boards::MakeBoard;
+using test_boards::MemoryBoard;
+using test_boards::name_of;
+using test_boards::Step;
+
+class Transaction : public ::testing::TestWithParam<BoardKind> {};
+
+// The calls of a commit that goes well, or of one whose last placing fails.
+std::vector<Call> calls_of(const MakeBoard& make, bool last_place_fails) {
+  const std::unique_ptr<Board> board = make();
+  BulletinRun run(*board);
+  FailingSteps steps(board->steps());
+  if (last_place_fails) {
+    steps.fail_step = Step::kPlace;
+    steps.fail_at = 3;
+  }
+  std::size_t first_failed = 0;
+  run.commit(steps, first_failed);
+  return steps.calls;
+}
+
+// The nth call of each step in calls, once each: every failure a commit can meet.
+std::vector<std::pair<Step, int>> every_failure(const std::vector<Call>& calls) {
+  std::map<Step, int> seen;
+  std::vector<std::pair<Step, int>> failures;
+  for (const Call& call : calls) failures.emplace_back(call.step, ++seen[call.step]);
+  return failures;
+}
+
+TEST_P(Transaction, EveryFailingStepLeavesEveryBulletinOldOrEveryOneNew) {
+  const std::vector<Call> calls = calls_of(GetParam().make, false);
+  for (const Step must_be_taken : {Step::kFlush, Step::kPlace, Step::kIdentity}) {
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [&](const Call& call) { return call.step == must_be_taken; }),
+              3)
+        << name_of(must_be_taken) << " for every bulletin";
+  }
+  for (const auto& [step, nth] : every_failure(calls)) {
+    SCOPED_TRACE(std::string(name_of(step)) + " #" + std::to_string(nth));
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    FailingSteps failing(board->steps());
+    failing.fail_step = step;
+    failing.fail_at = nth;
+    std::size_t first_failed = 99;
+    const bool committed = run.commit(failing, first_failed);
+    ASSERT_TRUE(failing.failed.has_value());
+    if (step == Step::kRemoveTemporary) {
+      // The old file beside a bulletin already replaced could not go: the commit stands.
+      EXPECT_TRUE(committed);
+      run.expect_new();
+    } else {
+      EXPECT_FALSE(committed);
+      EXPECT_EQ(first_failed, run.index_of(failing.failed->target));
+      run.expect_old();
+    }
+  }
+}
+
+TEST_P(Transaction, EveryTemporaryIsFlushedBeforeAnyIsPlaced) {
+  const std::vector<Call> calls = calls_of(GetParam().make, false);
+  const auto first_place = std::find_if(calls.begin(), calls.end(),
+                                        [](const Call& call) { return call.step == Step::kPlace; });
+  EXPECT_EQ(std::count_if(calls.begin(), first_place,
+                          [](const Call& call) { return call.step == Step::kFlush; }),
+            3);
+}
+
+TEST_P(Transaction, AFailedUndoLosesNoOldBulletin) {
+  // The last placing fails; then each step of the undo fails in turn. The bulletin whose undo
+  // failed may keep its new content, but every other one is old.
+  for (const auto& [step, nth] : every_failure(calls_of(GetParam().make, true))) {
+    if (step != Step::kRestore && step != Step::kRemoveTarget &&
+        !(step == Step::kIdentity && nth > 2)) {
+      continue;
+    }
+    SCOPED_TRACE(std::string(name_of(step)) + " #" + std::to_string(nth));
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    FailingSteps failing(board->steps());
+    std::size_t first_failed = 99;
+    failing.fail_step = Step::kPlace;
+    failing.fail_at = 3;
+    failing.when_failing = [&] {
+      failing.fail_step = step;
+      failing.fail_at = nth;
+      failing.when_failing = nullptr;
+    };
+    EXPECT_FALSE(run.commit(failing, first_failed));
+    EXPECT_EQ(first_failed, 2u);
+    ASSERT_TRUE(failing.failed.has_value());
+    const std::size_t stuck = run.index_of(failing.failed->target);
+    ASSERT_LT(stuck, 2u);
+    const std::size_t other = 1 - stuck;
+    EXPECT_EQ(board->read(run.names[stuck]), "new " + run.names[stuck]);
+    EXPECT_EQ(board->read(run.names[other]),
+              other == 0 ? std::optional<std::string>("old A.ANS") : std::nullopt);
+    EXPECT_EQ(board->read("C.RIP"), "old C.RIP");
+  }
+}
+
+TEST_P(Transaction, RollbackLeavesWhatAnotherRunPutInPlaceMeanwhile) {
+  const std::unique_ptr<Board> board = GetParam().make();
+  BulletinRun run(*board);
+  FailingSteps failing(board->steps());
+  failing.fail_step = Step::kPlace;
+  failing.fail_at = 3;
+  // Another run puts its complete A.ANS (replaced here) and B.TXT (new here) in place while
+  // this one fails on C.RIP.
+  failing.when_failing = [&] {
+    board->write("A.ANS", "other run's A.ANS");
+    board->write("B.TXT", "other run's B.TXT");
+  };
+  std::size_t first_failed = 99;
+  EXPECT_FALSE(run.commit(failing, first_failed));
+  EXPECT_EQ(first_failed, 2u);
+  EXPECT_EQ(board->read("A.ANS"), "other run's A.ANS");
+  EXPECT_EQ(board->read("B.TXT"), "other run's B.TXT");
+  EXPECT_EQ(board->read("C.RIP"), "old C.RIP");
+  EXPECT_EQ(board->names(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.RIP"}));
+}
+
+TEST_P(Transaction, AFailingCreationStepRefusesTheBulletinAndLeavesNothing) {
+  for (const bool existed : {false, true}) {
+    for (const Step step : {Step::kMakeTemporary, Step::kKeepPermissions}) {
+      SCOPED_TRACE(std::string(name_of(step)) + (existed ? ", over an old file" : ", new"));
+      const std::unique_ptr<Board> board = GetParam().make();
+      if (existed) board->write("T.ANS", "old");
+      const std::vector<std::string> before = board->names();
+      FailingSteps failing(board->steps());
+      failing.fail_step = step;
+      failing.fail_at = 1;
+      BulletinFile file;
+      BulletinRefusal refusal = BulletinRefusal::kHeld;
+      const std::string path = board->path("T.ANS");
+      EXPECT_FALSE(create_bulletin_file(file, path.c_str(), {}, {}, refusal, failing));
+      EXPECT_TRUE(failing.failed.has_value());
+      EXPECT_EQ(refusal, BulletinRefusal::kCannotCreate);
+      EXPECT_EQ(file.kind, BulletinKind::kNone);
+      EXPECT_EQ(board->names(), before);
+      EXPECT_EQ(board->read("T.ANS"), existed ? std::optional<std::string>("old") : std::nullopt);
+    }
+  }
+}
+
+class Watcher final : public CommitWatcher {
+ public:
+  void waiting_for(std::size_t index) override { told.push_back(index); }
+  std::vector<std::size_t> told;
+};
+
+TEST_P(Transaction, ABusyBulletinIsWaitedForWithinTheBound) {
+  struct Case {
+    Step busy_step;
+    int busy_for;  // calls that find it busy
+    bool committed;
+    std::size_t waited_for;
+  };
+  // A wait of 1000 ms, tried again every 250 ms: four more tries after the first.
+  // The old files replaced are removed last to first: C.RIP's first.
+  for (const Case& c : {Case{Step::kPlace, 4, true, 0}, Case{Step::kPlace, 5, false, 0},
+                        Case{Step::kRemoveTemporary, 2, true, 2}}) {
+    SCOPED_TRACE(std::string(name_of(c.busy_step)) + " busy " + std::to_string(c.busy_for));
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    FailingSteps failing(board->steps());
+    failing.busy_step = c.busy_step;
+    failing.busy_for = c.busy_for;
+    Watcher watcher;
+    CommitOptions options;
+    options.busy_wait_ms = 1000;
+    options.watcher = &watcher;
+    std::vector<BulletinFile*> all;
+    for (BulletinFile& file : run.files) all.push_back(&file);
+    std::size_t first_failed = 99;
+    EXPECT_EQ(commit_bulletin_files(all, first_failed, failing, options), c.committed);
+    EXPECT_EQ(watcher.told, std::vector<std::size_t>{c.waited_for});
+    EXPECT_LE(failing.paused_ms, 1000u);
+    if (c.committed) {
+      run.expect_new();
+    } else {
+      EXPECT_EQ(first_failed, 0u);
+      run.expect_old();
+    }
+  }
+}
+
+TEST_P(Transaction, MoreBulletinsThanTheLimitAreRefusedWhole) {
+  const std::unique_ptr<Board> board = GetParam().make();
+  const std::vector<std::string> before = board->names();
+  // As many as one commit takes, then one more: a bulletin that is not a file.
+  std::array<BulletinFile, kMaxBulletins + 1> files;
+  std::array<OutStream, kMaxBulletins> streams;
+  std::vector<BulletinFile*> all;
+  for (std::size_t index = 0; index < kMaxBulletins; ++index) {
+    const std::string path = board->path("B" + std::to_string(index) + ".TXT");
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(board->files().create_bulletin(files[index], path.c_str(), {}, {}, refusal));
+    board->files().attach_bulletin_stream(files[index], streams[index]);
+    write_text(streams[index], "new");
+    ASSERT_TRUE(flush_out_stream(streams[index]));
+    ASSERT_TRUE(board->files().finish_bulletin(files[index]));
+    all.push_back(&files[index]);
+  }
+  all.push_back(&files[kMaxBulletins]);
+  std::size_t first_failed = 0;
+  EXPECT_FALSE(commit_bulletin_files(all, first_failed, board->steps()));
+  EXPECT_EQ(first_failed, kMaxBulletins);
+  EXPECT_EQ(board->names(), before);
+  for (BulletinFile& file : files) board->files().discard_bulletin(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, Transaction,
+    ::testing::Values(BoardKind{"memory", [] { return std::make_unique<MemoryBoard>(); }},
+                      BoardKind{"disk", [] { return std::make_unique<DiskBoard>(); }}),
+    [](const ::testing::TestParamInfo<BoardKind>& board) { return std::string(board.param.name); });
+
+TEST(Transaction, TheLimitTakesEveryBulletinOfARun) {
+  const std::unique_ptr<Board> board = std::make_unique<DiskBoard>();
+  std::array<BulletinFile, kMaxBulletins> files;
+  std::vector<BulletinFile*> all;
+  for (std::size_t index = 0; index < kMaxBulletins; ++index) {
+    const std::string path = board->path("B" + std::to_string(index) + ".TXT");
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(create_bulletin_file(files[index], path.c_str(), {}, {}, refusal));
+    ASSERT_TRUE(finish_bulletin_file(files[index]));
+    all.push_back(&files[index]);
+  }
+  std::size_t first_failed = 0;
+  EXPECT_TRUE(commit_bulletin_files(all, first_failed));
+  EXPECT_EQ(board->names().size(), kMaxBulletins);
+}
+
+// An in-place bulletin (its folder takes no temporary) cannot always be put back whole: its old
+// content is kept only up to 64 KiB. It is therefore written only once every other bulletin is
+// in place.
+TEST(Transaction, InPlaceBulletinsAreWrittenOnlyOnceTheOthersArePlaced) {
+  MemoryBoard board;
+  board.close_folder("closed");
+  const std::string large_old(kBulletinRoom + 1000, 'o');
+  board.write("closed/BIG.ANS", large_old);
+  board.write("OLD.TXT", "old OLD.TXT");
+  std::array<BulletinFile, 2> files;
+  std::array<OutStream, 2> streams;
+  const std::array<const char*, 2> paths = {"closed/BIG.ANS", "OLD.TXT"};
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    BulletinRefusal refusal{};
+    ASSERT_TRUE(board.files().create_bulletin(files[index], paths[index], {}, {}, refusal));
+    board.files().attach_bulletin_stream(files[index], streams[index]);
+    write_text(streams[index], "new");
+    ASSERT_TRUE(flush_out_stream(streams[index]));
+    ASSERT_TRUE(board.files().finish_bulletin(files[index]));
+  }
+  ASSERT_EQ(files[0].kind, BulletinKind::kInPlace);
+  ASSERT_FALSE(files[0].previous_kept);
+  FailingSteps failing(board.steps());
+  failing.fail_step = Step::kPlace;
+  failing.fail_at = 1;
+  std::vector<BulletinFile*> all = {&files[0], &files[1]};
+  std::size_t first_failed = 99;
+  EXPECT_FALSE(commit_bulletin_files(all, first_failed, failing));
+  EXPECT_EQ(first_failed, 1u);
+  EXPECT_EQ(board.read("closed/BIG.ANS"), large_old);
+  EXPECT_EQ(board.read("OLD.TXT"), "old OLD.TXT");
+  for (BulletinFile& file : files) board.files().discard_bulletin(file);
+}
+
+// With an in-place bulletin among them (its old content small enough to be kept), every call
+// failed in turn, write_over's among them, still leaves every bulletin old or every one new.
+TEST(Transaction, EveryFailingStepWithAnInPlaceBulletinLeavesAllOldOrAllNew) {
+  const auto commit = [](std::optional<Step> step, int nth, std::vector<Call>* calls) {
+    MemoryBoard board;
+    board.close_folder("closed");
+    board.write("closed/IN.ANS", "old IN.ANS");
+    board.write("OLD.TXT", "old OLD.TXT");
+    const std::array<const char*, 3> paths = {"closed/IN.ANS", "OLD.TXT", "NEW.RIP"};
+    std::array<BulletinFile, 3> files;
+    std::array<OutStream, 3> streams;
+    std::vector<BulletinFile*> all;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      BulletinRefusal refusal{};
+      std::vector<const BulletinFile*> earlier;
+      for (BulletinFile* file : all) earlier.push_back(file);
+      EXPECT_TRUE(board.files().create_bulletin(files[index], paths[index], {}, earlier, refusal));
+      board.files().attach_bulletin_stream(files[index], streams[index]);
+      write_text(streams[index], std::string("new ") + paths[index]);
+      EXPECT_TRUE(flush_out_stream(streams[index]));
+      EXPECT_TRUE(board.files().finish_bulletin(files[index]));
+      all.push_back(&files[index]);
+    }
+    EXPECT_EQ(files[0].kind, BulletinKind::kInPlace);
+    FailingSteps failing(board.steps());
+    failing.fail_step = step;
+    failing.fail_at = nth;
+    std::size_t first_failed = 99;
+    const bool committed = commit_bulletin_files(all, first_failed, failing);
+    if (calls != nullptr) *calls = failing.calls;
+    const bool all_new = board.read("closed/IN.ANS") == "new closed/IN.ANS" &&
+                         board.read("OLD.TXT") == "new OLD.TXT" &&
+                         board.read("NEW.RIP") == "new NEW.RIP";
+    const bool all_old = board.read("closed/IN.ANS") == "old IN.ANS" &&
+                         board.read("OLD.TXT") == "old OLD.TXT" && !board.read("NEW.RIP");
+    EXPECT_EQ(committed, all_new);
+    EXPECT_EQ(!committed, all_old);
+    for (BulletinFile& file : files) board.files().discard_bulletin(file);
+  };
+  std::vector<Call> calls;
+  commit(std::nullopt, 0, &calls);
+  std::map<Step, int> seen;
+  bool wrote_over = false;
+  for (const Call& call : calls) {
+    const int nth = ++seen[call.step];
+    wrote_over = wrote_over || call.step == Step::kWriteOver;
+    SCOPED_TRACE(std::string(name_of(call.step)) + " #" + std::to_string(nth));
+    commit(call.step, nth, nullptr);
+  }
+  EXPECT_TRUE(wrote_over);
+}
+
+}  // namespace
+}  // namespace korven::platform

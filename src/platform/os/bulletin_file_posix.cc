@@ -1,0 +1,386 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // O_TMPFILE, renameat2
+#endif
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/bulletin_file.h"
+#include "platform/os/bulletin_target_posix.h"
+#include "platform/os/file_identity_posix.h"
+
+namespace korven::platform {
+
+namespace {
+
+// Whether path leads to the bulletin's target: the same file, or the same place for a file that
+// is not there yet.
+bool leads_to(const BulletinFile& file, const char* path) {
+  if (same_file(file.target, identity_of_path(path))) return true;
+  std::array<char, kPathRoom> resolved{};
+  int descriptor = -1;
+  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
+         std::strcmp(resolved.data(), file.target_path.data()) == 0;
+}
+
+bool open_device(BulletinFile& file, const char* path) {
+  file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) return false;
+  file.kind = BulletinKind::kDevice;
+  return true;
+}
+
+// A descriptor the process already has is written through a copy of it, so that its offset
+// and its append mode (a `>>` redirection) are the ones the writes go by.
+bool open_descriptor(BulletinFile& file, int descriptor) {
+  if (descriptor < 0) return false;
+  file.fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  if (file.fd < 0) return false;
+  file.kind = BulletinKind::kDevice;
+  return true;
+}
+
+mode_t current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The folder of the target, as a text of its own.
+bool folder_of(const BulletinFile& file, std::span<char> out) {
+  std::string_view folder;
+  std::string_view name;
+  split_path(file.target_path.data(), folder, name);
+  return copy_text(folder, out);
+}
+
+// Whether this user may replace or remove the target's name: in a sticky folder only the
+// owner of the file or of the folder may (or root), elsewhere anyone who may write the folder.
+bool may_replace_target(const BulletinFile& file) {
+  std::array<char, kPathRoom> folder{};
+  struct stat folder_status {};
+  struct stat target_status {};
+  if (!folder_of(file, folder) || stat(folder.data(), &folder_status) != 0 ||
+      lstat(file.target_path.data(), &target_status) != 0) {
+    return false;
+  }
+  if ((folder_status.st_mode & S_ISVTX) == 0) return true;
+  const uid_t user = geteuid();
+  return user == 0 || user == folder_status.st_uid || user == target_status.st_uid;
+}
+
+// A name for a temporary beside the target that always fits the file-name limit: a dot, as
+// much of the target's name as fits, ".korven-" and six random characters.
+bool temporary_name(const BulletinFile& file, std::span<char> out) {
+  std::string_view folder;
+  std::string_view name;
+  split_path(file.target_path.data(), folder, name);
+  constexpr std::string_view kSuffix = ".korven-XXXXXX";
+  constexpr std::size_t kNameLimit = NAME_MAX;
+  const std::size_t kept = name.size() < kNameLimit - 1 - kSuffix.size()
+                               ? name.size()
+                               : kNameLimit - 1 - kSuffix.size();
+  std::array<char, NAME_MAX + 1> hidden{};
+  hidden[0] = '.';
+  std::memcpy(hidden.data() + 1, name.data(), kept);
+  std::memcpy(hidden.data() + 1 + kept, kSuffix.data(), kSuffix.size());
+  hidden[1 + kept + kSuffix.size()] = '\0';
+  return join_path(folder, hidden.data(), out);
+}
+
+// Fills the last six characters of a temporary's name ("XXXXXX") anew.
+void randomise_name(std::span<char> path) {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<std::uint64_t>(now.tv_nsec) ^
+            (static_cast<std::uint64_t>(getpid()) << 32) ^ 0x9E3779B97F4A7C15ULL;
+  }
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::size_t end = std::strlen(path.data());
+  for (std::size_t i = end - 6; i < end; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    path[i] = kLetters[state % kLetters.size()];
+  }
+}
+
+// Opens an anonymous temporary in the target's folder, else a named one.
+bool open_temporary(BulletinFile& file) {
+  std::array<char, kPathRoom> folder{};
+  if (!folder_of(file, folder)) return false;
+  file.fd = open(folder.data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (file.fd >= 0) return true;
+  if (!temporary_name(file, file.temporary_path)) return false;
+  file.fd = mkostemp(file.temporary_path.data(), O_CLOEXEC);
+  if (file.fd < 0) file.temporary_path[0] = '\0';
+  return file.fd >= 0;
+}
+
+// The target itself, for a folder that takes no temporary: its old content is kept in memory so
+// that a failed commit can put it back.
+bool open_target_in_place(BulletinFile& file) {
+  file.fd = open(file.target_path.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) return false;
+  std::size_t got = 0;
+  for (;;) {
+    ssize_t part = pread(file.fd, file.previous.data() + got, file.previous.size() - got,
+                         static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+    if (got == file.previous.size()) break;
+  }
+  struct stat status {};
+  file.previous_size = got;
+  file.previous_kept = fstat(file.fd, &status) == 0 && static_cast<std::size_t>(status.st_size) == got;
+  file.kind = BulletinKind::kInPlace;
+  return true;
+}
+
+// Writes bytes over the whole of fd and ends the file after them.
+bool write_whole(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t part = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return false;
+    done += static_cast<std::size_t>(part);
+  }
+  return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+}
+
+// Gives an anonymous temporary a name beside its target, so that it can be exchanged.
+bool name_temporary(BulletinFile& file) {
+  if (file.temporary_path[0] != '\0') return true;
+  if (!temporary_name(file, file.temporary_path)) return false;
+  std::array<char, 32> self{};
+  std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", file.fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    randomise_name(file.temporary_path);
+    // Root may link the descriptor itself; anyone may link it through /proc.
+    if (linkat(file.fd, "", AT_FDCWD, file.temporary_path.data(), AT_EMPTY_PATH) == 0) {
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    if (linkat(AT_FDCWD, self.data(), AT_FDCWD, file.temporary_path.data(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  file.temporary_path[0] = '\0';
+  return false;
+}
+
+// Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
+StepOutcome place_temporary(BulletinFile& file) {
+  if (!name_temporary(file)) return StepOutcome::kFailed;
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  const bool existed = file.target.known;
+  const unsigned mode = existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(), mode) ==
+      0) {
+    if (!existed) file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  if (errno != EINVAL || !existed) return StepOutcome::kFailed;
+  // A file system that cannot exchange: the old file keeps a second name, and the new one is
+  // renamed over it. Where the rename would be refused, that second name could not be removed
+  // either, so nothing is tried.
+  if (!may_replace_target(file)) return StepOutcome::kFailed;
+  std::array<char, kPathRoom> kept{};
+  if (!temporary_name(file, kept)) return StepOutcome::kFailed;
+  for (int attempt = 0;; ++attempt) {
+    randomise_name(kept);
+    if (link(file.target_path.data(), kept.data()) == 0) break;
+    if (errno != EEXIST || attempt == 100) return StepOutcome::kFailed;
+  }
+  if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
+    unlink(kept.data());
+    return StepOutcome::kFailed;
+  }
+  // The temporary's name is gone with the rename: the old file's second name takes its place.
+  copy_text(kept.data(), file.temporary_path);
+  return StepOutcome::kDone;
+}
+
+// Where path leads, links followed by resolve_target; a device or a descriptor is opened.
+Found resolve_bulletin(BulletinFile& file, const char* path) {
+  int descriptor = -1;
+  switch (resolve_target(path, file.target_path, descriptor)) {
+    case Resolved::kDescriptor:
+      return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+    case Resolved::kUnusable:
+      return Found::kUnusable;
+    case Resolved::kUnsafeLink:
+      return Found::kUnsafeLink;
+    case Resolved::kPath:
+      break;
+  }
+  struct stat status {};
+  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
+  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    return open_device(file, file.target_path.data()) ? Found::kDevice : Found::kUnusable;
+  }
+  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
+  file.target = identity_of_stat(status);
+  file.mode = status.st_mode & 07777;
+  file.owner = status.st_uid;
+  file.group = status.st_gid;
+  // Root may write anything; a file with no write bit at all stays refused as read-only.
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
+  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
+}
+
+// The replacement looks like the file it replaces; a new one like any file the sysop makes.
+StepOutcome keep_permissions_of(const BulletinFile& file) {
+  if (file.target.known) {
+    // Only root may give a file away; anyone else may still keep its group when a member.
+    if (fchown(file.fd, file.owner, file.group) != 0 &&
+        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
+      // The group the file system gave the temporary stays.
+    }
+  }
+  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
+  // one stays.
+  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
+  struct stat made {};
+  if (fchmod(file.fd, mode) != 0 &&
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
+    return StepOutcome::kFailed;
+  }
+  return StepOutcome::kDone;
+}
+
+StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
+
+// An anonymous temporary stays open after the flush: its descriptor is all there is to name it
+// by until it is placed.
+class PosixSteps final : public BulletinSteps {
+ public:
+  Found resolve(BulletinFile& file, const char* path) override {
+    return resolve_bulletin(file, path);
+  }
+  bool leads_to_target(const BulletinFile& file, const char* path) override {
+    return leads_to(file, path);
+  }
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+  }
+  Made make_temporary(BulletinFile& file) override {
+    if (open_temporary(file)) {
+      file.kind = BulletinKind::kFile;
+      return Made::kTemporary;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
+  }
+  bool open_in_place(BulletinFile& file) override { return open_target_in_place(file); }
+  StepOutcome keep_permissions(BulletinFile& file) override { return keep_permissions_of(file); }
+  StepOutcome flush(BulletinFile& file) override {
+    if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
+    if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
+    const bool closed = close(file.fd) == 0 || errno == EINTR;
+    file.fd = -1;
+    return outcome_of(closed);
+  }
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    struct stat status {};
+    return lstat(file.target_path.data(), &status) == 0 ? identity_of_stat(status)
+                                                        : FileIdentity{};
+  }
+  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
+  StepOutcome restore(BulletinFile& file) override {
+    if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
+      return StepOutcome::kFailed;
+    }
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  StepOutcome remove_target(BulletinFile& file) override {
+    return outcome_of(unlink(file.target_path.data()) == 0);
+  }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    const bool removed = unlink(file.temporary_path.data()) == 0;
+    file.temporary_path[0] = '\0';
+    return outcome_of(removed);
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    return outcome_of(write_whole(file.fd, bytes));
+  }
+  // A signal amid the commit would find some bulletins exchanged and others not.
+  void hold_interrupts() override {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  void release_interrupts() override { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
+  void pause(std::uint32_t milliseconds) override {
+    struct timespec wait {
+      static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
+    };
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t before_{};
+};
+
+PosixSteps posix_steps;
+
+}  // namespace
+
+BulletinSteps& disk_bulletin_steps() { return posix_steps; }
+
+bool finish_bulletin_file(BulletinFile& file) {
+  switch (file.kind) {
+    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kNone:
+      return true;
+    case BulletinKind::kInPlace:
+      return file.stream == nullptr || !file.stream->failed;
+    case BulletinKind::kDevice:
+      break;
+  }
+  if (file.fd < 0) return true;
+  bool written = close(file.fd) == 0 || errno == EINTR;
+  file.fd = -1;
+  return written;
+}
+
+void discard_bulletin_file(BulletinFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (file.kind == BulletinKind::kFile && file.temporary_path[0] != '\0') {
+    unlink(file.temporary_path.data());
+  }
+  file.temporary_path[0] = '\0';
+  file.kind = BulletinKind::kNone;
+}
+
+void remove_temporary_in_signal_handler(const BulletinFile& file) {
+  if (file.kind == BulletinKind::kFile && file.temporary_path[0] != '\0') {
+    unlink(file.temporary_path.data());
+  }
+}
+
+}  // namespace korven::platform

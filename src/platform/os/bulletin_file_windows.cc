@@ -1,0 +1,370 @@
+// Bulletins on Windows. A regular file is written to a new file beside it (CREATE_NEW, so never
+// someone else's) and put in place at the end: ReplaceFileW over an existing bulletin, which
+// keeps the old file's attributes, security and creation time and leaves the old file under a
+// backup name, which the commit (bulletin_file.cc) then takes as the temporary's; MoveFileExW
+// for a new one. A file another program holds open so that it cannot be replaced (a caller
+// reading the bulletin) makes a step busy, and the commit tries it again for a while. An
+// existing bulletin in a folder that takes no new file (its access list lets the user write the
+// file but not add one beside it) is kept in memory and written over the file at the end, its
+// old content kept to be written back should the commit fail. A device (NUL, CON,
+// COM1, a named pipe) is written directly.
+//
+// The paths kept in BulletinFile are the system's \\?\ paths in UTF-8.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/bulletin_file.h"
+#include "platform/os/bulletin_target_windows.h"
+#include "platform/file_descriptor.h"
+#include "platform/os/windows_error.h"
+#include "platform/os/windows_handle.h"
+#include "platform/os/windows_path.h"
+
+namespace korven::platform {
+
+namespace {
+
+constexpr std::wstring_view kBackupSuffix = L"-old";
+
+// The console control handler runs beside the run. It must not remove temporaries while they
+// are being put in place, and nothing may be put in place once it has started: a commit either
+// completes before the handler's clean-up or does not begin.
+enum : int { kIdle = 0, kCommitting = 1, kStopped = 2 };
+std::atomic<int> commit_state{kIdle};
+
+void stop_commits() {
+  for (;;) {
+    int expected = kIdle;
+    if (commit_state.compare_exchange_strong(expected, kStopped) || expected == kStopped) return;
+    Sleep(1);
+  }
+}
+
+bool exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool wide_of(const char* utf8, std::span<wchar_t> out) { return utf8_to_wide(utf8, out); }
+
+bool backup_of(const wchar_t* temporary, std::span<wchar_t> out) {
+  const std::size_t length = std::wcslen(temporary);
+  if (length + kBackupSuffix.size() + 1 > out.size()) return false;
+  std::wmemcpy(out.data(), temporary, length);
+  std::wmemcpy(out.data() + length, kBackupSuffix.data(), kBackupSuffix.size());
+  out[length + kBackupSuffix.size()] = L'\0';
+  return true;
+}
+
+// Gives handle to the C runtime as the bulletin's descriptor, opened for `access`; when it
+// takes none, the handle is closed.
+bool adopt_handle(BulletinFile& file, HANDLE handle, int access, BulletinKind kind) {
+  file.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), access | _O_BINARY);
+  if (file.fd < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  file.kind = kind;
+  return true;
+}
+
+bool open_device(BulletinFile& file, const wchar_t* path) {
+  // "\\.\CON" is not the console's screen on every Windows; "CONOUT$" is.
+  const wchar_t* name = _wcsicmp(path, L"\\\\.\\CON") == 0 ? L"CONOUT$" : path;
+  const HANDLE handle = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return adopt_handle(file, handle, _O_WRONLY, BulletinKind::kDevice);
+}
+
+// Creates the temporary beside target, named after it; the handle, or INVALID_HANDLE_VALUE.
+HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar_t> temporary) {
+  const std::size_t length = std::wcslen(target);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned tag = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                         static_cast<unsigned>(GetTickCount64()) ^ counter.fetch_add(1) << 20;
+    wchar_t suffix[32];
+    const int suffix_length = swprintf(suffix, 32, L".korven-%08x", tag);
+    if (suffix_length <= 0 ||
+        length + static_cast<std::size_t>(suffix_length) + kBackupSuffix.size() + 1 >
+            temporary.size()) {
+      return INVALID_HANDLE_VALUE;
+    }
+    std::wmemcpy(temporary.data(), target, length);
+    std::wmemcpy(temporary.data() + length, suffix, static_cast<std::size_t>(suffix_length) + 1);
+    // Shared for deleting: the interrupt handler removes it while the run still has it open.
+    const HANDLE handle = CreateFileW(temporary.data(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// The target itself, for a folder that takes no new file: its old content is kept in memory so
+// that a failed commit can put it back.
+bool open_target_in_place(BulletinFile& file, const wchar_t* target) {
+  // Others may go on reading it (a board showing the bulletin), not writing it.
+  const HANDLE handle = CreateFileW(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE ||
+      !adopt_handle(file, handle, _O_RDWR, BulletinKind::kInPlace)) {
+    return false;
+  }
+  const std::span<char> previous(file.previous);
+  std::size_t got = 0;
+  for (std::size_t part = 0;
+       got < previous.size() && (part = read_from_descriptor(file.fd, previous.subspan(got))) > 0;) {
+    got += part;
+  }
+  LARGE_INTEGER size{};
+  file.previous_size = got;
+  file.previous_kept = GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
+                       static_cast<std::uint64_t>(size.QuadPart) == got;
+  return true;
+}
+
+// Writes bytes over the whole of the open file and ends the file after them.
+bool write_whole(int fd, std::string_view bytes) {
+  const HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  return SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+         write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
+}
+
+// Another program has the file open without sharing its deletion, it is being deleted, or
+// another run is replacing it (ReplaceFileW moves the old file aside before it moves the new one
+// in, and the name is missing between the two).
+bool is_busy(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:  // a file whose deletion is pending
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+StepOutcome outcome_of(bool done) {
+  if (done) return StepOutcome::kDone;
+  return is_busy(GetLastError()) ? StepOutcome::kBusy : StepOutcome::kFailed;
+}
+
+struct Paths {
+  wchar_t target[kWidePathRoom];
+  wchar_t temporary[kWidePathRoom];
+  bool known = false;
+};
+
+Paths paths_of(const BulletinFile& file) {
+  Paths paths;
+  paths.known = wide_of(file.target_path.data(), paths.target) &&
+                wide_of(file.temporary_path.data(), paths.temporary);
+  return paths;
+}
+
+// Puts the finished temporary in place: moved to a target that was not there when the run
+// began, or exchanged with the old file, which keeps a backup name.
+StepOutcome place_temporary(BulletinFile& file) {
+  Paths paths = paths_of(file);
+  wchar_t backup[kWidePathRoom];
+  if (!paths.known || !backup_of(paths.temporary, backup)) return StepOutcome::kFailed;
+  if (!file.target.known) {
+    // Not over a file that appeared since the run began: that one is someone else's.
+    if (!MoveFileExW(paths.temporary, paths.target, MOVEFILE_WRITE_THROUGH)) {
+      return outcome_of(false);
+    }
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  if (ReplaceFileW(paths.target, paths.temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
+    return outcome_of(wide_to_utf8(backup, file.temporary_path));
+  }
+  const DWORD error = GetLastError();
+  // ReplaceFileW may fail after moving the old file to the backup name.
+  if (!exists(paths.target) && exists(backup)) {
+    MoveFileExW(backup, paths.target, MOVEFILE_WRITE_THROUGH);
+  }
+  DeleteFileW(backup);
+  return is_busy(error) ? StepOutcome::kBusy : StepOutcome::kFailed;
+}
+
+// Where path leads: the file itself, symbolic links followed, for one that is there; for a new
+// file its folder's own name, so that each spelling of the folder is one. A device is opened.
+Found resolve_bulletin(BulletinFile& file, const char* path) {
+  wchar_t full[kWidePathRoom];
+  if (!system_path(path, full)) return Found::kUnusable;
+  if (starts_with(full, L"\\\\.\\")) {
+    return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+  }
+  // "NAME:stream" is a stream of the file NAME, which cannot be replaced on its own.
+  if (std::wcschr(name_part(full), L':') != nullptr) return Found::kUnusable;
+  wchar_t target[kWidePathRoom];
+  const HANDLE existing = open_existing(full);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (existing == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return Found::kUnusable;
+    place_of(full, target);
+  } else {
+    const DWORD type = GetFileType(existing);
+    const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &information);
+    const bool named = known && final_path_of(existing, target);
+    file.target = identity_of_handle(existing);
+    CloseHandle(existing);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+      return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+    }
+    if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Found::kUnusable;
+    }
+    if (!named) std::wcscpy(target, full);
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Found::kReadOnly;
+    // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
+    file.mode = information.dwFileAttributes &
+                (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  }
+  if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
+    return Found::kUnusable;
+  }
+  return file.target.known ? Found::kFile : Found::kNewFile;
+}
+
+Made make_temporary_beside(BulletinFile& file) {
+  wchar_t target[kWidePathRoom];
+  if (!wide_of(file.target_path.data(), target)) return Made::kFailed;
+  const DWORD attributes = file.mode != 0 ? file.mode : FILE_ATTRIBUTE_NORMAL;
+  wchar_t temporary[kWidePathRoom];
+  const HANDLE handle = create_temporary(target, attributes, temporary);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? Made::kNoRoom : Made::kFailed;
+  }
+  if (!wide_to_utf8(temporary, file.temporary_path)) {
+    CloseHandle(handle);
+    DeleteFileW(temporary);
+    return Made::kFailed;
+  }
+  if (!adopt_handle(file, handle, _O_WRONLY, BulletinKind::kFile)) {
+    DeleteFileW(temporary);
+    return Made::kFailed;
+  }
+  return Made::kTemporary;
+}
+
+class WindowsSteps final : public BulletinSteps {
+ public:
+  Found resolve(BulletinFile& file, const char* path) override {
+    return resolve_bulletin(file, path);
+  }
+  bool leads_to_target(const BulletinFile& file, const char* path) override {
+    return leads_to(file, path);
+  }
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return same_target_name(file, other);
+  }
+  Made make_temporary(BulletinFile& file) override { return make_temporary_beside(file); }
+  bool open_in_place(BulletinFile& file) override {
+    wchar_t target[kWidePathRoom];
+    return wide_of(file.target_path.data(), target) && open_target_in_place(file, target);
+  }
+  // ReplaceFileW keeps the old file's security and attributes.
+  StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }
+  StepOutcome flush(BulletinFile& file) override {
+    const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
+    const bool closed = _close(file.fd) == 0;
+    file.fd = -1;
+    return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
+  }
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    return identity_of_path(file.target_path.data());
+  }
+  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
+  StepOutcome restore(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    if (!paths.known) return StepOutcome::kFailed;
+    if (!MoveFileExW(paths.temporary, paths.target,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return outcome_of(false);
+    }
+    file.temporary_path[0] = '\0';
+    return StepOutcome::kDone;
+  }
+  StepOutcome remove_target(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    return paths.known ? outcome_of(DeleteFileW(paths.target) != 0) : StepOutcome::kFailed;
+  }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    const Paths paths = paths_of(file);
+    const StepOutcome outcome =
+        paths.known ? outcome_of(DeleteFileW(paths.temporary) != 0) : StepOutcome::kFailed;
+    if (outcome != StepOutcome::kBusy) file.temporary_path[0] = '\0';
+    return outcome;
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    return outcome_of(write_whole(file.fd, bytes));
+  }
+  // Once the console control handler has begun, nothing more is put in place.
+  void hold_interrupts() override {
+    int expected = kIdle;
+    if (!commit_state.compare_exchange_strong(expected, kCommitting)) Sleep(INFINITE);
+  }
+  void release_interrupts() override { commit_state.store(kIdle); }
+  void pause(std::uint32_t milliseconds) override { Sleep(milliseconds); }
+  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
+};
+
+WindowsSteps windows_steps;
+
+void remove_temporary(const BulletinFile& file) {
+  wchar_t temporary[kWidePathRoom];
+  if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
+}
+
+}  // namespace
+
+BulletinSteps& disk_bulletin_steps() { return windows_steps; }
+
+bool finish_bulletin_file(BulletinFile& file) {
+  switch (file.kind) {
+    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kNone:
+      return true;
+    case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd
+      return file.stream == nullptr || !file.stream->failed;
+    case BulletinKind::kDevice:
+      break;
+  }
+  if (file.fd < 0) return true;
+  const bool written = _close(file.fd) == 0;
+  file.fd = -1;
+  return written;
+}
+
+void discard_bulletin_file(BulletinFile& file) {
+  if (file.fd >= 0) _close(file.fd);
+  file.fd = -1;
+  if (file.kind == BulletinKind::kFile) remove_temporary(file);
+  file.kind = BulletinKind::kNone;
+}
+
+void remove_temporary_in_signal_handler(const BulletinFile& file) {
+  stop_commits();
+  if (file.kind == BulletinKind::kFile) remove_temporary(file);
+}
+
+}  // namespace korven::platform
