@@ -497,7 +497,9 @@ declare -A vector_compare=([aarch64]='cmeq[[:space:]]+v[0-9]+\.16b' [armhf]='vce
                           [s390x]='vceqb[[:space:]]')
 vector_scan_check() {  # target (a row above), its korven
   local target=$1 binary=$2 tools=${vector_binutils[$1]} symbol listing found
-  symbol=$("$tools-nm" "$binary" | awk '/ [Tt] .*map_blocks_native/ {print $3; exit}')
+  # awk reads nm's whole listing: leaving early would end nm by SIGPIPE, which pipefail and set -e
+  # turn into the end of this script.
+  symbol=$("$tools-nm" "$binary" | awk '/ [Tt] .*map_blocks_native/ && !found {print $3; found = 1}')
   [ -n "$symbol" ] || { fail "$target: no map_blocks_native in $binary"; return; }
   listing=$("$tools-objdump" -d --no-show-raw-insn --disassemble="$symbol" "$binary") ||
     { fail "$target: $tools-objdump cannot disassemble $binary"; return; }
