@@ -49,7 +49,9 @@ korven_processes=0
 reports_with_errors=()
 for report in "$scratch/reports"/*.log; do
   [ -e "$report" ] || continue
-  grep -q "Command: $korven" "$report" && korven_processes=$((korven_processes + 1))
+  # The build's korven, or the copy the tests give another user (korven-binary-*/korven).
+  grep -qE "Command: ($korven|/[^ ]*/korven-binary-[^/ ]*/korven)( |\$)" "$report" &&
+    korven_processes=$((korven_processes + 1))
   if has_errors "$report"; then reports_with_errors+=("$report"); fi
 done
 if [ "$status" -ne 0 ] || [ "${#reports_with_errors[@]}" -gt 0 ]; then
