@@ -17,9 +17,21 @@ jobs=$(nproc)
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
-  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base)
+  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base shellcheck)
 fi
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
+
+if [ "$quick" -eq 0 ]; then
+  echo "== shellcheck"
+  # Every shell script of the tree, told by its first line: those the tests run and the rest.
+  scripts=()
+  while IFS= read -r -d '' file; do
+    head -n 1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && scripts+=("$file")
+  done < <(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f -print0 |
+           sort -z)
+  shellcheck "${scripts[@]}"
+  echo "${#scripts[@]} scripts, no shellcheck finding"
+fi
 
 run_suite() {  # build folder, extra cmake arguments...
   local build=$1
@@ -51,7 +63,8 @@ for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulle
   [ -e "$composed/$(basename "$file")" ] || { echo "nothing composes $file"; expected=1; }
 done
 [ "$expected" -eq 0 ] || { echo "expected bulletins differ from compose_expected.py's"; exit 1; }
-echo "all $(ls "$composed" | wc -l) expected bulletins are what compose_expected.py writes"
+composed_files=("$composed"/*)
+echo "all ${#composed_files[@]} expected bulletins are what compose_expected.py writes"
 
 if [ "$quick" -eq 0 ]; then
   echo "== fuzz targets"
