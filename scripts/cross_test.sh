@@ -182,6 +182,14 @@ example_and_benchmark() {  # target, command...
   benchmark_as_native "$target" "$@"
 }
 
+# How every cross build is made. Optimised at -O1 without debug information: it builds in 60 %
+# of the compiler time of -O2 -g, and what the cross runs test (byte order, the system's calls,
+# the same bytes as the native build) does not hang on the optimisation level; the native builds
+# test -O2 and the sanitizers. The package rules do not build "all" first (cpack would build
+# the end-to-end tests, which a Linux target does not run).
+cross_settings=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
+                -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+
 linux_build() {  # GNU triple, Debian architecture, processor
   local triple=$1 arch=$2 cpu=$3 build=$out/$3
   echo "== $cpu: build"
@@ -189,7 +197,7 @@ linux_build() {  # GNU triple, Debian architecture, processor
   PKG_CONFIG_SYSROOT_DIR=$out/target-packages/$arch \
   PKG_CONFIG_LIBDIR=$out/target-packages/$arch/usr/lib/$triple/pkgconfig \
     cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$triple.cmake" \
-    >/dev/null
+          "${cross_settings[@]}" >/dev/null
   local unit_tests
   unit_tests=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(.*_tests\)$/\1/p' |
                grep -vx end_to_end_tests)
@@ -242,13 +250,18 @@ linux_target() {  # a line of linux_targets
 windows_not_under_wine='^$'
 windows=$out/windows
 
-wine_prefix() {  # a clean prefix for this run, made when the first program is to run
+# A clean prefix for this run, made when the first program is to run, with one wineserver for
+# the whole run: started here, persistent, with the prefix's services (wineboot starts them), and
+# stopped by cleanup. Else each burst of programs starts its own server, and the first program
+# of a burst starts the services, which then hold its standard output open until that server
+# ends: ctest waits so long for that test, one of its -j slots lost for the whole run.
+wine_prefix() {
   [ -n "${WINEPREFIX:-}" ] && return
   export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   local started=$SECONDS
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
+  wineserver -p
+  "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
   echo "wine prefix $WINEPREFIX ready in $((SECONDS - started)) s"
 }
 
@@ -256,7 +269,8 @@ windows_build() {
   echo "== windows: build"
   if ! cmake -S "$root" -B "$windows" -G "Unix Makefiles" \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-         -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON >"$scratch/windows-configure.log" 2>&1; then
+         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON \
+         >"$scratch/windows-configure.log" 2>&1; then
     cat "$scratch/windows-configure.log" >&2
     fail "windows: cmake configure"
     return 1
