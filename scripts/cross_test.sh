@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs whatever the cross builds need and is missing (Debian packages), then builds korven and
 # its tests for other systems and runs them there:
-#   aarch64 and s390x Linux: the unit tests, the bundled example and a generated benchmark log
-#     large enough to be scanned in parallel, under qemu-user, the bulletins and screen compared
-#     byte for byte with a native build's; the arm64 Debian package;
+#   each Linux target of linux_targets below (aarch64, s390x; a new one is a line there): the
+#     unit tests, the bundled example and a generated benchmark log large enough to be scanned
+#     in parallel, under qemu-user, the bulletins and screen compared byte for byte with a
+#     native build's; the arm64 Debian package;
 #   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
 #     test files that need POSIX are not built there and are named loudly), the example twice
 #     (the second run replaces), a settings file with a drive letter and backslash paths, DOS
@@ -252,14 +253,18 @@ windows=$out/windows
 
 # A clean prefix for this run, made when the first program is to run, with one wineserver for
 # the whole run: started here, persistent, with the prefix's services (wineboot starts them), and
-# stopped by cleanup. Else each burst of programs starts its own server, and the first program
-# of a burst starts the services, which then hold its standard output open until that server
-# ends: ctest waits so long for that test, one of its -j slots lost for the whole run.
+# stopped by cleanup. Left to itself, wine starts a server with a program and ends it, services
+# and all, whenever no Windows program runs for a moment: the next program waits seconds for a
+# new server and services, one that starts while the old server ends loses its connection ("wine
+# client error:0: recvmsg: Connection reset by peer", a test failed by chance), and services
+# started by a test hold its standard output open, so that ctest waits for it until the server
+# ends.
 wine_prefix() {
   [ -n "${WINEPREFIX:-}" ] && return
   export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   local started=$SECONDS
+  mkdir -p "$WINEPREFIX"  # the server starts in it
   wineserver -p
   "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
   echo "wine prefix $WINEPREFIX ready in $((SECONDS - started)) s"
