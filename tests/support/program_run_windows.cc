@@ -53,8 +53,8 @@ std::wstring binary_path() {
 }
 
 // Whether CreateProcessW failed for good: the program, the folder or the right to run it is not
-// there. Any other failure may pass: under wine, a new process whose loader dies while it starts
-// (a busy machine, the address space it reserves taken) fails CreateProcessW for that time only.
+// there. Any other failure may pass: under wine a process can fail to start by chance, when its
+// connection to the wineserver is lost while it starts, which says nothing of the program.
 bool fails_for_good(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
