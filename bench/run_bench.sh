@@ -41,6 +41,8 @@ while [ $# -gt 0 ]; do
 done
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+# GNU time (package time) measures the peak memory.
+bash "$repo/scripts/install_missing.sh" --check bench/run_bench.sh cmake make g++ time
 build=${KORVEN_BENCH_BUILD:-$repo/build/bench}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench
 export LC_ALL=C  # grep's fastest locale: the strictest comparison
@@ -87,6 +89,7 @@ if [ -f "$repo/examples/KORVEN.COL" ]; then cp "$repo/examples/KORVEN.COL" "$wor
 
 run_korven() { (cd "$work" && "$korven" "$@" >/dev/null 2>&1); }
 run_korven_week() { run_korven --days 7 "$work/week.cfg"; }
+# shellcheck disable=SC2317  # called through timed, with --pty
 run_korven_on_terminal() { (cd "$work" && "$build/bench/on_terminal" "$korven" "$1" 2>"$work/shown" >/dev/null); }
 # Into a file, not /dev/null: grep stops at the first match when its output is /dev/null.
 run_grep() { grep -c 'CALLER #' "$log" >"$work/grep.out"; }
@@ -134,9 +137,11 @@ week=$(tail -c $((16 << 20)) "$log" | tr -d '\r' | awk '
   END { for (i = n - 6; i <= n; i++) total += count[dates[i]]
         print total, dates[n - 6], dates[n] }')
 read -r week_total week_from week_to <<<"$week"
-grep -q "Time Usage From $week_from to $week_to" "$work/week/TIMES.TXT" &&
-  grep -q "$week_total Total Callers To Benchmark Board" "$work/week/TIMES.TXT" ||
-  { echo "korven --days 7 did not count $week_total callers from $week_from to $week_to" >&2; exit 1; }
+if ! grep -q "Time Usage From $week_from to $week_to" "$work/week/TIMES.TXT" ||
+   ! grep -q "$week_total Total Callers To Benchmark Board" "$work/week/TIMES.TXT"; then
+  echo "korven --days 7 did not count $week_total callers from $week_from to $week_to" >&2
+  exit 1
+fi
 
 korven_ns=() week_ns=() grep_ns=() wc_ns=() pty_ns=()
 for ((i = 1; i <= runs; i++)); do
@@ -204,6 +209,7 @@ for form in "${forms[@]}"; do  # each build's bulletins are the native build's, 
       { echo "the $form build's $bulletin differs from the native build's" >&2; exit 1; }
   done
 done
+# shellcheck disable=SC2317  # run through timed
 quietly() { (cd "$work" && "$@" >/dev/null 2>&1); }
 declare -A matrix_ns=()
 for ((i = 1; i <= runs; i++)); do

@@ -78,4 +78,5 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6 and libstdc++6 as the binary needs
 endif()
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack_checks.cmake)
 include(CPack)

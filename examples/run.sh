@@ -3,6 +3,7 @@
 # shows where the three bulletins and the web page went and what the ANSI bulletin looks like.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/install_missing.sh" --check examples/run.sh cmake make g++
 build="$root/build/release"
 work="$root/build/example"
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs whatever the cross builds need and is missing (Debian packages), then builds korven and
 # its tests for other systems and runs them there:
-#   aarch64, armhf and s390x Linux: the unit tests, the bundled example and a generated benchmark
-#     log large enough to be scanned in parallel, under qemu-user, the bulletins and screen
-#     compared byte for byte with a native build's; the arm64 and armhf Debian packages, which
-#     lintian must pass; the scan's classification function disassembled, to hold the
-#     target's vector instructions;
+#   each Linux target of linux_targets below (aarch64, armhf, s390x; a new one is a line there):
+#     the unit tests, the bundled example and a generated benchmark log large enough to be
+#     scanned in parallel, under qemu-user, the bulletins and screen compared byte for byte with
+#     a native build's; the arm64 and armhf Debian packages, which lintian must pass; the scan's
+#     classification function disassembled, to hold the target's vector instructions;
 #   64-bit Windows (mingw-w64): korven.exe and the tests under wine in a throwaway prefix (the
 #     test files that need POSIX are not built there and are named loudly), the example twice
 #     (the second run replaces), a settings file with a drive letter and backslash paths, DOS
@@ -22,10 +22,22 @@ jobs=$(nproc)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
+# The Linux targets, one a line: the GNU triple (cmake/toolchain-TRIPLE.cmake, the compiler
+# g++-TRIPLE), the Debian architecture, qemu-user's name of the processor (the build folder's
+# and the messages' name of the target), and "package" where its Debian package is made and its
+# packaged korven is the one run.
+linux_targets=(
+  "aarch64-linux-gnu arm64 aarch64 package"
+  "arm-linux-gnueabihf armhf arm package"
+  "s390x-linux-gnu s390x s390x"
+)
+
 packages=(cmake make pkg-config googletest dpkg-dev file binutils-mingw-w64-x86-64
-          g++-mingw-w64-x86-64-posix wine wine64 qemu-user-static g++-aarch64-linux-gnu
-          g++-s390x-linux-gnu libc6-dev-arm64-cross libc6-dev-s390x-cross
-          g++-arm-linux-gnueabihf libc6-dev-armhf-cross lintian)
+          g++-mingw-w64-x86-64-posix wine wine64 qemu-user-static lintian)
+for target in "${linux_targets[@]}"; do
+  read -r triple arch _ <<<"$target"
+  packages+=("g++-$triple" "libc6-dev-$arch-cross")
+done
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
 # The tests link libvterm (the terminal screen of tests/support). For each Linux target its
@@ -43,6 +55,7 @@ target_packages() {  # Debian architecture
   [ "$(id -u)" -ne 0 ] || download+=(-o APT::Sandbox::User=root)  # into a folder of root's
   (cd "$folder/debs" && "${download[@]}" "libvterm-dev:$arch") ||
     { $sudo apt-get update -qq && (cd "$folder/debs" && "${download[@]}" "libvterm-dev:$arch"); }
+  local deb
   for deb in "$folder"/debs/*.deb; do dpkg -x "$deb" "$folder"; done
   touch "$folder/.unpacked"
 }
@@ -91,23 +104,49 @@ run_example() {  # folder, command...
   cp "$root"/examples/KORVEN.CFG "$root"/examples/KORVEN.COL "$root"/examples/CALLERS.LOG "$folder/"
   run_in "$folder" KORVEN.CFG "$@"
 }
+
 # A native run's file as a target's run shows it: on Windows the screen's lines end in CR LF.
-as_on() {  # target, file of a native run
+as_on() {  # what ran, file of a native run
   if [[ $1 == windows* && $2 == */screen.txt ]]; then sed 's/$/\r/' "$2"; else cat "$2"; fi
 }
-same_as_native() {  # folder of a run_example, what ran
-  local file
-  for file in TIMES.ANS TIMES.TXT TIMES.RIP screen.txt; do
-    cmp <(as_on "$2" "$out/native-example/$file") "$1/$file" ||
-      { fail "$2: $file differs from the native build's"; return 1; }
+
+# The one comparison of a run with the native build's: each named file of folder, byte for byte
+# as the reference folder's. With --any-case a name is matched without regard to case, as korven
+# matches a DOS path, and must then be one file.
+same_files() {  # [--any-case] reference folder, folder, what ran, files...
+  local any_case=0
+  [ "$1" != --any-case ] || { any_case=1; shift; }
+  local reference=$1 folder=$2 what=$3 name found
+  shift 3
+  for name in "$@"; do
+    found=$folder/$name
+    if [ "$any_case" -eq 1 ]; then
+      found=$(find "$folder" -maxdepth 1 -iname "$name")
+      if [ -z "$found" ] || [ "$(wc -l <<<"$found")" -ne 1 ]; then
+        fail "$what: not one file $name, but: $(tr '\n' ' ' <<<"$found")"
+        return 1
+      fi
+    fi
+    cmp <(as_on "$what" "$reference/$name") "$found" ||
+      { fail "$what: $name differs from the native build's"; return 1; }
   done
-  echo "$2: bulletins and screen byte for byte as the native build's"
+  echo "$what: $* byte for byte as the native build's"
+}
+bulletins=(TIMES.ANS TIMES.TXT TIMES.RIP)
+same_as_native() {  # folder of a run_example, what ran
+  same_files "$out/native-example" "$1" "$2" "${bulletins[@]}" screen.txt
 }
 
-echo "== native build (the reference for the example runs)"
-cmake -S "$root" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
-build_quietly "$out/native" korven
-run_example "$out/native-example" "$out/native/korven"
+# The Release build of the build machine, the reference of every comparison. It is the one
+# tests/package_test.sh and examples/run.sh build too (the same folder and settings), so that a
+# full test run compiles it once.
+native=${KORVEN_NATIVE_BUILD:-$root/build/release}
+native_reference() {
+  echo "== native build in $native (the reference)"
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
+  build_quietly "$native" korven generate_log
+  run_example "$out/native-example" "$native/korven"
+}
 
 # A generated log above the size from which korven scans a log in parallel ranges (32 MiB), so
 # that the positioned reads of several threads run on each target; made once, with the native
@@ -115,12 +154,11 @@ run_example "$out/native-example" "$out/native/korven"
 bench=$scratch/bench
 benchmark_log() {
   [ -f "$bench/native/screen.txt" ] && return
-  build_quietly "$out/native" generate_log
   rm -rf "$bench" && mkdir -p "$bench/native"
-  "$out/native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
+  "$native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
   [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
     fail "the benchmark log is below 36 MiB: it may be scanned in one range only"
-  run_on_benchmark native "$out/native/korven" || fail "native korven on the benchmark log"
+  run_on_benchmark native "$native/korven" || fail "native korven on the benchmark log"
 }
 # The same in $bench/NAME on the example's settings and colours and the benchmark log.
 run_on_benchmark() {  # name, command...
@@ -133,147 +171,167 @@ run_on_benchmark() {  # name, command...
 }
 # The same for a target's korven, its bulletins and screen compared with the native build's.
 benchmark_as_native() {  # target, command...
-  local target=$1 started=$SECONDS file
+  local target=$1 started=$SECONDS
   benchmark_log
   run_on_benchmark "$@" || { fail "$target: korven failed on the benchmark log"; return; }
-  for file in TIMES.ANS TIMES.TXT TIMES.RIP screen.txt; do
-    cmp <(as_on "$target" "$bench/native/$file") "$bench/$target/$file" ||
-      { fail "$target: $file of the benchmark log differs from the native build's"; return; }
-  done
-  echo "$target: the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log's bulletins and screen byte for byte as the native build's ($((SECONDS - started)) s)"
+  same_files "$bench/native" "$bench/$target" \
+             "$target, the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log ($((SECONDS - started)) s)" \
+             "${bulletins[@]}" screen.txt || true
 }
 
-linux_target() {  # processor (aarch64, s390x), Debian architecture, package it (0/1)[, triple]
-  local cpu=$1 arch=$2 package=$3 build=$out/$1 triple=${4:-$1-linux-gnu}
-  local toolchain=$root/cmake/toolchain-$triple.cmake qemu=qemu-$cpu-static
+# A target's example and benchmark log, each compared with the native build's.
+example_and_benchmark() {  # target, command...
+  local target=$1
+  shift
+  echo "== $target: the example"
+  if run_example "$scratch/$target-example" "$@"; then
+    same_as_native "$scratch/$target-example" "$target" || true
+  else
+    fail "$target: korven failed on the example"
+  fi
+  echo "== $target: the benchmark log"
+  benchmark_as_native "$target" "$@"
+}
+
+# How every cross build is made. Optimised at -O1 without debug information: it builds in 60 %
+# of the compiler time of -O2 -g, and what the cross runs test (byte order, the system's calls,
+# the same bytes as the native build) does not hang on the optimisation level; the native builds
+# test -O2 and the sanitizers. The package rules do not build "all" first (cpack would build
+# the end-to-end tests, which a Linux target does not run).
+cross_settings=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
+                -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+
+linux_build() {  # GNU triple, Debian architecture, processor
+  local triple=$1 arch=$2 cpu=$3 build=$out/$3
   echo "== $cpu: build"
   target_packages "$arch"
   PKG_CONFIG_SYSROOT_DIR=$out/target-packages/$arch \
   PKG_CONFIG_LIBDIR=$out/target-packages/$arch/usr/lib/$triple/pkgconfig \
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$triple.cmake" \
+          "${cross_settings[@]}" >/dev/null
   local unit_tests
   unit_tests=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(.*_tests\)$/\1/p' |
                grep -vx end_to_end_tests)
-  # shellcheck disable=SC2086
-  build_quietly "$build" korven $unit_tests
+  # shellcheck disable=SC2086  # one word a target
+  build_quietly "$build" korven $unit_tests || { fail "$cpu: the build"; return 1; }
   file "$build/korven" | grep -q "statically linked" || fail "$cpu: korven is not statically linked"
 
   # The end-to-end tests start korven by fork and exec, which qemu-user does not follow into a
   # program of another architecture (that needs binfmt_misc); the example run stands for them.
-  echo "== $cpu: unit tests under $qemu ($(echo $unit_tests))"
+  echo "== $cpu: unit tests under qemu-$cpu-static ($(echo "$unit_tests" | tr '\n' ' '))"
   rm -f "$build/tests/end_to_end_tests"
   ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
-        -E '^end_to_end_tests_NOT_BUILT$' || fail "$cpu: unit tests under $qemu"
+        -E '^end_to_end_tests_NOT_BUILT$' || fail "$cpu: unit tests under qemu-$cpu-static"
+}
 
-  local korven=$build/korven
-  if [ "$package" -eq 1 ]; then
-    echo "== $cpu: Debian package"
-    rm -f "$build"/korven_*.deb
-    (cd "$build" && cpack -G DEB >/dev/null) || fail "$cpu: cpack -G DEB"
-    deb=$(ls "$build"/korven_*_"$arch".deb 2>/dev/null | head -1)
-    if [ -z "$deb" ]; then
-      fail "$cpu: cpack made no korven_*_$arch.deb"
-    else
-      [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] ||
-        fail "$cpu: $deb says Architecture: $(dpkg-deb --field "$deb" Architecture)"
-      [ "$(dpkg-deb --field "$deb" Package)" = korven ] || fail "$cpu: Package is not korven"
-      dpkg -x "$deb" "$scratch/$arch-root"
-      for file in usr/share/man/man1/korven.1.gz usr/share/doc/korven/copyright \
-                  usr/share/doc/korven/changelog.gz usr/share/doc/korven/examples/KORVEN.CFG \
-                  usr/share/doc/korven/examples/KORVEN.COL usr/share/doc/korven/examples/CALLERS.LOG; do
-        [ -s "$scratch/$arch-root/$file" ] || fail "$cpu: no $file in $deb"
-      done
-      korven=$scratch/$arch-root/usr/bin/korven
-      file "$korven" | grep -q "$(file -b "$build/korven" | cut -d, -f2)" ||
-        fail "$cpu: usr/bin/korven in $deb is not an $cpu program"
-      lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>/dev/null ||
-        fail "$cpu: lintian finds fault with $(basename "$deb")"
-      echo "$(basename "$deb"): Architecture $arch, lintian passes, the packaged korven runs below"
-    fi
+# Makes the target's Debian package and unpacks it under $scratch/ARCH-root; false when there is
+# no sound package.
+linux_package() {  # Debian architecture, processor
+  local arch=$1 cpu=$2 build=$out/$2 deb file
+  echo "== $cpu: Debian package"
+  rm -f "$build"/korven_*.deb
+  (cd "$build" && cpack -G DEB >/dev/null) || { fail "$cpu: cpack -G DEB"; return 1; }
+  deb=$(find "$build" -maxdepth 1 -name "korven_*_$arch.deb" | head -1)
+  [ -n "$deb" ] || { fail "$cpu: cpack made no korven_*_$arch.deb"; return 1; }
+  [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] ||
+    fail "$cpu: $deb says Architecture: $(dpkg-deb --field "$deb" Architecture)"
+  [ "$(dpkg-deb --field "$deb" Package)" = korven ] || fail "$cpu: Package is not korven"
+  dpkg -x "$deb" "$scratch/$arch-root"
+  for file in usr/share/man/man1/korven.1.gz usr/share/doc/korven/copyright \
+              usr/share/doc/korven/changelog.gz usr/share/doc/korven/examples/KORVEN.CFG \
+              usr/share/doc/korven/examples/KORVEN.COL usr/share/doc/korven/examples/CALLERS.LOG; do
+    [ -s "$scratch/$arch-root/$file" ] || fail "$cpu: no $file in $deb"
+  done
+  file "$scratch/$arch-root/usr/bin/korven" | grep -q "$(file -b "$build/korven" | cut -d, -f2)" ||
+    { fail "$cpu: usr/bin/korven in $deb is not an $cpu program"; return 1; }
+  lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>/dev/null ||
+    fail "$cpu: lintian finds fault with $(basename "$deb")"
+  echo "$(basename "$deb"): Architecture $arch, lintian passes, the packaged korven runs below"
+}
+
+linux_target() {  # a line of linux_targets
+  local triple=$1 arch=$2 cpu=$3 package=${4:-} korven=$out/$3/korven
+  linux_build "$triple" "$arch" "$cpu" || return
+  if [ "$package" = package ] && linux_package "$arch" "$cpu"; then
+    korven=$scratch/$arch-root/usr/bin/korven
   fi
-
-  echo "== $cpu: the example under $qemu"
-  if run_example "$scratch/$cpu-example" "$qemu" "$korven"; then
-    same_as_native "$scratch/$cpu-example" "$cpu" || true
-  else
-    fail "$cpu: korven failed on the example"
-  fi
-
-  echo "== $cpu: the benchmark log under $qemu"
-  benchmark_as_native "$cpu" "$qemu" "$korven"
+  example_and_benchmark "$cpu" "qemu-$cpu-static" "$korven"
 }
 
 # ctest names of tests that cannot run under wine, as a regex. The tests that need a
 # pseudo-terminal, a terminal screen (libvterm) or POSIX calls to set up their files are not
 # built for Windows at all; the configure step names them (shown below).
 windows_not_under_wine='^$'
+windows=$out/windows
 
-wine_prefix() {  # a clean prefix for this run, made when the first program is to run
+# A clean prefix for this run, made when the first program is to run, with one wineserver for
+# the whole run: started here, persistent, with the prefix's services (wineboot starts them), and
+# stopped by cleanup. Left to itself, wine starts a server with a program and ends it, services
+# and all, whenever no Windows program runs for a moment: the next program waits seconds for a
+# new server and services, one that starts while the old server ends loses its connection ("wine
+# client error:0: recvmsg: Connection reset by peer", a test failed by chance), and services
+# started by a test hold its standard output open, so that ctest waits for it until the server
+# ends.
+wine_prefix() {
   [ -n "${WINEPREFIX:-}" ] && return
   export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   local started=$SECONDS
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
+  mkdir -p "$WINEPREFIX"  # the server starts in it
+  wineserver -p
+  "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
   echo "wine prefix $WINEPREFIX ready in $((SECONDS - started)) s"
 }
 
-same_bulletins() {  # reference folder, folder, what ran
-  local file
-  for file in TIMES.ANS TIMES.TXT TIMES.RIP; do
-    cmp "$1/$file" "$2/$file" || { fail "$3: $file differs from the native build's"; return 1; }
-  done
-}
-
-windows_target() {
-  local build=$out/windows
-  wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+windows_build() {
   echo "== windows: build"
-  if ! cmake -S "$root" -B "$build" -G "Unix Makefiles" \
+  if ! cmake -S "$root" -B "$windows" -G "Unix Makefiles" \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-         -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON >"$scratch/windows-configure.log" 2>&1; then
+         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON \
+         >"$scratch/windows-configure.log" 2>&1; then
     cat "$scratch/windows-configure.log" >&2
     fail "windows: cmake configure"
-    return
+    return 1
   fi
   local left_out
   left_out=$(sed -n 's/^-- Tests not built for Windows: //p' "$scratch/windows-configure.log")
   [ -z "$left_out" ] ||
     gap "windows: test files not built (POSIX set-up, pseudo-terminal or libvterm)" \
         "$(tr ' ' '\n' <<<"$left_out")"
-  if ! build_quietly "$build" all; then
-    fail "windows: the build"
-    return
-  fi
+  build_quietly "$windows" all || { fail "windows: the build"; return 1; }
   echo "korven.exe and every Windows test program build"
+  local dlls
+  dlls=$(x86_64-w64-mingw32-objdump -p "$windows/korven.exe" | sed -n 's/^\s*DLL Name: //p')
+  if grep -viqE '^(kernel32|msvcrt|advapi32|user32|shell32|ws2_32|bcrypt|ntdll)\.dll$' <<<"$dlls"; then
+    fail "windows: korven.exe needs DLLs beyond the system's: $(echo "$dlls" | tr '\n' ' ')"
+  fi
+}
 
+windows_tests() {
   wine_prefix
   echo "== windows: tests under wine"
-  ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
+  ctest --test-dir "$windows" -j"$jobs" --timeout 300 --output-on-failure \
         -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
     { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
   grep 'tests passed' "$scratch/windows-ctest.log" || true
   local skipped
   skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
   [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
+}
 
-  local dlls
-  dlls=$(x86_64-w64-mingw32-objdump -p "$build/korven.exe" | sed -n 's/^\s*DLL Name: //p')
-  if grep -viqE '^(kernel32|msvcrt|advapi32|user32|shell32|ws2_32|bcrypt|ntdll)\.dll$' <<<"$dlls"; then
-    fail "windows: korven.exe needs DLLs beyond the system's: $(echo $dlls)"
-  fi
-  echo "== windows: the example under wine, twice (the second run replaces the bulletins)"
-  local example=$scratch/windows-example
-  if run_example "$example" "$wine" "$build/korven.exe" && same_as_native "$example" windows; then
-    run_in "$example" KORVEN.CFG "$wine" "$build/korven.exe" || fail "windows: the second run on the example"
-    same_as_native "$example" "windows, second run" || true
-    local leftovers
-    leftovers=$(cd "$example" && ls -A | grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|TIMES\.(ANS|TXT|RIP)|screen\.txt' || true)
-    [ -z "$leftovers" ] || fail "windows: files left beside the bulletins: $leftovers"
-  else
-    fail "windows: korven.exe on the example"
-  fi
+windows_example_twice() {
+  echo "== windows: the example again (the second run replaces the bulletins)"
+  local example=$scratch/windows-example leftovers
+  [ -d "$example" ] || return
+  run_in "$example" KORVEN.CFG "$wine" "$windows/korven.exe" ||
+    { fail "windows: the second run on the example"; return; }
+  same_as_native "$example" "windows, second run" || true
+  leftovers=$(find "$example" -mindepth 1 -maxdepth 1 -printf '%f\n' |
+              grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|TIMES\.(ANS|TXT|RIP)|screen\.txt') || true
+  [ -z "$leftovers" ] || fail "windows: files left beside the bulletins: $leftovers"
+}
 
+windows_backslash_paths() {
   echo "== windows: a settings file with a drive letter and backslash paths"
   # wine shows the build machine's / as drive Z:.
   local board=$scratch/windows-board dos_board
@@ -283,14 +341,13 @@ windows_target() {
   dos_board="Z:${board//\//\\}\\BBS"
   printf 'Example Board\r\n%s\\CALLERS.LOG\r\n%s\\TIMES.ANS\r\n%s\\times.txt\r\n%s\\Times.Rip\r\nN\r\n' \
          "$dos_board" "$dos_board" "$dos_board" "$dos_board" >"$board/run/KORVEN.CFG"
-  if run_in "$board/run" KORVEN.CFG "$wine" "$build/korven.exe"; then
-    (cd "$board/BBS" && for name in times.txt Times.Rip; do [ ! -f "$name" ] || mv "$name" "${name^^}"; done)
-    same_bulletins "$out/native-example" "$board/BBS" "windows, backslash paths" &&
-      echo "windows, backslash paths: $dos_board\\TIMES.* byte for byte as the native build's"
-  else
-    fail "windows: korven.exe on a settings file with backslash paths"
-  fi
+  run_in "$board/run" KORVEN.CFG "$wine" "$windows/korven.exe" ||
+    { fail "windows: korven.exe on a settings file with backslash paths"; return; }
+  same_files --any-case "$out/native-example" "$board/BBS" \
+             "windows, backslash paths ($dos_board\\)" "${bulletins[@]}" || true
+}
 
+windows_dos_paths() {
   echo "== windows: DOS paths through --drive and --dosbox, with -C"
   # The settings file names C:\BBS\... in capitals; the host folder has the names in other
   # cases, and the bulletins are new on the first run and replaced on the second.
@@ -303,52 +360,36 @@ windows_target() {
   dos_host="Z:${dos//\//\\}\\c"
   dos_board="$dos_host\\Bbs\\Korven"
   printf '[sdl]\r\nfullscreen=false\r\n[autoexec]\r\nmount c %s\r\nc:\r\n' "$dos_host" >"$dos/dosbox.conf"
-  local how status
+  local how
   for how in "--drive C:=$dos_host" "--dosbox Z:${dos//\//\\}\\dosbox.conf"; do
-    status=0
-    # shellcheck disable=SC2086
-    (cd "$dos" && "$wine" "$build/korven.exe" -C "$dos_board" $how KORVEN.CFG \
-       >"$dos/screen.txt" 2>&1 </dev/null) || status=$?
-    if [ "$status" -ne 0 ]; then
-      cat "$dos/screen.txt" >&2
-      fail "windows: korven.exe $how"
-      continue
-    fi
-    local name found all_same=1
-    for name in TIMES.ANS TIMES.TXT TIMES.RIP; do
-      found=$(find "$dos/c/Bbs" -maxdepth 1 -iname "$name")
-      if [ "$(wc -l <<<"$found")" -ne 1 ] || [ -z "$found" ]; then
-        fail "windows, $how: not one file $name in C:\\BBS, but: $(echo $found)"
-        all_same=0
-      elif ! cmp "$out/native-example/$name" "$found"; then
-        fail "windows, $how: $name differs from the native build's"
-        all_same=0
-      fi
-    done
-    [ "$all_same" -eq 0 ] ||
-      echo "windows, $how: C:\\BBS\\TIMES.* one file each, byte for byte as the native build's"
+    # shellcheck disable=SC2086  # the option and its value
+    run_in "$dos" KORVEN.CFG "$wine" "$windows/korven.exe" -C "$dos_board" $how ||
+      { fail "windows: korven.exe $how"; continue; }
+    same_files --any-case "$out/native-example" "$dos/c/Bbs" "windows, $how (C:\\BBS\\)" \
+               "${bulletins[@]}" || true
   done
   local dos_left
-  dos_left=$(cd "$dos/c/Bbs" && ls -A | grep -vixE 'korven|callers\.log|times\.(ans|txt|rip)' || true)
+  dos_left=$(find "$dos/c/Bbs" -mindepth 1 -maxdepth 1 -printf '%f\n' |
+             grep -vixE 'korven|callers\.log|times\.(ans|txt|rip)') || true
   [ -z "$dos_left" ] || fail "windows: files left beside the DOS path bulletins: $dos_left"
   # The system's reason for a folder -C cannot enter, in the words of the POSIX build (its line
   # ended in CR LF).
   local answer
-  answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C missing KORVEN.CFG 2>&1 </dev/null || true)
+  answer=$(cd "$dos" && "$wine" "$windows/korven.exe" -C missing KORVEN.CFG 2>&1 </dev/null) || true
   [ "$answer" = "korven: cannot change to directory 'missing': No such file or directory"$'\r' ] ||
     fail "windows: -C missing answered: $answer"
-  answer=$(cd "$dos" && "$wine" "$build/korven.exe" -C dosbox.conf KORVEN.CFG 2>&1 </dev/null || true)
+  answer=$(cd "$dos" && "$wine" "$windows/korven.exe" -C dosbox.conf KORVEN.CFG 2>&1 </dev/null) ||
+    true
   [ "$answer" = "korven: cannot change to directory 'dosbox.conf': Not a directory"$'\r' ] ||
     fail "windows: -C on a file answered: $answer"
+}
 
-  echo "== windows: the benchmark log"
-  benchmark_as_native windows "$wine" "$build/korven.exe"
-
+windows_zip() {
   echo "== windows: ZIP"
-  rm -f "$build"/korven-*.zip
-  (cd "$build" && cpack -G ZIP >/dev/null) || { fail "windows: cpack -G ZIP"; return; }
+  rm -f "$windows"/korven-*.zip
+  (cd "$windows" && cpack -G ZIP >/dev/null) || { fail "windows: cpack -G ZIP"; return; }
   local zip
-  zip=$(ls "$build"/korven-*-win64.zip 2>/dev/null | head -1)
+  zip=$(find "$windows" -maxdepth 1 -name 'korven-*-win64.zip' | head -1)
   [ -n "$zip" ] || { fail "windows: cpack made no korven-*-win64.zip"; return; }
   mkdir "$scratch/zip" && (cd "$scratch/zip" && cmake -E tar xf "$zip")
   zip_holds_the_sysops_folder "$scratch/zip" "$(basename "$zip")"
@@ -370,7 +411,7 @@ zip_holds_the_sysops_folder() {  # folder, name of the ZIP
 
 # Windows as a sysop meets it, on the build of windows_target under wine.
 windows_sysop() {
-  local exe=$out/windows/korven.exe answer
+  local exe=$windows/korven.exe answer
   [ -x "$exe" ] || { fail "windows (sysop): no korven.exe built"; return; }
   wine_prefix
   echo "== windows: -h and /? show the help with Windows examples, in CR LF"
@@ -446,23 +487,26 @@ windows_task_script() {
   local host="Z:${task//\//\\}"
   printf '[autoexec]\r\nmount c %s\\c\r\nc:\r\n' "$host" >"$task/dosbox.conf"
   night() {  # DOSBox configuration
-    (cd "$task" && KORVEN_EXE="Z:${out//\//\\}\\windows\\korven.exe" KORVEN_BOARD="$host\\c\\Bbs\\Korven" \
+    (cd "$task" && KORVEN_EXE="Z:${windows//\//\\}\\korven.exe" KORVEN_BOARD="$host\\c\\Bbs\\Korven" \
        KORVEN_OPTIONS="--dosbox $1" KORVEN_LOG="$host\\task.log" \
        "$wine" cmd /c "Z:${root//\//\\}\\examples\\windows\\korven-task.cmd" </dev/null >/dev/null 2>&1)
   }
   status=0
   night "$host\\dosbox.conf" || status=$?
-  if [ "$status" -ne 0 ] || ! same_bulletins "$out/native-example" "$task/c/Bbs" "windows, the task script"; then
+  if [ "$status" -ne 0 ] || ! same_files "$out/native-example" "$task/c/Bbs" "windows, the task script" "${bulletins[@]}"; then
     cat "$task/task.log" >&2 2>/dev/null
     fail "windows: the task script's night ended with $status"
   fi
-  grep -q 'Processing Caller #1777' "$task/task.log" && [ "$(tail -1 "$task/task.log")" = $'==== exit code 0\r' ] ||
+  if ! grep -q 'Processing Caller #1777' "$task/task.log" ||
+     [ "$(tail -1 "$task/task.log")" != $'==== exit code 0\r' ]; then
     fail "windows: the task log holds no screen or exit code 0 of the night"
+  fi
   status=0
   night "$host\\gone.conf" || status=$?
-  [ "$status" -eq 1 ] && [ "$(tail -1 "$task/task.log")" = $'==== exit code 1\r' ] &&
-    grep -q "cannot read DOSBox configuration" "$task/task.log" ||
+  if [ "$status" -ne 1 ] || [ "$(tail -1 "$task/task.log")" != $'==== exit code 1\r' ] ||
+     ! grep -q "cannot read DOSBox configuration" "$task/task.log"; then
     fail "windows: a failed night gave $status and no exit code 1 in the task log"
+  fi
   echo "windows: the task script made the board's bulletins and logged each night's screen and exit code"
 }
 
@@ -481,10 +525,22 @@ windows_zip_as_readme_says() {
   build_quietly "$build" korven || { fail "windows: README's build"; return; }
   (cd "$build" && cpack >/dev/null) || { fail "windows: README's cpack"; return; }
   local zip
-  zip=$(ls "$build"/korven-*-win64.zip 2>/dev/null | head -1)
+  zip=$(find "$build" -maxdepth 1 -name 'korven-*-win64.zip' | head -1)
   [ -n "$zip" ] || { fail "windows: README's cpack made no korven-*-win64.zip"; return; }
   mkdir -p "$scratch/readme-zip" && (cd "$scratch/readme-zip" && cmake -E tar xf "$zip")
   zip_holds_the_sysops_folder "$scratch/readme-zip" "$(basename "$zip") as README builds it"
+}
+
+windows_target() {
+  wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+  windows_build || return
+  windows_tests
+  example_and_benchmark windows "$wine" "$windows/korven.exe"
+  windows_example_twice
+  windows_backslash_paths
+  windows_dos_paths
+  windows_zip
+  windows_sysop
 }
 
 # ---- The scan's vector instructions ------------------------------------------------------
@@ -513,14 +569,15 @@ vector_scan_check() {  # target (a row above), its korven
 # ---- end of the scan's vector instructions -----------------------------------------------
 
 started=$SECONDS
-linux_target aarch64 arm64 1
-linux_target arm armhf 1 arm-linux-gnueabihf
-linux_target s390x s390x 0
+native_reference
+for target in "${linux_targets[@]}"; do
+  # shellcheck disable=SC2086  # the words of a line
+  linux_target $target
+done
 vector_scan_check aarch64 "$out/aarch64/korven"
 vector_scan_check armhf "$out/arm/korven"
 vector_scan_check s390x "$out/s390x/korven"
 windows_target
-windows_sysop
 echo "== cross builds done in $((SECONDS - started)) s"
 if [ "${#gaps[@]}" -gt 0 ]; then
   printf '!!!! known gaps, not tested:\n' >&2

@@ -18,11 +18,23 @@ jobs=$(nproc)
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
-  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base lintian)
+  packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base lintian shellcheck)
   # The web page's browser test: headless chromium and the HTML validator.
   packages+=(chromium tidy)
 fi
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
+
+if [ "$quick" -eq 0 ]; then
+  echo "== shellcheck"
+  # Every shell script of the tree, told by its first line: those the tests run and the rest.
+  scripts=()
+  while IFS= read -r -d '' file; do
+    head -n 1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && scripts+=("$file")
+  done < <(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f -print0 |
+           sort -z)
+  shellcheck "${scripts[@]}"
+  echo "${#scripts[@]} scripts, no shellcheck finding"
+fi
 
 run_suite() {  # build folder, extra cmake arguments...
   local build=$1
@@ -54,7 +66,8 @@ for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulle
   [ -e "$composed/$(basename "$file")" ] || { echo "nothing composes $file"; expected=1; }
 done
 [ "$expected" -eq 0 ] || { echo "expected bulletins differ from compose_expected.py's"; exit 1; }
-echo "all $(ls "$composed" | wc -l) expected bulletins are what compose_expected.py writes"
+composed_files=("$composed"/*)
+echo "all ${#composed_files[@]} expected bulletins are what compose_expected.py writes"
 
 # The web page of --html, validated by tidy and opened in headless chromium. --quick runs it
 # where both are installed and skips it, saying so, where not; in CI (CI set) it must run.

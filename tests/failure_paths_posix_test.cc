@@ -35,6 +35,7 @@
 #include "platform/thread.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
+#include "tests/support/program_run_posix.h"
 #include "tests/support/terminal_screen.h"
 
 namespace korven::testing {
@@ -156,6 +157,7 @@ struct Child {
 };
 
 Child start_korven(const std::string& folder, const Start& how) {
+  const std::string binary = how.as_nobody ? korven_binary_for_other_users() : KORVEN_BINARY;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) std::abort();
   Child child;
@@ -185,7 +187,7 @@ Child start_korven(const std::string& folder, const Start& how) {
         _exit(125);
       }
     }
-    execl(KORVEN_BINARY, KORVEN_BINARY, static_cast<char*>(nullptr));
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_fds[1]);

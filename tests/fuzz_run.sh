@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang++, ASan+UBSan) and runs each: first once over every kept
-# regression input in fuzz/regressions/TARGET/, then for a bounded time from its seed corpus in
-# fuzz/corpus/TARGET/. Any crash, sanitizer report or failed check fails the script.
+# regression input in fuzz/regressions/TARGET/ (a folder made with its first input; none is kept
+# yet), then for a bounded time from its seed corpus in fuzz/corpus/TARGET/. Any crash, sanitizer
+# report or failed check fails the script.
 #   tests/fuzz_run.sh [SECONDS]      (per target, default 60; the targets run side by side)
 # Build folder: $KORVEN_FUZZ_BUILD, default build/fuzz. A finding is kept in
 # BUILD/findings/TARGET/; copy it into fuzz/regressions/TARGET/ once it is fixed.
@@ -61,7 +62,7 @@ for i in "${!targets[@]}"; do
     echo "  $target: FINDING (log $build/$target.log)"
     grep -E -m5 'ERROR|runtime error|fuzz check failed|deadly signal|Test unit written' \
       "$build/$target.log" || true
-    ls "$build/findings/$target" | sed 's/^/    kept: /'
+    find "$build/findings/$target" -mindepth 1 -maxdepth 1 -printf '    kept: %f\n'
     failed=1
   fi
 done

@@ -2,10 +2,11 @@
 # Builds the Debian package from a Release build, unpacks it into a scratch root and runs the
 # unpacked korven on the unpacked example; checks the package's fields, its manual page, its
 # copyright file and changelog, and that lintian finds no error or warning in it.
-#   tests/package_test.sh [BUILD_FOLDER]     (default build/package)
+#   tests/package_test.sh [BUILD_FOLDER]     (default build/release, the Release build that
+#                                            examples/run.sh and scripts/cross_test.sh use too)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build/package}
+build=${1:-$root/build/release}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 

@@ -41,15 +41,28 @@ mkdir "$scratch/reports"
 # (its shared-memory file would be root's too).
 chmod 0755 "$scratch"
 chmod 1777 "$scratch/reports"
+# The tests are split into one shard per core (GoogleTest's sharding), each under its own
+# memcheck, side by side: every test runs once, in a shard.
+shards=$(nproc)
+shard_pids=()
+for ((shard = 0; shard < shards; shard++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard timeout 600 "${memcheck[@]}" \
+    "${e2e_origins[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
+    --vgdb=no --log-file="$scratch/reports/%p-%n.log" "$end_to_end" >"$scratch/e2e-$shard.out" 2>&1 &
+  shard_pids+=($!)
+done
 status=0
-timeout 600 "${memcheck[@]}" "${e2e_origins[@]}" --trace-children=yes --trace-children-skip='*/sh,*/bash,/usr/bin/*,/bin/*' \
-  --vgdb=no --log-file="$scratch/reports/%p-%n.log" "$end_to_end" >"$scratch/e2e.out" 2>&1 ||
-  status=$?
+for pid in "${shard_pids[@]}"; do wait "$pid" || status=$?; done
+cat "$scratch"/e2e-*.out >"$scratch/e2e.out"
+ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran.*/\1/p' "$scratch/e2e.out" |
+      awk '{total += $1} END {print total + 0}')
 korven_processes=0
 reports_with_errors=()
 for report in "$scratch/reports"/*.log; do
   [ -e "$report" ] || continue
-  grep -q "Command: $korven" "$report" && korven_processes=$((korven_processes + 1))
+  # The build's korven, or the copy the tests give another user (korven-binary-*/korven).
+  grep -qE "Command: ($korven|/[^ ]*/korven-binary-[^/ ]*/korven)( |\$)" "$report" &&
+    korven_processes=$((korven_processes + 1))
   if has_errors "$report"; then reports_with_errors+=("$report"); fi
 done
 if [ "$status" -ne 0 ] || [ "${#reports_with_errors[@]}" -gt 0 ]; then
@@ -62,7 +75,7 @@ if [ "$status" -ne 0 ] || [ "${#reports_with_errors[@]}" -gt 0 ]; then
   echo "FAILED: end-to-end tests under valgrind (exit $status; $korven_processes korven processes traced)"
   failed=1
 else
-  echo "passed: the tests and $korven_processes korven processes, no memcheck error"
+  echo "passed: $ran tests in $shards shards and $korven_processes korven processes, no memcheck error"
 fi
 
 # korven directly, one case per line: name, expected exit code.

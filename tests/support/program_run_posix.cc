@@ -5,21 +5,23 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace korven::testing {
 
 namespace {
 
-std::vector<char*> argument_vector(const std::vector<std::string>& arguments) {
-  static std::string binary = KORVEN_BINARY;
+std::vector<char*> argument_vector(const std::string& binary,
+                                   const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  argv.push_back(binary.data());
+  argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -72,7 +74,44 @@ int wait_for(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const std::string& korven_binary() {
+  static const std::string binary = KORVEN_BINARY;
+  return binary;
+}
+
+class SharedBinary {
+ public:
+  SharedBinary() : maker_(getpid()) {
+    std::string folder = (std::filesystem::temp_directory_path() / "korven-binary-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr || chmod(folder.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot make a folder for the binary in " + folder);
+    }
+    folder_ = folder;
+    path_ = folder + "/korven";
+    std::filesystem::copy_file(KORVEN_BINARY, path_);
+    if (chmod(path_.c_str(), 0755) != 0) throw std::runtime_error("chmod failed on " + path_);
+  }
+  ~SharedBinary() {
+    std::error_code ignored;
+    if (getpid() == maker_) std::filesystem::remove_all(folder_, ignored);  // not a forked child
+  }
+  SharedBinary(const SharedBinary&) = delete;
+  SharedBinary& operator=(const SharedBinary&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t maker_;
+  std::string folder_;
+  std::string path_;
+};
+
 }  // namespace
+
+const std::string& korven_binary_for_other_users() {
+  static const SharedBinary binary;
+  return binary.path();
+}
 
 std::string read_from_start(int fd) {
   lseek(fd, 0, SEEK_SET);
@@ -85,7 +124,8 @@ ProgramResult run_korven_as(const std::optional<User>& user, const std::string& 
   int error_fds[2] = {-1, -1};
   if (pipe(output_fds) != 0) throw std::runtime_error("pipe failed");
   if (streams == Streams::apart && pipe(error_fds) != 0) throw std::runtime_error("pipe failed");
-  std::vector<char*> argv = argument_vector(arguments);
+  std::vector<char*> argv =
+      argument_vector(user ? korven_binary_for_other_users() : korven_binary(), arguments);
   pid_t child = fork();
   if (child == 0) {
     int null_fd = open("/dev/null", O_RDONLY);
@@ -128,7 +168,7 @@ ProgramResult run_korven_on_terminal(const std::string& folder,
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   int master = -1;
-  std::vector<char*> argv = argument_vector(arguments);
+  std::vector<char*> argv = argument_vector(korven_binary(), arguments);
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "tests/support/program_run.h"
@@ -48,6 +50,43 @@ std::wstring binary_path() {
   std::string path = KORVEN_BINARY;
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   return wide(path);
+}
+
+// Whether CreateProcessW failed for good: the program, the folder or the right to run it is not
+// there. Any other failure may pass: under wine a process can fail to start by chance, when its
+// connection to the wineserver is lost while it starts, which says nothing of the program.
+bool fails_for_good(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_PARAMETER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// CreateProcessW, tried again a few times after a failure that may pass; each such failure is
+// told on standard error (it shows in the test's log). ERROR_SUCCESS, or the last failure.
+DWORD start_process(const std::wstring& binary, std::wstring& line, const std::wstring& folder,
+                    STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+  constexpr int kAttempts = 5;
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.c_str(), &startup, &process)) {
+      return ERROR_SUCCESS;
+    }
+    error = GetLastError();
+    std::fprintf(stderr, "CreateProcessW failed with error %lu (attempt %d of %d)\n",
+                 static_cast<unsigned long>(error), attempt, kAttempts);
+    if (fails_for_good(error)) break;
+    Sleep(static_cast<DWORD>(100 * attempt));
+  }
+  return error;
 }
 
 std::string drain(HANDLE handle) {
@@ -118,15 +157,15 @@ ProgramResult run_korven(const std::string& folder, const std::vector<std::strin
   startup.hStdError = error_write_end;
   PROCESS_INFORMATION process{};
   const std::wstring current = wide(folder);
-  const BOOL started = CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, current.c_str(), &startup, &process);
+  const DWORD start_error = start_process(binary, line, current, startup, process);
   CloseHandle(write_end);
   if (streams == Streams::apart) CloseHandle(error_write_end);
   if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
-  if (!started) {
+  if (start_error != ERROR_SUCCESS) {
     CloseHandle(read_end);
     if (error_read_end != nullptr) CloseHandle(error_read_end);
-    throw std::runtime_error("CreateProcessW failed for " + std::string(KORVEN_BINARY));
+    throw std::runtime_error("CreateProcessW failed for " + std::string(KORVEN_BINARY) +
+                             ": error " + std::to_string(start_error));
   }
   ProgramResult result;
   if (streams == Streams::apart) {
