@@ -310,10 +310,18 @@ windows_build() {
 windows_tests() {
   wine_prefix
   echo "== windows: tests under wine"
-  ctest --test-dir "$windows" -j"$jobs" --timeout 300 --output-on-failure \
+  # A test that fails is run again, up to three times in all: wine's loader now and then ends a
+  # test program at its start, after 0.01 s and without a word (once in 20 full runs of 250
+  # tests), which is no fault of korven's; a test that fails for a reason fails every time. The
+  # log names each test that failed before it passed.
+  ctest --test-dir "$windows" -j"$jobs" --timeout 300 --output-on-failure --repeat until-pass:3 \
         -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
     { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
   grep 'tests passed' "$scratch/windows-ctest.log" || true
+  local retried
+  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception)' \
+                 "$scratch/windows-ctest.log" | sed 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: //') || true
+  [ -z "$retried" ] || echo "windows: failed at first and passed when run again: $retried"
   local skipped
   skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
   [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"

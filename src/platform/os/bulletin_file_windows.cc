@@ -290,8 +290,11 @@ class WindowsSteps final : public BulletinSteps {
     file.fd = -1;
     return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
   }
+  // The target's path is kept in UTF-8, whatever the code page of the path it was resolved from.
   FileIdentity identity_at_target(const BulletinFile& file) override {
-    return identity_of_path(file.target_path.data());
+    wchar_t target[kWidePathRoom];
+    return wide_of(file.target_path.data(), target) ? identity_of_wide_path(target)
+                                                    : FileIdentity{};
   }
   StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
   StepOutcome restore(BulletinFile& file) override {

@@ -27,9 +27,13 @@ FileIdentity identity_of_fd(int fd) {
 FileIdentity identity_of_path(const char* path) {
   wchar_t wide[kWidePathRoom];
   if (!system_path(path, wide)) return {};
+  return identity_of_wide_path(wide);
+}
+
+FileIdentity identity_of_wide_path(const wchar_t* path) {
   // No access asked for: the file's numbers are readable even when another program holds it.
   const HANDLE handle =
-      CreateFileW(wide, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   const FileIdentity identity = identity_of_handle(handle);
   CloseHandle(handle);

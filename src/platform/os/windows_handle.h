@@ -17,4 +17,7 @@ HANDLE handle_of(int fd);
 // Which file handle is open on; not known for a device or pipe.
 FileIdentity identity_of_handle(HANDLE handle);
 
+// Which file a system (UTF-16) path names, following links; not known when none is there.
+FileIdentity identity_of_wide_path(const wchar_t* path);
+
 }  // namespace korven::platform
