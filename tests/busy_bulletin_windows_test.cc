@@ -11,31 +11,12 @@
 
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
+#include "tests/support/reader_windows.h"
 #include "tests/support/screens.h"
 
 namespace korven::testing {
 namespace {
 
-
-// Holds path open for a while from the start, as a caller's board does.
-class Reader {
- public:
-  Reader(const std::string& path, DWORD milliseconds) {
-    const std::wstring wide = std::filesystem::path(path).wstring();
-    handle_ = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
-    closer_ = std::thread([this, milliseconds] {
-      Sleep(milliseconds);
-      CloseHandle(handle_);
-    });
-  }
-  ~Reader() { closer_.join(); }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  std::thread closer_;
-};
 
 struct Board {
   Board() {

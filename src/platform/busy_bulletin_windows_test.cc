@@ -13,9 +13,12 @@
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "tests/support/program_run.h"
+#include "tests/support/reader_windows.h"
 
 namespace korven::platform {
 namespace {
+
+using testing::Reader;
 
 std::vector<std::string> entries_in(const std::string& folder) {
   std::vector<std::string> names;
@@ -34,26 +37,6 @@ void write_bulletin(BulletinFile& file, const std::string& path, const std::stri
   ASSERT_TRUE(finish_bulletin_file(file));
 }
 
-// A caller reading a bulletin: the board opened it as the C runtime's fopen does, sharing
-// reading and writing but not its deletion, so it cannot be replaced while it is open.
-class Reader {
- public:
-  Reader(const std::string& path, DWORD milliseconds) {
-    const std::wstring wide = std::filesystem::path(path).wstring();
-    handle_ = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
-    closer_ = std::thread([this, milliseconds] {
-      Sleep(milliseconds);
-      CloseHandle(handle_);
-    });
-  }
-  ~Reader() { closer_.join(); }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  std::thread closer_;
-};
 
 class Watcher final : public CommitWatcher {
  public:
