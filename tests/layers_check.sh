@@ -19,8 +19,6 @@ declare -A allowed=(
   [run]="platform analysis colour bulletin run"
 )
 os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+|sched|pty'
-# Tests of both kinds in one file, likewise until then.
-not_yet_split=" platform/bulletin_file_test.cc "
 
 complain() {  # file, line number, what
   echo "${1#"$src"/}:$2: $3"
@@ -52,7 +50,7 @@ for layer in "${!allowed[@]}"; do
         fi
       elif [[ $text =~ \#[[:space:]]*include[[:space:]]*\<($os_headers)\.h\> ]]; then
         if [[ $file == *_test.cc ]]; then
-          [[ $file =~ _(posix|windows)_test\.cc$ || $not_yet_split == *" $name "* ]] ||
+          [[ $file =~ _(posix|windows)_test\.cc$ ]] ||
             complain "$file" "$number" "a test with a system header not named *_posix_test.cc: $text"
         elif [[ $in_os -eq 0 ]]; then
           complain "$file" "$number" "operating-system header outside platform/os/: $text"

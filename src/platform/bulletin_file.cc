@@ -233,4 +233,12 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   return committed;
 }
 
+void DiskBulletinSteps::discard(BulletinFile& file) { discard_bulletin_file(file); }
+
+namespace {
+DiskBulletinSteps disk_steps;
+}  // namespace
+
+BulletinSteps& disk_bulletin_steps() { return disk_steps; }
+
 }  // namespace korven::platform

@@ -150,7 +150,29 @@ class BulletinSteps {
   ~BulletinSteps() = default;
 };
 
-// The steps on this system's disk.
+// The steps on this system's disk: each system's bulletin_file_<system>.cc defines them, and
+// keeps there what state of its own a step needs.
+class DiskBulletinSteps final : public BulletinSteps {
+ public:
+  Found resolve(BulletinFile& file, const char* path) override;
+  bool leads_to_target(const BulletinFile& file, const char* path) override;
+  bool same_place(const BulletinFile& file, const BulletinFile& other) override;
+  Made make_temporary(BulletinFile& file) override;
+  bool open_in_place(BulletinFile& file) override;
+  StepOutcome keep_permissions(BulletinFile& file) override;
+  StepOutcome flush(BulletinFile& file) override;
+  FileIdentity identity_at_target(const BulletinFile& file) override;
+  StepOutcome place(BulletinFile& file) override;
+  StepOutcome restore(BulletinFile& file) override;
+  StepOutcome remove_target(BulletinFile& file) override;
+  StepOutcome remove_temporary(BulletinFile& file) override;
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override;
+  void hold_interrupts() override;
+  void release_interrupts() override;
+  void pause(std::uint32_t milliseconds) override;
+  void discard(BulletinFile& file) override;
+};
+
 BulletinSteps& disk_bulletin_steps();
 
 // Opens the bulletin at path: a temporary beside its target, the target itself kept in memory

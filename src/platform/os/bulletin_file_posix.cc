@@ -25,16 +25,6 @@ namespace korven::platform {
 
 namespace {
 
-// Whether path leads to the bulletin's target: the same file, or the same place for a file that
-// is not there yet.
-bool leads_to(const BulletinFile& file, const char* path) {
-  if (same_file(file.target, identity_of_path(path))) return true;
-  std::array<char, kPathRoom> resolved{};
-  int descriptor = -1;
-  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
-         std::strcmp(resolved.data(), file.target_path.data()) == 0;
-}
-
 bool open_device(BulletinFile& file, const char* path) {
   file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (file.fd < 0) return false;
@@ -132,39 +122,6 @@ bool open_temporary(BulletinFile& file) {
   return file.fd >= 0;
 }
 
-// The target itself, for a folder that takes no temporary: its old content is kept in memory so
-// that a failed commit can put it back.
-bool open_target_in_place(BulletinFile& file) {
-  file.fd = open(file.target_path.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (file.fd < 0) return false;
-  std::size_t got = 0;
-  for (;;) {
-    ssize_t part = pread(file.fd, file.previous.data() + got, file.previous.size() - got,
-                         static_cast<off_t>(got));
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) break;
-    got += static_cast<std::size_t>(part);
-    if (got == file.previous.size()) break;
-  }
-  struct stat status {};
-  file.previous_size = got;
-  file.previous_kept = fstat(file.fd, &status) == 0 && static_cast<std::size_t>(status.st_size) == got;
-  file.kind = BulletinKind::kInPlace;
-  return true;
-}
-
-// Writes bytes over the whole of fd and ends the file after them.
-bool write_whole(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t part = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) return false;
-    done += static_cast<std::size_t>(part);
-  }
-  return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-}
-
 // Gives an anonymous temporary a name beside its target, so that it can be exchanged.
 bool name_temporary(BulletinFile& file) {
   if (file.temporary_path[0] != '\0') return true;
@@ -188,8 +145,120 @@ bool name_temporary(BulletinFile& file) {
   return false;
 }
 
+StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
+
+// The signal mask from before a commit held the interrupts, for their release.
+sigset_t mask_before_commit{};
+
+}  // namespace
+
+// Where path leads, links followed by resolve_target; a device or a descriptor is opened.
+Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
+  int descriptor = -1;
+  switch (resolve_target(path, file.target_path, descriptor)) {
+    case Resolved::kDescriptor:
+      return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+    case Resolved::kUnusable:
+      return Found::kUnusable;
+    case Resolved::kUnsafeLink:
+      return Found::kUnsafeLink;
+    case Resolved::kPath:
+      break;
+  }
+  struct stat status {};
+  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
+  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    return open_device(file, file.target_path.data()) ? Found::kDevice : Found::kUnusable;
+  }
+  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
+  file.target = identity_of_stat(status);
+  file.mode = status.st_mode & 07777;
+  file.owner = status.st_uid;
+  file.group = status.st_gid;
+  // Root may write anything; a file with no write bit at all stays refused as read-only.
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
+  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
+}
+
+bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
+  if (same_file(file.target, identity_of_path(path))) return true;
+  std::array<char, kPathRoom> resolved{};
+  int descriptor = -1;
+  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
+         std::strcmp(resolved.data(), file.target_path.data()) == 0;
+}
+
+bool DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+}
+
+Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
+  if (open_temporary(file)) {
+    file.kind = BulletinKind::kFile;
+    return Made::kTemporary;
+  }
+  return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
+}
+
+// The target itself, for a folder that takes no temporary: its old content is kept in memory so
+// that a failed commit can put it back.
+bool DiskBulletinSteps::open_in_place(BulletinFile& file) {
+  file.fd = open(file.target_path.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) return false;
+  std::size_t got = 0;
+  for (;;) {
+    ssize_t part = pread(file.fd, file.previous.data() + got, file.previous.size() - got,
+                         static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+    if (got == file.previous.size()) break;
+  }
+  struct stat status {};
+  file.previous_size = got;
+  file.previous_kept = fstat(file.fd, &status) == 0 && static_cast<std::size_t>(status.st_size) == got;
+  file.kind = BulletinKind::kInPlace;
+  return true;
+}
+
+// The replacement looks like the file it replaces; a new one like any file the sysop makes.
+StepOutcome DiskBulletinSteps::keep_permissions(BulletinFile& file) {
+  if (file.target.known) {
+    // Only root may give a file away; anyone else may still keep its group when a member.
+    if (fchown(file.fd, file.owner, file.group) != 0 &&
+        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
+      // The group the file system gave the temporary stays.
+    }
+  }
+  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
+  // one stays.
+  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
+  struct stat made {};
+  if (fchmod(file.fd, mode) != 0 &&
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
+    return StepOutcome::kFailed;
+  }
+  return StepOutcome::kDone;
+}
+
+// An anonymous temporary stays open after the flush: its descriptor is all there is to name it
+// by until it is placed.
+StepOutcome DiskBulletinSteps::flush(BulletinFile& file) {
+  if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
+  if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
+  const bool closed = close(file.fd) == 0 || errno == EINTR;
+  file.fd = -1;
+  return outcome_of(closed);
+}
+
+FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
+  struct stat status {};
+  return lstat(file.target_path.data(), &status) == 0 ? identity_of_stat(status) : FileIdentity{};
+}
+
 // Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
-StepOutcome place_temporary(BulletinFile& file) {
+StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   if (!name_temporary(file)) return StepOutcome::kFailed;
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
@@ -221,135 +290,53 @@ StepOutcome place_temporary(BulletinFile& file) {
   return StepOutcome::kDone;
 }
 
-// Where path leads, links followed by resolve_target; a device or a descriptor is opened.
-Found resolve_bulletin(BulletinFile& file, const char* path) {
-  int descriptor = -1;
-  switch (resolve_target(path, file.target_path, descriptor)) {
-    case Resolved::kDescriptor:
-      return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
-    case Resolved::kUnusable:
-      return Found::kUnusable;
-    case Resolved::kUnsafeLink:
-      return Found::kUnsafeLink;
-    case Resolved::kPath:
-      break;
-  }
-  struct stat status {};
-  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
-  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
-    return open_device(file, file.target_path.data()) ? Found::kDevice : Found::kUnusable;
-  }
-  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
-  file.target = identity_of_stat(status);
-  file.mode = status.st_mode & 07777;
-  file.owner = status.st_uid;
-  file.group = status.st_gid;
-  // Root may write anything; a file with no write bit at all stays refused as read-only.
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
-  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
-}
-
-// The replacement looks like the file it replaces; a new one like any file the sysop makes.
-StepOutcome keep_permissions_of(const BulletinFile& file) {
-  if (file.target.known) {
-    // Only root may give a file away; anyone else may still keep its group when a member.
-    if (fchown(file.fd, file.owner, file.group) != 0 &&
-        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
-      // The group the file system gave the temporary stays.
-    }
-  }
-  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
-  // without modes (vfat) refuses the change but gives every file the mode of its mount: that
-  // one stays.
-  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
-  struct stat made {};
-  if (fchmod(file.fd, mode) != 0 &&
-      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
-    return StepOutcome::kFailed;
-  }
+StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
+  if (rename(file.temporary_path.data(), file.target_path.data()) != 0) return StepOutcome::kFailed;
+  file.temporary_path[0] = '\0';
   return StepOutcome::kDone;
 }
 
-StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
+StepOutcome DiskBulletinSteps::remove_target(BulletinFile& file) {
+  return outcome_of(unlink(file.target_path.data()) == 0);
+}
 
-// An anonymous temporary stays open after the flush: its descriptor is all there is to name it
-// by until it is placed.
-class PosixSteps final : public BulletinSteps {
- public:
-  Found resolve(BulletinFile& file, const char* path) override {
-    return resolve_bulletin(file, path);
-  }
-  bool leads_to_target(const BulletinFile& file, const char* path) override {
-    return leads_to(file, path);
-  }
-  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
-    return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
-  }
-  Made make_temporary(BulletinFile& file) override {
-    if (open_temporary(file)) {
-      file.kind = BulletinKind::kFile;
-      return Made::kTemporary;
-    }
-    return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
-  }
-  bool open_in_place(BulletinFile& file) override { return open_target_in_place(file); }
-  StepOutcome keep_permissions(BulletinFile& file) override { return keep_permissions_of(file); }
-  StepOutcome flush(BulletinFile& file) override {
-    if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
-    if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
-    const bool closed = close(file.fd) == 0 || errno == EINTR;
-    file.fd = -1;
-    return outcome_of(closed);
-  }
-  FileIdentity identity_at_target(const BulletinFile& file) override {
-    struct stat status {};
-    return lstat(file.target_path.data(), &status) == 0 ? identity_of_stat(status)
-                                                        : FileIdentity{};
-  }
-  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
-  StepOutcome restore(BulletinFile& file) override {
-    if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
-      return StepOutcome::kFailed;
-    }
-    file.temporary_path[0] = '\0';
-    return StepOutcome::kDone;
-  }
-  StepOutcome remove_target(BulletinFile& file) override {
-    return outcome_of(unlink(file.target_path.data()) == 0);
-  }
-  StepOutcome remove_temporary(BulletinFile& file) override {
-    const bool removed = unlink(file.temporary_path.data()) == 0;
-    file.temporary_path[0] = '\0';
-    return outcome_of(removed);
-  }
-  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
-    return outcome_of(write_whole(file.fd, bytes));
-  }
-  // A signal amid the commit would find some bulletins exchanged and others not.
-  void hold_interrupts() override {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before_);
-  }
-  void release_interrupts() override { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
-  void pause(std::uint32_t milliseconds) override {
-    struct timespec wait {
-      static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
-    };
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
-  }
+StepOutcome DiskBulletinSteps::remove_temporary(BulletinFile& file) {
+  const bool removed = unlink(file.temporary_path.data()) == 0;
+  file.temporary_path[0] = '\0';
+  return outcome_of(removed);
+}
 
- private:
-  sigset_t before_{};
-};
+// A signal amid the commit would find some bulletins exchanged and others not.
+void DiskBulletinSteps::hold_interrupts() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &mask_before_commit);
+}
 
-PosixSteps posix_steps;
+void DiskBulletinSteps::release_interrupts() {
+  sigprocmask(SIG_SETMASK, &mask_before_commit, nullptr);
+}
 
-}  // namespace
+void DiskBulletinSteps::pause(std::uint32_t milliseconds) {
+  struct timespec wait {
+    static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
+  };
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
 
-BulletinSteps& disk_bulletin_steps() { return posix_steps; }
+// Writes bytes over the whole of the file and ends the file after them.
+StepOutcome DiskBulletinSteps::write_over(BulletinFile& file, std::string_view bytes) {
+  const int fd = file.fd;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t part = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return StepOutcome::kFailed;
+    done += static_cast<std::size_t>(part);
+  }
+  return outcome_of(ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0);
+}
 
 bool finish_bulletin_file(BulletinFile& file) {
   switch (file.kind) {

@@ -133,14 +133,6 @@ bool open_target_in_place(BulletinFile& file, const wchar_t* target) {
   return true;
 }
 
-// Writes bytes over the whole of the open file and ends the file after them.
-bool write_whole(int fd, std::string_view bytes) {
-  const HANDLE handle = handle_of(fd);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  return SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
-         write_to_descriptor(fd, bytes) && SetEndOfFile(handle) && FlushFileBuffers(handle);
-}
-
 // Another program has the file open without sharing its deletion, it is being deleted, or
 // another run is replacing it (ReplaceFileW moves the old file aside before it moves the new one
 // in, and the name is missing between the two).
@@ -177,9 +169,16 @@ Paths paths_of(const BulletinFile& file) {
   return paths;
 }
 
+void remove_temporary(const BulletinFile& file) {
+  wchar_t temporary[kWidePathRoom];
+  if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
+}
+
+}  // namespace
+
 // Puts the finished temporary in place: moved to a target that was not there when the run
 // began, or exchanged with the old file, which keeps a backup name.
-StepOutcome place_temporary(BulletinFile& file) {
+StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   Paths paths = paths_of(file);
   wchar_t backup[kWidePathRoom];
   if (!paths.known || !backup_of(paths.temporary, backup)) return StepOutcome::kFailed;
@@ -206,7 +205,7 @@ StepOutcome place_temporary(BulletinFile& file) {
 
 // Where path leads: the file itself, symbolic links followed, for one that is there; for a new
 // file its folder's own name, so that each spelling of the folder is one. A device is opened.
-Found resolve_bulletin(BulletinFile& file, const char* path) {
+Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   wchar_t full[kWidePathRoom];
   if (!system_path(path, full)) return Found::kUnusable;
   if (starts_with(full, L"\\\\.\\")) {
@@ -245,7 +244,7 @@ Found resolve_bulletin(BulletinFile& file, const char* path) {
   return file.target.known ? Found::kFile : Found::kNewFile;
 }
 
-Made make_temporary_beside(BulletinFile& file) {
+Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
   wchar_t target[kWidePathRoom];
   if (!wide_of(file.target_path.data(), target)) return Made::kFailed;
   const DWORD attributes = file.mode != 0 ? file.mode : FILE_ATTRIBUTE_NORMAL;
@@ -266,81 +265,69 @@ Made make_temporary_beside(BulletinFile& file) {
   return Made::kTemporary;
 }
 
-class WindowsSteps final : public BulletinSteps {
- public:
-  Found resolve(BulletinFile& file, const char* path) override {
-    return resolve_bulletin(file, path);
-  }
-  bool leads_to_target(const BulletinFile& file, const char* path) override {
-    return leads_to(file, path);
-  }
-  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
-    return same_target_name(file, other);
-  }
-  Made make_temporary(BulletinFile& file) override { return make_temporary_beside(file); }
-  bool open_in_place(BulletinFile& file) override {
-    wchar_t target[kWidePathRoom];
-    return wide_of(file.target_path.data(), target) && open_target_in_place(file, target);
-  }
-  // ReplaceFileW keeps the old file's security and attributes.
-  StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }
-  StepOutcome flush(BulletinFile& file) override {
-    const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
-    const bool closed = _close(file.fd) == 0;
-    file.fd = -1;
-    return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
-  }
-  // The target's path is kept in UTF-8, whatever the code page of the path it was resolved from.
-  FileIdentity identity_at_target(const BulletinFile& file) override {
-    wchar_t target[kWidePathRoom];
-    return wide_of(file.target_path.data(), target) ? identity_of_wide_path(target)
-                                                    : FileIdentity{};
-  }
-  StepOutcome place(BulletinFile& file) override { return place_temporary(file); }
-  StepOutcome restore(BulletinFile& file) override {
-    const Paths paths = paths_of(file);
-    if (!paths.known) return StepOutcome::kFailed;
-    if (!MoveFileExW(paths.temporary, paths.target,
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return outcome_of(false);
-    }
-    file.temporary_path[0] = '\0';
-    return StepOutcome::kDone;
-  }
-  StepOutcome remove_target(BulletinFile& file) override {
-    const Paths paths = paths_of(file);
-    return paths.known ? outcome_of(DeleteFileW(paths.target) != 0) : StepOutcome::kFailed;
-  }
-  StepOutcome remove_temporary(BulletinFile& file) override {
-    const Paths paths = paths_of(file);
-    const StepOutcome outcome =
-        paths.known ? outcome_of(DeleteFileW(paths.temporary) != 0) : StepOutcome::kFailed;
-    if (outcome != StepOutcome::kBusy) file.temporary_path[0] = '\0';
-    return outcome;
-  }
-  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
-    return outcome_of(write_whole(file.fd, bytes));
-  }
-  // Once the console control handler has begun, nothing more is put in place.
-  void hold_interrupts() override {
-    int expected = kIdle;
-    if (!commit_state.compare_exchange_strong(expected, kCommitting)) Sleep(INFINITE);
-  }
-  void release_interrupts() override { commit_state.store(kIdle); }
-  void pause(std::uint32_t milliseconds) override { Sleep(milliseconds); }
-  void discard(BulletinFile& file) override { discard_bulletin_file(file); }
-};
-
-WindowsSteps windows_steps;
-
-void remove_temporary(const BulletinFile& file) {
-  wchar_t temporary[kWidePathRoom];
-  if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
+bool DiskBulletinSteps::open_in_place(BulletinFile& file) {
+  wchar_t target[kWidePathRoom];
+  return wide_of(file.target_path.data(), target) && open_target_in_place(file, target);
 }
 
-}  // namespace
+// ReplaceFileW keeps the old file's security and attributes.
+StepOutcome DiskBulletinSteps::keep_permissions(BulletinFile&) { return StepOutcome::kDone; }
 
-BulletinSteps& disk_bulletin_steps() { return windows_steps; }
+StepOutcome DiskBulletinSteps::flush(BulletinFile& file) {
+  const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
+  const bool closed = _close(file.fd) == 0;
+  file.fd = -1;
+  return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
+}
+
+// The target's path is kept in UTF-8, whatever the code page of the path it was resolved from.
+FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
+  wchar_t target[kWidePathRoom];
+  return wide_of(file.target_path.data(), target) ? identity_of_wide_path(target) : FileIdentity{};
+}
+
+StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
+  const Paths paths = paths_of(file);
+  if (!paths.known) return StepOutcome::kFailed;
+  if (!MoveFileExW(paths.temporary, paths.target,
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return outcome_of(false);
+  }
+  file.temporary_path[0] = '\0';
+  return StepOutcome::kDone;
+}
+
+StepOutcome DiskBulletinSteps::remove_target(BulletinFile& file) {
+  const Paths paths = paths_of(file);
+  return paths.known ? outcome_of(DeleteFileW(paths.target) != 0) : StepOutcome::kFailed;
+}
+
+StepOutcome DiskBulletinSteps::remove_temporary(BulletinFile& file) {
+  const Paths paths = paths_of(file);
+  const StepOutcome outcome =
+      paths.known ? outcome_of(DeleteFileW(paths.temporary) != 0) : StepOutcome::kFailed;
+  if (outcome != StepOutcome::kBusy) file.temporary_path[0] = '\0';
+  return outcome;
+}
+
+// Writes bytes over the whole of the open file and ends the file after them.
+StepOutcome DiskBulletinSteps::write_over(BulletinFile& file, std::string_view bytes) {
+  const HANDLE handle = handle_of(file.fd);
+  if (handle == INVALID_HANDLE_VALUE) return StepOutcome::kFailed;
+  return outcome_of(SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+                    write_to_descriptor(file.fd, bytes) && SetEndOfFile(handle) &&
+                    FlushFileBuffers(handle));
+}
+
+// Once the console control handler has begun, nothing more is put in place.
+void DiskBulletinSteps::hold_interrupts() {
+  int expected = kIdle;
+  if (!commit_state.compare_exchange_strong(expected, kCommitting)) Sleep(INFINITE);
+}
+
+void DiskBulletinSteps::release_interrupts() { commit_state.store(kIdle); }
+
+void DiskBulletinSteps::pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
 bool finish_bulletin_file(BulletinFile& file) {
   switch (file.kind) {

@@ -34,15 +34,15 @@ const wchar_t* name_part(const wchar_t* path) {
   return slash == nullptr ? path : slash + 1;
 }
 
-bool same_place(const wchar_t* a, const wchar_t* b) {
+bool same_system_path(const wchar_t* a, const wchar_t* b) {
   return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
-bool same_target_name(const BulletinFile& file, const BulletinFile& other) {
+bool DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
   wchar_t mine[kWidePathRoom];
   wchar_t theirs[kWidePathRoom];
   return utf8_to_wide(file.target_path.data(), mine) &&
-         utf8_to_wide(other.target_path.data(), theirs) && same_place(mine, theirs);
+         utf8_to_wide(other.target_path.data(), theirs) && same_system_path(mine, theirs);
 }
 
 bool final_path_of(HANDLE handle, std::span<wchar_t> out) {
@@ -84,7 +84,7 @@ void place_of(const wchar_t* full, std::span<wchar_t> out) {
   CloseHandle(parent);
 }
 
-bool leads_to(const BulletinFile& file, const char* path) {
+bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
   if (same_file(file.target, identity_of_path(path))) return true;
   wchar_t full[kWidePathRoom];
   wchar_t target[kWidePathRoom];
@@ -94,7 +94,7 @@ bool leads_to(const BulletinFile& file, const char* path) {
   }
   wchar_t place[kWidePathRoom];
   place_of(full, place);
-  return same_place(place, target);
+  return same_system_path(place, target);
 }
 
 HANDLE open_existing(const wchar_t* full) {

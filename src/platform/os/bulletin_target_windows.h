@@ -14,10 +14,7 @@ namespace korven::platform {
 const wchar_t* name_part(const wchar_t* path);
 
 // Two system paths name the same place, without regard to case.
-bool same_place(const wchar_t* a, const wchar_t* b);
-
-// Whether two bulletins' targets are one place by their names.
-bool same_target_name(const BulletinFile& file, const BulletinFile& other);
+bool same_system_path(const wchar_t* a, const wchar_t* b);
 
 // The system's own name of what handle is open on: links and junctions followed, short (8.3)
 // names made long. False when it has none that fits.
@@ -26,10 +23,6 @@ bool final_path_of(HANDLE handle, std::span<wchar_t> out);
 // Where a file at the system path full is or would be: the final path of the file when it is
 // there, else that of its folder with the name added, else full as it stands.
 void place_of(const wchar_t* full, std::span<wchar_t> out);
-
-// Whether path leads to the bulletin's target: the same file, or the same place for a file
-// that is not there yet.
-bool leads_to(const BulletinFile& file, const char* path);
 
 // The file at full, opened to be looked at (INVALID_HANDLE_VALUE, with the reason in
 // GetLastError, when it cannot be). Its name is missing, or its file not to be opened, for an

@@ -1,5 +1,5 @@
-#include "platform/bulletin_file.h"
-
+// The bulletins on a POSIX disk: refusals set up with modes and links, a folder removed while
+// its temporary is open, names at the file-name limit, a device.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/bulletin_file.h"
 #include "tests/support/program_run.h"
 
 namespace korven::platform {
 namespace {
+
+std::ptrdiff_t entries_in(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder),
+                       std::filesystem::directory_iterator());
+}
 
 // The first bulletin of the run is EARLIER.TXT, the callers log CALLERS.LOG is held, and the
 // settings file SETTINGS.CFG and the colour file KORVEN.COL (not there) are guarded by path.
@@ -20,11 +26,6 @@ struct Refused {
   std::string path;  // relative to the scratch folder
   BulletinRefusal reason;
 };
-
-std::ptrdiff_t entries_in(const std::string& folder) {
-  return std::distance(std::filesystem::directory_iterator(folder),
-                       std::filesystem::directory_iterator());
-}
 
 TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
   const std::vector<Refused> cases = {
@@ -89,6 +90,67 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
   EXPECT_FALSE(folder.exists("EARLIER.TXT"));
 }
 
+TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  struct Case {
+    const char* name;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+    mode_t folder_mode = 01777;
+  };
+  constexpr uid_t kOther = 65534;  // nobody
+  const std::vector<Case> cases = {
+      {"another user's link", 0, kOther, false},
+      {"this user's link", 0, 0, true},
+      {"the folder owner's link", kOther, kOther, true},
+      // The rule is for folders both sticky and world-writable only.
+      {"another user's link, folder sticky but not world-writable", 0, kOther, true, 01775},
+      {"another user's link, folder world-writable but not sticky", 0, kOther, true, 0777},
+  };
+  for (const Case& c : cases) {
+    const testing::ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    std::filesystem::create_directory(folder.file("pub"));
+    ASSERT_EQ(chown(folder.file("pub").c_str(), c.folder_owner, 0), 0);
+    ASSERT_EQ(chmod(folder.file("pub").c_str(), c.folder_mode), 0);
+    folder.write("victim", "precious");
+    std::filesystem::create_directory(folder.file("dir"));
+    // The planted link as the last component, and as a folder on the way.
+    ASSERT_EQ(symlink("../victim", folder.file("pub/T.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../dir", folder.file("pub/d").c_str()), 0);
+    ASSERT_EQ(lchown(folder.file("pub/T.TXT").c_str(), c.link_owner, 0), 0);
+    ASSERT_EQ(lchown(folder.file("pub/d").c_str(), c.link_owner, 0), 0);
+    for (const char* path : {"pub/T.TXT", "pub/d/U.TXT"}) {
+      BulletinFile file;
+      BulletinRefusal refusal = BulletinRefusal::kHeld;
+      const bool opened = create_bulletin_file(file, folder.file(path).c_str(), {}, {}, refusal);
+      EXPECT_EQ(opened, c.followed) << c.name << " " << path;
+      if (!opened) {
+        EXPECT_EQ(refusal, BulletinRefusal::kUnsafeLink) << c.name;
+      }
+      discard_bulletin_file(file);
+    }
+    EXPECT_EQ(folder.read("victim"), "precious");
+  }
+}
+
+TEST(CreateBulletinFile, DeviceIsWrittenDirectlyAndMayRepeat) {
+  BulletinFile first;
+  BulletinFile second;
+  BulletinRefusal refusal{};
+  ASSERT_TRUE(create_bulletin_file(first, "/dev/null", {}, {}, refusal));
+  const std::vector<const BulletinFile*> earlier = {&first};
+  ASSERT_TRUE(create_bulletin_file(second, "/dev/null", {}, earlier, refusal));
+  EXPECT_EQ(first.kind, BulletinKind::kDevice);
+  EXPECT_EQ(second.kind, BulletinKind::kDevice);
+  EXPECT_TRUE(finish_bulletin_file(first));
+  EXPECT_TRUE(finish_bulletin_file(second));
+  std::vector<BulletinFile*> both = {&first, &second};
+  std::size_t first_failed = 0;
+  EXPECT_TRUE(commit_bulletin_files(both, first_failed));
+}
+
 // Opens, writes and finishes a bulletin at path with text as its content.
 void write_bulletin(BulletinFile& file, const std::string& path, const std::string& text) {
   BulletinRefusal refusal{};
@@ -150,67 +212,6 @@ TEST(CommitBulletinFiles, NamesUpToTheFileNameLimitWork) {
       EXPECT_EQ(entries_in(folder.path()), 0) << length;
     }
   }
-}
-
-TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
-  struct Case {
-    const char* name;
-    uid_t folder_owner;
-    uid_t link_owner;
-    bool followed;
-    mode_t folder_mode = 01777;
-  };
-  constexpr uid_t kOther = 65534;  // nobody
-  const std::vector<Case> cases = {
-      {"another user's link", 0, kOther, false},
-      {"this user's link", 0, 0, true},
-      {"the folder owner's link", kOther, kOther, true},
-      // The rule is for folders both sticky and world-writable only.
-      {"another user's link, folder sticky but not world-writable", 0, kOther, true, 01775},
-      {"another user's link, folder world-writable but not sticky", 0, kOther, true, 0777},
-  };
-  for (const Case& c : cases) {
-    const testing::ScratchFolder folder;
-    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-    std::filesystem::create_directory(folder.file("pub"));
-    ASSERT_EQ(chown(folder.file("pub").c_str(), c.folder_owner, 0), 0);
-    ASSERT_EQ(chmod(folder.file("pub").c_str(), c.folder_mode), 0);
-    folder.write("victim", "precious");
-    std::filesystem::create_directory(folder.file("dir"));
-    // The planted link as the last component, and as a folder on the way.
-    ASSERT_EQ(symlink("../victim", folder.file("pub/T.TXT").c_str()), 0);
-    ASSERT_EQ(symlink("../dir", folder.file("pub/d").c_str()), 0);
-    ASSERT_EQ(lchown(folder.file("pub/T.TXT").c_str(), c.link_owner, 0), 0);
-    ASSERT_EQ(lchown(folder.file("pub/d").c_str(), c.link_owner, 0), 0);
-    for (const char* path : {"pub/T.TXT", "pub/d/U.TXT"}) {
-      BulletinFile file;
-      BulletinRefusal refusal = BulletinRefusal::kHeld;
-      const bool opened = create_bulletin_file(file, folder.file(path).c_str(), {}, {}, refusal);
-      EXPECT_EQ(opened, c.followed) << c.name << " " << path;
-      if (!opened) {
-        EXPECT_EQ(refusal, BulletinRefusal::kUnsafeLink) << c.name;
-      }
-      discard_bulletin_file(file);
-    }
-    EXPECT_EQ(folder.read("victim"), "precious");
-  }
-}
-
-TEST(CreateBulletinFile, DeviceIsWrittenDirectlyAndMayRepeat) {
-  BulletinFile first;
-  BulletinFile second;
-  BulletinRefusal refusal{};
-  ASSERT_TRUE(create_bulletin_file(first, "/dev/null", {}, {}, refusal));
-  const std::vector<const BulletinFile*> earlier = {&first};
-  ASSERT_TRUE(create_bulletin_file(second, "/dev/null", {}, earlier, refusal));
-  EXPECT_EQ(first.kind, BulletinKind::kDevice);
-  EXPECT_EQ(second.kind, BulletinKind::kDevice);
-  EXPECT_TRUE(finish_bulletin_file(first));
-  EXPECT_TRUE(finish_bulletin_file(second));
-  std::vector<BulletinFile*> both = {&first, &second};
-  std::size_t first_failed = 0;
-  EXPECT_TRUE(commit_bulletin_files(both, first_failed));
 }
 
 }  // namespace
