@@ -30,6 +30,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <span>
 #include <vector>
 
 #include "platform/thread.h"
@@ -63,20 +64,36 @@ struct Start {
   rlim_t process_limit = RLIM_INFINITY;  // RLIMIT_NPROC, set before the user is changed
 };
 
-// Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
-// cannot exchange two names. False where the machine cannot filter system calls.
-bool refuse_exchanges() {
 #if defined(__x86_64__) || defined(__aarch64__)
+// Installs a system-call filter on this process and what it executes: calls of another
+// architecture are let through, the rest go through rules (which end in a return of their own).
+bool install_filter(std::span<const sock_filter> rules) {
 #if defined(__x86_64__)
   constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
 #else
   constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
 #endif
-  constexpr std::uint32_t kExchange = 1u << 1;  // RENAME_EXCHANGE
-  sock_filter program[] = {
+  // Made in a forked child: on the stack, no allocation.
+  sock_filter program[32] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  constexpr std::size_t kHead = 3;
+  if (rules.size() > std::size(program) - kHead) return false;
+  std::copy(rules.begin(), rules.end(), program + kHead);
+  sock_fprog filter{static_cast<unsigned short>(kHead + rules.size()), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+#endif
+
+// Makes every later renameat2 with RENAME_EXCHANGE fail with EINVAL, as on a file system that
+// cannot exchange two names. False where the machine cannot filter system calls.
+bool refuse_exchanges() {
+#if defined(__x86_64__) || defined(__aarch64__)
+  constexpr std::uint32_t kExchange = 1u << 1;  // RENAME_EXCHANGE
+  const sock_filter rules[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
@@ -84,9 +101,7 @@ bool refuse_exchanges() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  return install_filter(rules);
 #else
   return false;
 #endif
@@ -96,22 +111,12 @@ bool refuse_exchanges() {
 // EOPNOTSUPP, as it does on a file system that has no anonymous files. False where the machine
 // cannot filter system calls.
 bool refuse_anonymous_files() {
-#if defined(__x86_64__)
-  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-  return false;
-#endif
 #if defined(__x86_64__) || defined(__aarch64__)
   constexpr std::uint32_t kTmpfileBit = O_TMPFILE & ~O_DIRECTORY;
   constexpr std::uint32_t kRefused = SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA);
   // The flags are the third argument of openat and the second of open; openat2 keeps them
   // where a filter cannot look, so it is refused as unknown and the C library falls back.
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  const sock_filter rules[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
@@ -131,9 +136,9 @@ bool refuse_anonymous_files() {
 #endif
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  return install_filter(rules);
+#else
+  return false;
 #endif
 }
 

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <filesystem>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
+#include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/reader_windows.h"
 
@@ -19,15 +18,6 @@ namespace korven::platform {
 namespace {
 
 using testing::Reader;
-
-std::vector<std::string> entries_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void write_bulletin(BulletinFile& file, const std::string& path, const std::string& bytes,
                     std::span<const BulletinFile* const> earlier = {}) {
@@ -44,52 +34,47 @@ class Watcher final : public CommitWatcher {
   std::vector<std::size_t> waited_for;
 };
 
-TEST(BusyBulletin, IsReplacedOnceTheReaderLetsGoAndTheWaitIsShown) {
-  const testing::ScratchFolder folder;
-  folder.write("A.ANS", "old A.ANS");
-  folder.write("B.TXT", "old B.TXT");
-  std::array<BulletinFile, 2> files;
-  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
-  const std::vector<const BulletinFile*> earlier = {&files[0]};
-  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
-  Watcher watcher;
-  CommitOptions options;
-  options.watcher = &watcher;
-  BulletinFile* order[] = {&files[0], &files[1]};
-  std::size_t failed = 99;
-  {
-    const Reader reader(folder.file("B.TXT"), 3000);
-    EXPECT_TRUE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
+// Two bulletins, the second held open by a reader for a while: within the bound the commit
+// waits, tells the watcher which bulletin it waits for and replaces both; past it, it fails
+// whole and leaves both old, with nothing beside them either way.
+TEST(BusyBulletin, IsWaitedForWithinTheBoundAndFailsTheCommitWholePastIt) {
+  struct Case {
+    const char* name;
+    DWORD held_ms;
+    std::uint32_t bound_ms;  // 0: the commit's own bound
+    bool replaced;
+  } cases[] = {
+      {"let go within the bound", 3000, 0, true},
+      {"held past the bound", 4000, 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ScratchFolder folder;
+    folder.write("A.ANS", "old A.ANS");
+    folder.write("B.TXT", "old B.TXT");
+    std::array<BulletinFile, 2> files;
+    write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
+    const std::vector<const BulletinFile*> earlier = {&files[0]};
+    write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
+    Watcher watcher;
+    CommitOptions options;
+    options.watcher = &watcher;
+    if (c.bound_ms != 0) options.busy_wait_ms = c.bound_ms;
+    BulletinFile* order[] = {&files[0], &files[1]};
+    std::size_t failed = 99;
+    {
+      const Reader reader(folder.file("B.TXT"), c.held_ms);
+      EXPECT_EQ(commit_bulletin_files(order, failed, disk_bulletin_steps(), options), c.replaced);
+    }
+    if (!c.replaced) {
+      EXPECT_EQ(failed, 1u);
+    }
+    EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
+    const std::string age = c.replaced ? "new" : "old";
+    EXPECT_EQ(folder.read("A.ANS"), age + " A.ANS");
+    EXPECT_EQ(folder.read("B.TXT"), age + " B.TXT");
+    EXPECT_EQ(testing::files_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
   }
-  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
-  EXPECT_EQ(folder.read("A.ANS"), "new A.ANS");
-  EXPECT_EQ(folder.read("B.TXT"), "new B.TXT");
-  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
-}
-
-TEST(BusyBulletin, HeldPastTheBoundFailsTheCommitWhole) {
-  const testing::ScratchFolder folder;
-  folder.write("A.ANS", "old A.ANS");
-  folder.write("B.TXT", "old B.TXT");
-  std::array<BulletinFile, 2> files;
-  write_bulletin(files[0], folder.file("A.ANS"), "new A.ANS");
-  const std::vector<const BulletinFile*> earlier = {&files[0]};
-  write_bulletin(files[1], folder.file("B.TXT"), "new B.TXT", earlier);
-  Watcher watcher;
-  CommitOptions options;
-  options.watcher = &watcher;
-  options.busy_wait_ms = 1000;
-  BulletinFile* order[] = {&files[0], &files[1]};
-  std::size_t failed = 99;
-  {
-    const Reader reader(folder.file("B.TXT"), 4000);
-    EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), options));
-  }
-  EXPECT_EQ(failed, 1u);
-  EXPECT_EQ(watcher.waited_for, std::vector<std::size_t>{1});
-  EXPECT_EQ(folder.read("A.ANS"), "old A.ANS");
-  EXPECT_EQ(folder.read("B.TXT"), "old B.TXT");
-  EXPECT_EQ(entries_in(folder.path()), (std::vector<std::string>{"A.ANS", "B.TXT"}));
 }
 
 }  // namespace
