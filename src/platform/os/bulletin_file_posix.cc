@@ -158,6 +158,7 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
       return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+    case Resolved::kNoFile:
     case Resolved::kUnusable:
       return Found::kUnusable;
     case Resolved::kUnsafeLink:
@@ -180,16 +181,36 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
 }
 
-bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
-  if (same_file(file.target, identity_of_path(path))) return true;
+// An existing file is told by its identity; for a path that leads to nothing yet, the place it
+// would be made at is compared. A path that could not be looked at (no permission on the way,
+// a disk error, a link not followed here) may lead anywhere.
+Sameness DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
+  struct stat status {};
+  if (stat(path, &status) == 0) {
+    return same_file(file.target, identity_of_stat(status)) ? Sameness::kSame
+                                                            : Sameness::kDifferent;
+  }
+  if (errno != ENOENT && errno != ENOTDIR) return Sameness::kUnknown;
   std::array<char, kPathRoom> resolved{};
   int descriptor = -1;
-  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
-         std::strcmp(resolved.data(), file.target_path.data()) == 0;
+  switch (resolve_target(path, resolved, descriptor)) {
+    case Resolved::kPath:
+      return std::strcmp(resolved.data(), file.target_path.data()) == 0 ? Sameness::kSame
+                                                                        : Sameness::kDifferent;
+    case Resolved::kDescriptor:  // one the process does not have open
+    case Resolved::kNoFile:
+      return Sameness::kDifferent;
+    case Resolved::kUnusable:
+    case Resolved::kUnsafeLink:
+      break;
+  }
+  return Sameness::kUnknown;
 }
 
-bool DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
-  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0
+             ? Sameness::kSame
+             : Sameness::kDifferent;
 }
 
 Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
