@@ -42,6 +42,9 @@ bool open_descriptor(BulletinFile& file, int descriptor) {
   return true;
 }
 
+// A change of owner this user may not make (EINVAL: an owner the user namespace cannot map).
+bool not_permitted(int error) { return error == EPERM || error == EINVAL; }
+
 mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -190,6 +193,8 @@ Sameness DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char
     return same_file(file.target, identity_of_stat(status)) ? Sameness::kSame
                                                             : Sameness::kDifferent;
   }
+  // Nothing can be reached through it, nor made there.
+  if (errno == ELOOP || errno == ENAMETOOLONG) return Sameness::kDifferent;
   if (errno != ENOENT && errno != ENOTDIR) return Sameness::kUnknown;
   std::array<char, kPathRoom> resolved{};
   int descriptor = -1;
@@ -244,20 +249,24 @@ bool DiskBulletinSteps::open_in_place(BulletinFile& file) {
 
 // The replacement looks like the file it replaces; a new one like any file the sysop makes.
 StepOutcome DiskBulletinSteps::keep_permissions(BulletinFile& file) {
-  if (file.target.known) {
-    // Only root may give a file away; anyone else may still keep its group when a member.
-    if (fchown(file.fd, file.owner, file.group) != 0 &&
-        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
-      // The group the file system gave the temporary stays.
+  const mode_t mask = current_umask();
+  // Only root may give a file away; anyone else may still keep its group when a member, and
+  // where neither is permitted the group the file system gave the temporary stays. Any other
+  // failure is the disk's.
+  if (file.target.known && fchown(file.fd, file.owner, file.group) != 0) {
+    if (!not_permitted(errno)) return StepOutcome::kFailed;
+    if (fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0 && !not_permitted(errno)) {
+      return StepOutcome::kFailed;
     }
   }
-  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // A bulletin left at the temporary's mode would be one the board may not show. A file system
   // without modes (vfat) refuses the change but gives every file the mode of its mount: that
   // one stays.
-  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
+  const mode_t mode = file.target.known ? file.mode : 0666 & ~mask;
+  const mode_t made_with = 0600 & ~mask;
   struct stat made {};
   if (fchmod(file.fd, mode) != 0 &&
-      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == made_with && mode != made_with))) {
     return StepOutcome::kFailed;
   }
   return StepOutcome::kDone;

@@ -77,7 +77,8 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
   if (given[0] == '/') {
     copy_text("/", done);
   } else if (getcwd(done.data(), done.size()) == nullptr) {
-    return Resolved::kUnusable;
+    // ENOENT: the current folder has been removed, and nothing can be made in it.
+    return errno == ENOENT ? Resolved::kNoFile : Resolved::kUnusable;
   }
   if (!copy_text(given, pending)) return Resolved::kUnusable;
   std::size_t at = 0;
