@@ -152,8 +152,9 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
     case Found::kNewFile:
       break;
   }
-  // A guarded file that could not be told apart from the target may be it: refused as one.
   if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
+  // A guarded file or an earlier bulletin that could not be told apart from the target may be
+  // it: refused as one.
   for (const char* other : guarded.paths) {
     if (other != nullptr && steps.leads_to_target(file, other) != Sameness::kDifferent) {
       return refuse(kHeld, refusal);

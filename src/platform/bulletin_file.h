@@ -54,7 +54,8 @@ struct BulletinFile {
 enum class BulletinRefusal {
   kCannotCreate,  // missing folder, no permission, a directory, an unusable path
   kReadOnly,      // an existing file without any write permission bit
-  kHeld,          // a file of this run: the callers log, the settings or colour file, a bulletin
+  kHeld,          // a file of this run: the callers log, the settings or colour file, a
+                  // bulletin; or a file that could not be told apart from one of them
   kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
                   // process's user nor the folder's owner owns
 };
