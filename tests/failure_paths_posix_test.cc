@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -62,6 +63,9 @@ struct Start {
   bool without_anonymous_files = false;  // open(O_TMPFILE) fails as on a file system without it
   bool without_exchange = false;  // renameat2(RENAME_EXCHANGE) fails as where it is not supported
   rlim_t process_limit = RLIM_INFINITY;  // RLIMIT_NPROC, set before the user is changed
+  long failing_call = -1;  // a system call that fails with failing_error every time
+  int failing_error = 0;
+  std::optional<mode_t> file_mode_mask;  // the umask, where not the one of the tests
 };
 
 #if defined(__x86_64__) || defined(__aarch64__)
@@ -142,6 +146,39 @@ bool refuse_anonymous_files() {
 #endif
 }
 
+// Makes every later call of the system call `number` fail with `error`. False where the
+// machine cannot filter system calls.
+bool fail_system_call(long number, int error) {
+#if defined(__x86_64__) || defined(__aarch64__)
+  const sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K,
+               SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  return install_filter(rules);
+#else
+  static_cast<void>(number);
+  static_cast<void>(error);
+  return false;
+#endif
+}
+
+// Whether a child can be made to see the C library's call fail with error through the filter.
+bool can_fail_system_call(long number, int error, int (*call)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!fail_system_call(number, error)) _exit(1);
+    errno = 0;
+    _exit(call() != 0 && errno == error ? 0 : 2);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Whether a child can be made to see folder as a file system without anonymous files.
 bool can_hide_anonymous_files(const std::string& folder) {
   pid_t pid = fork();
@@ -184,6 +221,10 @@ Child start_korven(const std::string& folder, const Start& how) {
     setrlimit(RLIMIT_FSIZE, &limit);
     if (how.without_anonymous_files && !refuse_anonymous_files()) _exit(124);
     if (how.without_exchange && !refuse_exchanges()) _exit(124);
+    if (how.failing_call >= 0 && !fail_system_call(how.failing_call, how.failing_error)) {
+      _exit(124);
+    }
+    if (how.file_mode_mask) umask(*how.file_mode_mask);
     struct rlimit processes {how.process_limit, how.process_limit};
     setrlimit(RLIMIT_NPROC, &processes);
     if (how.as_nobody) {
@@ -681,6 +722,109 @@ INSTANTIATE_TEST_SUITE_P(Every, Handicapped, ::testing::ValuesIn(kHandicappedRun
                          [](const ::testing::TestParamInfo<HandicappedRun>& param) {
                            return std::string(param.param.name);
                          });
+
+// A temporary's mode or owner that the system will not change. An owner this user may not give
+// (not permitted) stays the user's, as for any file the user writes; any other failure, and a
+// mode that stays the temporary's, refuse the bulletin: it would not be the file it replaces.
+struct PermissionFailure {
+  const char* name;
+  long call;
+  int error;
+  int (*probe)();  // the C library's call, failing with error through the filter
+  bool refused;    // T.TXT is refused when it is opened; else the run replaces it
+};
+
+int change_mode() { return fchmod(-1, 0644); }
+int change_owner() { return fchown(-1, 0, 0); }
+
+const PermissionFailure kPermissionFailures[] = {
+    {"ModeNotPermitted", __NR_fchmod, EPERM, change_mode, true},
+    {"ModeDiskError", __NR_fchmod, EIO, change_mode, true},
+    {"OwnerDiskError", __NR_fchown, EIO, change_owner, true},
+    {"OwnerNotPermitted", __NR_fchown, EPERM, change_owner, false},
+};
+
+void PrintTo(const PermissionFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class Permissions
+    : public ::testing::TestWithParam<std::tuple<Temporaries, PermissionFailure>> {};
+
+// T.ANS is new; T.TXT replaces a file at mode 0644 (nobody's where the tests run as root). With
+// a mask of 077 a new bulletin is meant to keep the temporary's own mode 0600, so the first
+// change that matters is T.TXT's, and T.ANS, opened before it, must go again.
+TEST_P(Permissions, ATemporaryWhoseModeOrOwnerCannotBeKeptIsRefused) {
+  const auto& [temporaries, c] = GetParam();
+  Start how;
+  std::string why_not;
+  if (!start_with(temporaries, how, why_not)) GTEST_SKIP() << why_not;
+  if (!can_fail_system_call(c.call, c.error, c.probe)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to make " << c.name;
+  }
+  how.failing_call = c.call;
+  how.failing_error = c.error;
+  how.file_mode_mask = 077;
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.TXT", "old text");
+  ASSERT_EQ(chmod(folder.file("T.TXT").c_str(), 0644), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.file("T.TXT").c_str(), kNobody, kNoGroup), 0);
+  }
+  const std::vector<std::string> before = files_in(folder.path());
+  Ended ended = run_with(folder.path(), how);
+  struct stat status {};
+  ASSERT_EQ(stat(folder.file("T.TXT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  if (c.refused) {
+    EXPECT_EQ(ended.exit_code, 1) << ended.output;
+    EXPECT_NE(ended.output.find("Error Opening T.TXT file for Output ...... Aborting!"),
+              std::string::npos)
+        << ended.output;
+    EXPECT_EQ(folder.read("T.TXT"), "old text");
+    EXPECT_EQ(files_in(folder.path()), before);
+  } else {
+    EXPECT_EQ(ended.exit_code, 0) << ended.output;
+    EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+    EXPECT_EQ(files_in(folder.path()),
+              (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.TXT"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Every, Permissions,
+    ::testing::Combine(::testing::Values(kTemporaries[0], kTemporaries[1]),
+                       ::testing::ValuesIn(kPermissionFailures)),
+    [](const ::testing::TestParamInfo<std::tuple<Temporaries, PermissionFailure>>& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+int current_folder() {
+  std::array<char, 64> path{};
+  return getcwd(path.data(), path.size()) == nullptr ? -1 : 0;
+}
+
+// The colour file is guarded by its path also while it is not there. Where the place that path
+// leads to cannot be found (the current folder's path cannot be had), a bulletin may be the
+// colour file: it is refused rather than made the colour file of the next run.
+TEST(Guarded, BulletinThatMayBeTheMissingColourFileIsRefused) {
+  if (!can_fail_system_call(__NR_getcwd, ENOMEM, current_folder)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to make getcwd fail";
+  }
+  ScratchFolder folder;
+  const std::string colours = folder.file("KORVEN.COL");
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", colours, "NONE", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  Start how;
+  how.failing_call = __NR_getcwd;
+  how.failing_error = ENOMEM;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  // The line is longer than the screen is wide.
+  EXPECT_NE(ended.output.find("Error Opening " + colours + " file for Output"), std::string::npos)
+      << ended.output;
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG"}));
+}
 
 TEST(OtherUser, ReadOnlyBulletinInAFolderWithoutRoomForATemporaryIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";

@@ -153,12 +153,17 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
       break;
   }
   if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
+  // A guarded file or an earlier bulletin that could not be told apart from the target may be
+  // it: refused as one.
   for (const char* other : guarded.paths) {
-    if (other != nullptr && steps.leads_to_target(file, other)) return refuse(kHeld, refusal);
+    if (other != nullptr && steps.leads_to_target(file, other) != Sameness::kDifferent) {
+      return refuse(kHeld, refusal);
+    }
   }
   for (const BulletinFile* other : earlier) {
     if (other != nullptr && committable(*other) &&
-        (same_file(file.target, other->target) || steps.same_place(file, *other))) {
+        (same_file(file.target, other->target) ||
+         steps.same_place(file, *other) != Sameness::kDifferent)) {
       return refuse(kHeld, refusal);
     }
   }

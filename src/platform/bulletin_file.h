@@ -54,7 +54,8 @@ struct BulletinFile {
 enum class BulletinRefusal {
   kCannotCreate,  // missing folder, no permission, a directory, an unusable path
   kReadOnly,      // an existing file without any write permission bit
-  kHeld,          // a file of this run: the callers log, the settings or colour file, a bulletin
+  kHeld,          // a file of this run: the callers log, the settings or colour file, a
+                  // bulletin; or a file that could not be told apart from one of them
   kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
                   // process's user nor the folder's owner owns
 };
@@ -98,6 +99,9 @@ enum class Found : unsigned char {
   kUnsafeLink,  // a link in a shared folder that is not to be followed
 };
 
+// What a look-up tells of two names: one file, two, or nothing (a name it could not look at).
+enum class Sameness : unsigned char { kSame, kDifferent, kUnknown };
+
 // How making a temporary beside the target went.
 enum class Made : unsigned char { kTemporary, kNoRoom, kFailed };
 
@@ -110,10 +114,10 @@ class BulletinSteps {
   // permissions; a device is opened.
   virtual Found resolve(BulletinFile& file, const char* path) = 0;
   // Whether path leads to the bulletin's target: the same file, or the same place for a file
-  // that is not there yet.
-  virtual bool leads_to_target(const BulletinFile& file, const char* path) = 0;
+  // that is not there yet. kUnknown where path could not be looked at: then it may.
+  virtual Sameness leads_to_target(const BulletinFile& file, const char* path) = 0;
   // Whether two targets are one place by their names, as the file system compares them.
-  virtual bool same_place(const BulletinFile& file, const BulletinFile& other) = 0;
+  virtual Sameness same_place(const BulletinFile& file, const BulletinFile& other) = 0;
   // Opens a temporary beside the target (kind kFile); kNoRoom where the folder takes none.
   virtual Made make_temporary(BulletinFile& file) = 0;
   // Opens the existing target itself, its old content kept (kind kInPlace).
@@ -155,8 +159,8 @@ class BulletinSteps {
 class DiskBulletinSteps final : public BulletinSteps {
  public:
   Found resolve(BulletinFile& file, const char* path) override;
-  bool leads_to_target(const BulletinFile& file, const char* path) override;
-  bool same_place(const BulletinFile& file, const BulletinFile& other) override;
+  Sameness leads_to_target(const BulletinFile& file, const char* path) override;
+  Sameness same_place(const BulletinFile& file, const BulletinFile& other) override;
   Made make_temporary(BulletinFile& file) override;
   bool open_in_place(BulletinFile& file) override;
   StepOutcome keep_permissions(BulletinFile& file) override;

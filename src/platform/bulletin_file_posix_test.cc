@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,50 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
   EXPECT_EQ(folder.read("SETTINGS.CFG"), "settings");
   discard_bulletin_file(earlier);
   EXPECT_FALSE(folder.exists("EARLIER.TXT"));
+}
+
+// Whether a bulletin at T.TXT opens with guarded as the one path guarded.
+bool opens_beside(const testing::ScratchFolder& folder, const std::string& guarded_path,
+                  BulletinRefusal& refusal) {
+  const std::array<const char*, 1> paths = {guarded_path.c_str()};
+  BulletinFile file;
+  const bool opened =
+      create_bulletin_file(file, folder.file("T.TXT").c_str(), {{}, paths}, {}, refusal);
+  discard_bulletin_file(file);
+  return opened;
+}
+
+// A guarded path that names no file, nor could name one, is no reason to refuse a bulletin.
+TEST(CreateBulletinFile, AGuardedPathThatNamesNoFileLetsTheBulletinBe) {
+  const testing::ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("folder"));
+  folder.write("CALLERS.LOG", "log");
+  ASSERT_EQ(symlink("loop.lnk", folder.file("loop.lnk").c_str()), 0);
+  for (const char* guarded : {"missing/KORVEN.COL", "CALLERS.LOG/KORVEN.COL", "folder", "folder/",
+                              "folder/..", "loop.lnk", "loop.lnk/KORVEN.COL"}) {
+    BulletinRefusal refusal{};
+    EXPECT_TRUE(opens_beside(folder, folder.file(guarded), refusal)) << guarded;
+  }
+  EXPECT_EQ(entries_in(folder.path()), 3);
+}
+
+// A guarded path that cannot be looked at may lead to the bulletin: an unsafe link in a shared
+// folder is not followed here (and, dangling, does not say where it leads).
+TEST(CreateBulletinFile, AGuardedPathThatCannotBeLookedAtRefusesTheBulletin) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const testing::ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  std::filesystem::create_directory(folder.file("pub"));
+  ASSERT_EQ(chmod(folder.file("pub").c_str(), 01777), 0);
+  for (const char* link : {"../T.TXT", "../MISSING.COL"}) {
+    std::filesystem::remove(folder.file("pub/KORVEN.COL"));
+    ASSERT_EQ(symlink(link, folder.file("pub/KORVEN.COL").c_str()), 0);
+    ASSERT_EQ(lchown(folder.file("pub/KORVEN.COL").c_str(), 65534, 65534), 0);  // nobody's
+    BulletinRefusal refusal = BulletinRefusal::kCannotCreate;
+    EXPECT_FALSE(opens_beside(folder, folder.file("pub/KORVEN.COL"), refusal)) << link;
+    EXPECT_EQ(refusal, BulletinRefusal::kHeld) << link;
+    EXPECT_FALSE(folder.exists("T.TXT")) << link;
+  }
 }
 
 TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {

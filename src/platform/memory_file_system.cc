@@ -100,12 +100,15 @@ Found MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
   return existing != nullptr ? Found::kFile : Found::kNewFile;
 }
 
-bool MemoryFileSystem::leads_to_target(const BulletinFile& file, const char* path) {
-  return std::strcmp(file.target_path.data(), path) == 0;
+// Paths are names here: two are one place exactly when they are one text.
+Sameness MemoryFileSystem::leads_to_target(const BulletinFile& file, const char* path) {
+  return std::strcmp(file.target_path.data(), path) == 0 ? Sameness::kSame : Sameness::kDifferent;
 }
 
-bool MemoryFileSystem::same_place(const BulletinFile& file, const BulletinFile& other) {
-  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+Sameness MemoryFileSystem::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0
+             ? Sameness::kSame
+             : Sameness::kDifferent;
 }
 
 Made MemoryFileSystem::make_temporary(BulletinFile& file) {

@@ -70,8 +70,8 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
 
  private:
   Found resolve(BulletinFile& file, const char* path) override;
-  bool leads_to_target(const BulletinFile& file, const char* path) override;
-  bool same_place(const BulletinFile& file, const BulletinFile& other) override;
+  Sameness leads_to_target(const BulletinFile& file, const char* path) override;
+  Sameness same_place(const BulletinFile& file, const BulletinFile& other) override;
   Made make_temporary(BulletinFile& file) override;
   bool open_in_place(BulletinFile& file) override;
   StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }

@@ -32,22 +32,31 @@ enum class Step {
   kWriteOver,
   kMakeTemporary,
   kKeepPermissions,
+  kResolve,
+  kLeadsToTarget,
+  kSamePlace,
+  kOpenInPlace,
 };
 
 inline const char* name_of(Step step) {
-  constexpr const char* kNames[] = {"flush",         "identity_at_target", "place",
-                                    "restore",       "remove_target",      "remove_temporary",
-                                    "write_over",    "make_temporary",     "keep_permissions"};
+  constexpr const char* kNames[] = {
+      "flush",          "identity_at_target", "place",           "restore",
+      "remove_target",  "remove_temporary",   "write_over",      "make_temporary",
+      "keep_permissions", "resolve",          "leads_to_target", "same_place",
+      "open_in_place",
+  };
   return kNames[static_cast<int>(step)];
 }
 
 struct Call {
   Step step;
-  std::string target;  // the bulletin's target path
+  std::string target;  // the bulletin's target path (resolve: the path resolved)
 };
 
 // The steps of a file system, with the `fail_at`-th call of one step failed (a busy step
-// counts as failed only when it still is once the wait is over) and every call recorded.
+// counts as failed only when it still is once the wait is over) and every call recorded. A
+// failed look-up finds nothing usable (resolve), cannot tell two names apart (leads_to_target,
+// same_place) or opens nothing.
 class FailingSteps final : public BulletinSteps {
  public:
   explicit FailingSteps(BulletinSteps& inner) : inner_(inner) {}
@@ -61,20 +70,28 @@ class FailingSteps final : public BulletinSteps {
   std::optional<Step> busy_step;
   int busy_for = 0;
   std::uint32_t paused_ms = 0;  // the waits, which take no time here
+  // Every folder takes no temporary, as one where the user may write the files but not add
+  // one: make_temporary answers kNoRoom, and an existing bulletin is opened in place.
+  bool no_room = false;
 
   Found resolve(BulletinFile& file, const char* path) override {
-    return inner_.resolve(file, path);
+    return fails(Step::kResolve, path) ? Found::kUnusable : inner_.resolve(file, path);
   }
-  bool leads_to_target(const BulletinFile& file, const char* path) override {
+  Sameness leads_to_target(const BulletinFile& file, const char* path) override {
+    if (fails(Step::kLeadsToTarget, file.target_path.data())) return Sameness::kUnknown;
     return inner_.leads_to_target(file, path);
   }
-  bool same_place(const BulletinFile& file, const BulletinFile& other) override {
+  Sameness same_place(const BulletinFile& file, const BulletinFile& other) override {
+    if (fails(Step::kSamePlace, file.target_path.data())) return Sameness::kUnknown;
     return inner_.same_place(file, other);
   }
   Made make_temporary(BulletinFile& file) override {
-    return fails(Step::kMakeTemporary, file) ? Made::kFailed : inner_.make_temporary(file);
+    if (fails(Step::kMakeTemporary, file.target_path.data())) return Made::kFailed;
+    return no_room ? Made::kNoRoom : inner_.make_temporary(file);
   }
-  bool open_in_place(BulletinFile& file) override { return inner_.open_in_place(file); }
+  bool open_in_place(BulletinFile& file) override {
+    return !fails(Step::kOpenInPlace, file.target_path.data()) && inner_.open_in_place(file);
+  }
   StepOutcome keep_permissions(BulletinFile& file) override {
     return step(Step::kKeepPermissions, file, [&] { return inner_.keep_permissions(file); });
   }
@@ -82,7 +99,7 @@ class FailingSteps final : public BulletinSteps {
     return step(Step::kFlush, file, [&] { return inner_.flush(file); });
   }
   FileIdentity identity_at_target(const BulletinFile& file) override {
-    if (fails(Step::kIdentity, file)) return {};
+    if (fails(Step::kIdentity, file.target_path.data())) return {};
     return inner_.identity_at_target(file);
   }
   StepOutcome place(BulletinFile& file) override {
@@ -96,7 +113,7 @@ class FailingSteps final : public BulletinSteps {
   }
   StepOutcome remove_temporary(BulletinFile& file) override {
     // A failed removal leaves its file and forgets its name, as the system's steps do.
-    if (fails(Step::kRemoveTemporary, file)) {
+    if (fails(Step::kRemoveTemporary, file.target_path.data())) {
       file.temporary_path[0] = '\0';
       return StepOutcome::kFailed;
     }
@@ -112,8 +129,8 @@ class FailingSteps final : public BulletinSteps {
   void discard(BulletinFile& file) override { inner_.discard(file); }
 
  private:
-  bool fails(Step kind, const BulletinFile& file) {
-    calls.push_back({kind, file.target_path.data()});
+  bool fails(Step kind, const char* target) {
+    calls.push_back({kind, target});
     const auto count = std::count_if(calls.begin(), calls.end(),
                                      [kind](const Call& call) { return call.step == kind; });
     if (fail_step != kind || count != fail_at) return false;
@@ -123,7 +140,7 @@ class FailingSteps final : public BulletinSteps {
   }
   template <typename Inner>
   StepOutcome step(Step kind, BulletinFile& file, Inner inner, bool may_fail = true) {
-    if (may_fail && fails(kind, file)) return StepOutcome::kFailed;
+    if (may_fail && fails(kind, file.target_path.data())) return StepOutcome::kFailed;
     if (busy_step == kind && busy_for > 0) {
       --busy_for;
       return StepOutcome::kBusy;

@@ -42,6 +42,9 @@ bool open_descriptor(BulletinFile& file, int descriptor) {
   return true;
 }
 
+// A change of owner this user may not make (EINVAL: an owner the user namespace cannot map).
+bool not_permitted(int error) { return error == EPERM || error == EINVAL; }
+
 mode_t current_umask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -158,6 +161,7 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
       return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+    case Resolved::kNoFile:
     case Resolved::kUnusable:
       return Found::kUnusable;
     case Resolved::kUnsafeLink:
@@ -180,16 +184,38 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
 }
 
-bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
-  if (same_file(file.target, identity_of_path(path))) return true;
+// An existing file is told by its identity; for a path that leads to nothing yet, the place it
+// would be made at is compared. A path that could not be looked at (no permission on the way,
+// a disk error, a link not followed here) may lead anywhere.
+Sameness DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
+  struct stat status {};
+  if (stat(path, &status) == 0) {
+    return same_file(file.target, identity_of_stat(status)) ? Sameness::kSame
+                                                            : Sameness::kDifferent;
+  }
+  // Nothing can be reached through it, nor made there.
+  if (errno == ELOOP || errno == ENAMETOOLONG) return Sameness::kDifferent;
+  if (errno != ENOENT && errno != ENOTDIR) return Sameness::kUnknown;
   std::array<char, kPathRoom> resolved{};
   int descriptor = -1;
-  return resolve_target(path, resolved, descriptor) == Resolved::kPath &&
-         std::strcmp(resolved.data(), file.target_path.data()) == 0;
+  switch (resolve_target(path, resolved, descriptor)) {
+    case Resolved::kPath:
+      return std::strcmp(resolved.data(), file.target_path.data()) == 0 ? Sameness::kSame
+                                                                        : Sameness::kDifferent;
+    case Resolved::kDescriptor:  // one the process does not have open
+    case Resolved::kNoFile:
+      return Sameness::kDifferent;
+    case Resolved::kUnusable:
+    case Resolved::kUnsafeLink:
+      break;
+  }
+  return Sameness::kUnknown;
 }
 
-bool DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
-  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0;
+Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
+  return std::strcmp(file.target_path.data(), other.target_path.data()) == 0
+             ? Sameness::kSame
+             : Sameness::kDifferent;
 }
 
 Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
@@ -223,20 +249,24 @@ bool DiskBulletinSteps::open_in_place(BulletinFile& file) {
 
 // The replacement looks like the file it replaces; a new one like any file the sysop makes.
 StepOutcome DiskBulletinSteps::keep_permissions(BulletinFile& file) {
-  if (file.target.known) {
-    // Only root may give a file away; anyone else may still keep its group when a member.
-    if (fchown(file.fd, file.owner, file.group) != 0 &&
-        fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0) {
-      // The group the file system gave the temporary stays.
+  const mode_t mask = current_umask();
+  // Only root may give a file away; anyone else may still keep its group when a member, and
+  // where neither is permitted the group the file system gave the temporary stays. Any other
+  // failure is the disk's.
+  if (file.target.known && fchown(file.fd, file.owner, file.group) != 0) {
+    if (!not_permitted(errno)) return StepOutcome::kFailed;
+    if (fchown(file.fd, static_cast<uid_t>(-1), file.group) != 0 && !not_permitted(errno)) {
+      return StepOutcome::kFailed;
     }
   }
-  // A bulletin left at the temporary's 0600 would be one the board cannot show. A file system
+  // A bulletin left at the temporary's mode would be one the board may not show. A file system
   // without modes (vfat) refuses the change but gives every file the mode of its mount: that
   // one stays.
-  const mode_t mode = file.target.known ? file.mode : 0666 & ~current_umask();
+  const mode_t mode = file.target.known ? file.mode : 0666 & ~mask;
+  const mode_t made_with = 0600 & ~mask;
   struct stat made {};
   if (fchmod(file.fd, mode) != 0 &&
-      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == 0600 && mode != 0600))) {
+      (fstat(file.fd, &made) != 0 || ((made.st_mode & 07777) == made_with && mode != made_with))) {
     return StepOutcome::kFailed;
   }
   return StepOutcome::kDone;

@@ -70,14 +70,15 @@ void split_path(std::string_view path, std::string_view& folder, std::string_vie
 
 Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) {
   std::string_view given = path;
-  if (given.empty() || given.back() == '/') return Resolved::kUnusable;
+  if (given.empty() || given.back() == '/') return Resolved::kNoFile;
   std::array<char, kPathRoom> done{};     // the resolved folder so far
   std::array<char, kPathRoom> pending{};  // what is still to walk
   std::array<char, kPathRoom> rest{};
   if (given[0] == '/') {
     copy_text("/", done);
   } else if (getcwd(done.data(), done.size()) == nullptr) {
-    return Resolved::kUnusable;
+    // ENOENT: the current folder has been removed, and nothing can be made in it.
+    return errno == ENOENT ? Resolved::kNoFile : Resolved::kUnusable;
   }
   if (!copy_text(given, pending)) return Resolved::kUnusable;
   std::size_t at = 0;
@@ -85,7 +86,7 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
   for (;;) {
     std::string_view walk(pending.data() + at);
     while (!walk.empty() && walk[0] == '/') walk.remove_prefix(1);
-    if (walk.empty()) return Resolved::kUnusable;
+    if (walk.empty()) return Resolved::kNoFile;
     const std::size_t end = walk.find('/');
     const std::string_view part = walk.substr(0, end);
     std::string_view after = end == std::string_view::npos ? std::string_view() : walk.substr(end);
@@ -94,7 +95,7 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
     at = static_cast<std::size_t>(part.data() - pending.data()) + part.size();
     const std::string_view folder = done.data();
     if (part == "." || part == "..") {
-      if (last) return Resolved::kUnusable;
+      if (last) return Resolved::kNoFile;
       if (part == "..") {
         std::size_t slash = folder.rfind('/');
         done[slash == 0 ? 1 : slash] = '\0';
@@ -109,10 +110,9 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
     if (!join_path(folder, part, candidate)) return Resolved::kUnusable;
     struct stat status {};
     if (lstat(candidate.data(), &status) != 0) {
-      if (last && errno == ENOENT) return copy_text(candidate.data(), out)
-                                             ? Resolved::kPath
-                                             : Resolved::kUnusable;
-      return Resolved::kUnusable;
+      if (errno != ENOENT && errno != ENOTDIR) return Resolved::kUnusable;
+      if (!last || errno == ENOTDIR) return Resolved::kNoFile;
+      return copy_text(candidate.data(), out) ? Resolved::kPath : Resolved::kUnusable;
     }
     if (S_ISLNK(status.st_mode)) {
       if (++hops > kMaxLinkHops) return Resolved::kUnusable;
@@ -134,7 +134,7 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
     }
     if (!copy_text(candidate.data(), done)) return Resolved::kUnusable;
     if (last) return copy_text(done.data(), out) ? Resolved::kPath : Resolved::kUnusable;
-    if (!S_ISDIR(status.st_mode)) return Resolved::kUnusable;
+    if (!S_ISDIR(status.st_mode)) return Resolved::kNoFile;
   }
 }
 

@@ -14,7 +14,13 @@ bool join_path(std::string_view folder, std::string_view name, std::span<char> o
 // Splits an absolute path into its folder and its last component.
 void split_path(std::string_view path, std::string_view& folder, std::string_view& name);
 
-enum class Resolved { kPath, kDescriptor, kUnusable, kUnsafeLink };
+enum class Resolved {
+  kPath,
+  kDescriptor,
+  kNoFile,      // names a folder, or a folder on the way is missing or is not one
+  kUnusable,    // could not be followed: a look-up failed, too long, too many links
+  kUnsafeLink,
+};
 
 // Where writing to path leads: the absolute path of the file, with every symbolic link on the
 // way followed (a dangling last one too; the folder must exist), or the open descriptor of this

@@ -38,11 +38,13 @@ bool same_system_path(const wchar_t* a, const wchar_t* b) {
   return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
-bool DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
+Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinFile& other) {
   wchar_t mine[kWidePathRoom];
   wchar_t theirs[kWidePathRoom];
-  return utf8_to_wide(file.target_path.data(), mine) &&
-         utf8_to_wide(other.target_path.data(), theirs) && same_system_path(mine, theirs);
+  const bool same = utf8_to_wide(file.target_path.data(), mine) &&
+                    utf8_to_wide(other.target_path.data(), theirs) &&
+                    same_system_path(mine, theirs);
+  return same ? Sameness::kSame : Sameness::kDifferent;
 }
 
 bool final_path_of(HANDLE handle, std::span<wchar_t> out) {
@@ -84,17 +86,17 @@ void place_of(const wchar_t* full, std::span<wchar_t> out) {
   CloseHandle(parent);
 }
 
-bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
-  if (same_file(file.target, identity_of_path(path))) return true;
+Sameness DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* path) {
+  if (same_file(file.target, identity_of_path(path))) return Sameness::kSame;
   wchar_t full[kWidePathRoom];
   wchar_t target[kWidePathRoom];
   if (!system_path(path, full) || starts_with(full, L"\\\\.\\") ||
       !utf8_to_wide(file.target_path.data(), target)) {
-    return false;
+    return Sameness::kDifferent;
   }
   wchar_t place[kWidePathRoom];
   place_of(full, place);
-  return same_system_path(place, target);
+  return same_system_path(place, target) ? Sameness::kSame : Sameness::kDifferent;
 }
 
 HANDLE open_existing(const wchar_t* full) {
