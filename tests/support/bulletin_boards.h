@@ -61,6 +61,7 @@ class FailingSteps final : public BulletinSteps {
   std::optional<Step> busy_step;
   int busy_for = 0;
   std::uint32_t paused_ms = 0;  // the waits, which take no time here
+  int placed_told = 0;  // places that told which file they put at the target
 
   Found resolve(BulletinFile& file, const char* path) override {
     return inner_.resolve(file, path);
@@ -86,7 +87,9 @@ class FailingSteps final : public BulletinSteps {
     return inner_.identity_at_target(file);
   }
   StepOutcome place(BulletinFile& file) override {
-    return step(Step::kPlace, file, [&] { return inner_.place(file); });
+    const StepOutcome outcome = step(Step::kPlace, file, [&] { return inner_.place(file); });
+    if (outcome == StepOutcome::kDone && file.placed.known) ++placed_told;
+    return outcome;
   }
   StepOutcome restore(BulletinFile& file) override {
     return step(Step::kRestore, file, [&] { return inner_.restore(file); });
