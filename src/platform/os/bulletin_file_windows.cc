@@ -30,8 +30,6 @@ namespace korven::platform {
 
 namespace {
 
-constexpr std::wstring_view kBackupSuffix = L"-old";
-
 // The console control handler runs beside the run. It must not remove temporaries while they
 // are being put in place, and nothing may be put in place once it has started: a commit either
 // completes before the handler's clean-up or does not begin.
@@ -87,13 +85,14 @@ bool open_device(BulletinFile& file, const wchar_t* path) {
 
 // Creates the temporary beside target, named after it; the handle, or INVALID_HANDLE_VALUE.
 HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar_t> temporary) {
-  const std::size_t length = std::wcslen(target);
+  const std::size_t length = temporaries_prefix(target);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
                          static_cast<unsigned>(GetTickCount64()) ^ counter.fetch_add(1) << 20;
     wchar_t suffix[32];
-    const int suffix_length = swprintf(suffix, 32, L".korven-%08x", tag);
+    const int suffix_length = swprintf(suffix, 32, L"%ls%0*x", kTemporaryMark.data(),
+                                       static_cast<int>(kTemporaryTagLength), tag);
     if (suffix_length <= 0 ||
         length + static_cast<std::size_t>(suffix_length) + kBackupSuffix.size() + 1 >
             temporary.size()) {
