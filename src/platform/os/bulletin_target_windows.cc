@@ -117,6 +117,7 @@ bool DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char* pa
 }
 
 HANDLE open_existing(const wchar_t* full) {
+  bool none_beside = false;
   for (int attempt = 0;; ++attempt) {
     const HANDLE handle = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -126,11 +127,15 @@ HANDLE open_existing(const wchar_t* full) {
         (error != ERROR_FILE_NOT_FOUND && error != ERROR_ACCESS_DENIED)) {
       return handle;
     }
-    if (attempt == 50 || !being_replaced(full)) {
+    // The other run may have ended its replacement and removed its files between the look at
+    // the name and the look beside it: missing only when it still is once nothing was beside.
+    const bool replaced = being_replaced(full);
+    if (attempt == 50 || (!replaced && none_beside)) {
       SetLastError(error);
       return handle;
     }
-    Sleep(20);
+    none_beside = !replaced;
+    if (replaced) Sleep(20);
   }
 }
 

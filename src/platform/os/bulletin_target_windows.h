@@ -40,7 +40,7 @@ void place_of(const wchar_t* full, std::span<wchar_t> out);
 // The file at full, opened to be looked at (INVALID_HANDLE_VALUE, with the reason in
 // GetLastError, when it cannot be). Its name is missing, or its file not to be opened, for an
 // instant while another run replaces it (between the two moves of ReplaceFileW): then it is
-// looked for again, for up to a second.
+// looked for again, for up to a second. A file missing is looked for once more.
 HANDLE open_existing(const wchar_t* full);
 
 }  // namespace korven::platform
