@@ -261,12 +261,7 @@ linux_target() {  # a line of linux_targets
 # ctest names of tests that cannot run under wine, as a regex. The tests that need a
 # pseudo-terminal, a terminal screen (libvterm) or POSIX calls to set up their files are not
 # built for Windows at all; the configure step names them (shown below).
-windows_not_under_wine='^ConcurrentRuns\.'
-# Why each of those is left out, told as a known gap when the tests run.
-windows_not_under_wine_why="windows: ConcurrentRuns (runs on one board at once): under wine about one
-run in five of the test has a run fail with \"Error Writing\" while another run's ReplaceFileW
-replaces the same bulletin; it runs on Linux, and the Windows commit's handling of that race is
-not yet shown sound"
+windows_not_under_wine='^$'
 windows=$out/windows
 
 # A clean prefix for this run, made when the first program is to run, with one wineserver for
@@ -315,7 +310,6 @@ windows_build() {
 windows_tests() {
   wine_prefix
   echo "== windows: tests under wine"
-  gap "windows: tests left out under wine" "$windows_not_under_wine_why"
   # A test that fails is run again, up to three times in all: wine's loader now and then ends a
   # test program at its start, after 0.01 s and without a word (once in 20 full runs of 250
   # tests), which is no fault of korven's; a test that fails for a reason fails every time. The

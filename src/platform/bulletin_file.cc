@@ -83,7 +83,7 @@ bool put_in_place(Commit& commit, std::size_t index) {
   }
   commit.placed[index] = file.temporary_path[0] == '\0' ? Placed::kCreated : Placed::kExchanged;
   // What was placed must be known to be undone safely later: not known, it is undone now.
-  commit.ours[index] = steps.identity_at_target(file);
+  commit.ours[index] = file.placed.known ? file.placed : steps.identity_at_target(file);
   return commit.ours[index].known;
 }
 
@@ -195,6 +195,8 @@ void reset_bulletin_file(BulletinFile& file) {
   file.mode = 0;
   file.owner = 0;
   file.group = 0;
+  file.held = -1;
+  file.placed = FileIdentity{};
   file.stream = nullptr;
   file.previous_size = 0;
   file.previous_kept = false;

@@ -34,8 +34,10 @@ using test_boards::Step;
 
 class Transaction : public ::testing::TestWithParam<BoardKind> {};
 
-// The calls of a commit that goes well, or of one whose last placing fails.
-std::vector<Call> calls_of(const MakeBoard& make, bool last_place_fails) {
+// The calls of a commit that goes well, or of one whose last placing fails; placed_told counts
+// the places that told which file they put at the target.
+std::vector<Call> calls_of(const MakeBoard& make, bool last_place_fails,
+                           int* placed_told = nullptr) {
   const std::unique_ptr<Board> board = make();
   BulletinRun run(*board);
   FailingSteps steps(board->steps());
@@ -45,6 +47,7 @@ std::vector<Call> calls_of(const MakeBoard& make, bool last_place_fails) {
   }
   std::size_t first_failed = 0;
   run.commit(steps, first_failed);
+  if (placed_told != nullptr) *placed_told = steps.placed_told;
   return steps.calls;
 }
 
@@ -57,10 +60,14 @@ std::vector<std::pair<Step, int>> every_failure(const std::vector<Call>& calls) 
 }
 
 TEST_P(Transaction, EveryFailingStepLeavesEveryBulletinOldOrEveryOneNew) {
-  const std::vector<Call> calls = calls_of(GetParam().make, false);
+  int placed_told = 0;
+  const std::vector<Call> calls = calls_of(GetParam().make, false, &placed_told);
   for (const Step must_be_taken : {Step::kFlush, Step::kPlace, Step::kIdentity}) {
+    // Which file was placed is told by place, or else looked up at the target.
+    const int told = must_be_taken == Step::kIdentity ? placed_told : 0;
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [&](const Call& call) { return call.step == must_be_taken; }),
+                            [&](const Call& call) { return call.step == must_be_taken; }) +
+                  told,
               3)
         << name_of(must_be_taken) << " for every bulletin";
   }

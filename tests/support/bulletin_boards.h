@@ -73,6 +73,7 @@ class FailingSteps final : public BulletinSteps {
   // Every folder takes no temporary, as one where the user may write the files but not add
   // one: make_temporary answers kNoRoom, and an existing bulletin is opened in place.
   bool no_room = false;
+  int placed_told = 0;  // places that told which file they put at the target
 
   Found resolve(BulletinFile& file, const char* path) override {
     return fails(Step::kResolve, path) ? Found::kUnusable : inner_.resolve(file, path);
@@ -103,7 +104,9 @@ class FailingSteps final : public BulletinSteps {
     return inner_.identity_at_target(file);
   }
   StepOutcome place(BulletinFile& file) override {
-    return step(Step::kPlace, file, [&] { return inner_.place(file); });
+    const StepOutcome outcome = step(Step::kPlace, file, [&] { return inner_.place(file); });
+    if (outcome == StepOutcome::kDone && file.placed.known) ++placed_told;
+    return outcome;
   }
   StepOutcome restore(BulletinFile& file) override {
     return step(Step::kRestore, file, [&] { return inner_.restore(file); });

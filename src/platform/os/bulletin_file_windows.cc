@@ -30,8 +30,6 @@ namespace korven::platform {
 
 namespace {
 
-constexpr std::wstring_view kBackupSuffix = L"-old";
-
 // The console control handler runs beside the run. It must not remove temporaries while they
 // are being put in place, and nothing may be put in place once it has started: a commit either
 // completes before the handler's clean-up or does not begin.
@@ -87,13 +85,14 @@ bool open_device(BulletinFile& file, const wchar_t* path) {
 
 // Creates the temporary beside target, named after it; the handle, or INVALID_HANDLE_VALUE.
 HANDLE create_temporary(const wchar_t* target, DWORD attributes, std::span<wchar_t> temporary) {
-  const std::size_t length = std::wcslen(target);
+  const std::size_t length = temporaries_prefix(target);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
                          static_cast<unsigned>(GetTickCount64()) ^ counter.fetch_add(1) << 20;
     wchar_t suffix[32];
-    const int suffix_length = swprintf(suffix, 32, L".korven-%08x", tag);
+    const int suffix_length = swprintf(suffix, 32, L"%ls%0*x", kTemporaryMark.data(),
+                                       static_cast<int>(kTemporaryTagLength), tag);
     if (suffix_length <= 0 ||
         length + static_cast<std::size_t>(suffix_length) + kBackupSuffix.size() + 1 >
             temporary.size()) {
@@ -174,6 +173,21 @@ void remove_temporary(const BulletinFile& file) {
   if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
 }
 
+// Holds the file at path open (file.held) without keeping anyone from reading, writing,
+// renaming or deleting it: while a handle is open on it, no new file gets its number. Another
+// run may be replacing it this instant, and its name missing (open_existing waits for that).
+void hold(BulletinFile& file, const wchar_t* path) {
+  const HANDLE handle = open_existing(path);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  file.held = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+  if (file.held < 0) CloseHandle(handle);
+}
+
+void let_go(BulletinFile& file) {
+  if (file.held >= 0) _close(file.held);
+  file.held = -1;
+}
+
 }  // namespace
 
 // Puts the finished temporary in place: moved to a target that was not there when the run
@@ -182,24 +196,30 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   Paths paths = paths_of(file);
   wchar_t backup[kWidePathRoom];
   if (!paths.known || !backup_of(paths.temporary, backup)) return StepOutcome::kFailed;
+  // Which file is put there, known before it moves: a look at the target afterwards may find
+  // another run's file already (or none, while that run's ReplaceFileW is between its moves).
+  const FileIdentity placing = identity_of_wide_path(paths.temporary);
   if (!file.target.known) {
     // Not over a file that appeared since the run began: that one is someone else's.
     if (!MoveFileExW(paths.temporary, paths.target, MOVEFILE_WRITE_THROUGH)) {
       return outcome_of(false);
     }
+    file.placed = placing;
     file.temporary_path[0] = '\0';
     return StepOutcome::kDone;
   }
   if (ReplaceFileW(paths.target, paths.temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
+    file.placed = placing;
     return outcome_of(wide_to_utf8(backup, file.temporary_path));
   }
   const DWORD error = GetLastError();
-  // ReplaceFileW may fail after moving the old file to the backup name.
-  if (!exists(paths.target) && exists(backup)) {
-    MoveFileExW(backup, paths.target, MOVEFILE_WRITE_THROUGH);
+  // ReplaceFileW may fail after moving the old file to the backup name. The old file is only
+  // let go when a file is at the target again (put back, or another run's).
+  if (exists(backup) && (exists(paths.target) ||
+                         MoveFileExW(backup, paths.target, MOVEFILE_WRITE_THROUGH) != 0)) {
+    DeleteFileW(backup);
   }
-  DeleteFileW(backup);
   return is_busy(error) ? StepOutcome::kBusy : StepOutcome::kFailed;
 }
 
@@ -262,6 +282,13 @@ Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
     DeleteFileW(temporary);
     return Made::kFailed;
   }
+  // Held until the commit: were it replaced and deleted by another run meanwhile, its number
+  // could be given to a file at the name of a later bulletin of this run, which would then be
+  // refused as this one's twin. What is held is what the target is from now on.
+  if (file.target.known) {
+    hold(file, target);
+    if (file.held >= 0) file.target = identity_of_handle(handle_of(file.held));
+  }
   return Made::kTemporary;
 }
 
@@ -277,13 +304,20 @@ StepOutcome DiskBulletinSteps::flush(BulletinFile& file) {
   const bool flushed = FlushFileBuffers(handle_of(file.fd)) != 0;
   const bool closed = _close(file.fd) == 0;
   file.fd = -1;
+  // The target is compared no more. Held, it could not be replaced by a move over it.
+  let_go(file);
   return flushed && closed ? StepOutcome::kDone : StepOutcome::kFailed;
 }
 
 // The target's path is kept in UTF-8, whatever the code page of the path it was resolved from.
+// While another run's ReplaceFileW is between its two moves, the file that comes is waited for.
 FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
   wchar_t target[kWidePathRoom];
-  return wide_of(file.target_path.data(), target) ? identity_of_wide_path(target) : FileIdentity{};
+  if (!wide_of(file.target_path.data(), target)) return FileIdentity{};
+  const HANDLE handle = open_existing(target);
+  const FileIdentity identity = identity_of_handle(handle);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  return identity;
 }
 
 StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
@@ -348,6 +382,7 @@ bool finish_bulletin_file(BulletinFile& file) {
 void discard_bulletin_file(BulletinFile& file) {
   if (file.fd >= 0) _close(file.fd);
   file.fd = -1;
+  let_go(file);
   if (file.kind == BulletinKind::kFile) remove_temporary(file);
   file.kind = BulletinKind::kNone;
 }

@@ -14,12 +14,12 @@ namespace {
 // Whether a file of korven's is beside full (NAME.korven-...): another run replacing it.
 bool being_replaced(const wchar_t* full) {
   wchar_t pattern[kWidePathRoom];
-  const std::size_t length = std::wcslen(full);
-  constexpr std::wstring_view kOurs = L".korven-*";
-  if (length + kOurs.size() + 1 > kWidePathRoom) return false;
+  const std::size_t length = temporaries_prefix(full);
+  if (length + kTemporaryMark.size() + 2 > kWidePathRoom) return false;
   std::wmemcpy(pattern, full, length);
-  std::wmemcpy(pattern + length, kOurs.data(), kOurs.size());
-  pattern[length + kOurs.size()] = L'\0';
+  std::wmemcpy(pattern + length, kTemporaryMark.data(), kTemporaryMark.size());
+  pattern[length + kTemporaryMark.size()] = L'*';
+  pattern[length + kTemporaryMark.size() + 1] = L'\0';
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
@@ -32,6 +32,25 @@ bool being_replaced(const wchar_t* full) {
 const wchar_t* name_part(const wchar_t* path) {
   const wchar_t* slash = std::wcsrchr(path, L'\\');
   return slash == nullptr ? path : slash + 1;
+}
+
+std::size_t temporaries_prefix(const wchar_t* full) {
+  constexpr std::size_t kNameLimit = 255;
+  constexpr std::size_t kRoom =
+      kNameLimit - kTemporaryMark.size() - kTemporaryTagLength - kBackupSuffix.size();
+  const wchar_t* name = name_part(full);
+  std::size_t units = 0;
+  std::size_t bytes = 0;
+  while (name[units] != L'\0') {
+    const wchar_t unit = name[units];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && name[units + 1] >= 0xDC00 &&
+                      name[units + 1] <= 0xDFFF;
+    const std::size_t more = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    if (bytes + more > kRoom) break;
+    bytes += more;
+    units += pair ? 2 : 1;
+  }
+  return static_cast<std::size_t>(name - full) + units;
 }
 
 bool same_system_path(const wchar_t* a, const wchar_t* b) {
@@ -100,6 +119,7 @@ Sameness DiskBulletinSteps::leads_to_target(const BulletinFile& file, const char
 }
 
 HANDLE open_existing(const wchar_t* full) {
+  bool none_beside = false;
   for (int attempt = 0;; ++attempt) {
     const HANDLE handle = CreateFileW(full, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -109,11 +129,15 @@ HANDLE open_existing(const wchar_t* full) {
         (error != ERROR_FILE_NOT_FOUND && error != ERROR_ACCESS_DENIED)) {
       return handle;
     }
-    if (attempt == 50 || !being_replaced(full)) {
+    // The other run may have ended its replacement and removed its files between the look at
+    // the name and the look beside it: missing only when it still is once nothing was beside.
+    const bool replaced = being_replaced(full);
+    if (attempt == 50 || (!replaced && none_beside)) {
       SetLastError(error);
       return handle;
     }
-    Sleep(20);
+    none_beside = !replaced;
+    if (replaced) Sleep(20);
   }
 }
 

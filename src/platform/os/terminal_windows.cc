@@ -2,7 +2,6 @@
 // code page switched to UTF-8 so that the code page 437 glyphs show as a DOS screen shows them;
 // both settings are given back at the end. Anything else (a file, a pipe, an older console)
 // gets the plain final screen.
-#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -10,6 +9,7 @@
 
 #include "platform/terminal.h"
 #include "platform/os/terminal_windows.h"
+#include "platform/os/windows_handle.h"
 
 namespace korven::platform {
 
@@ -31,8 +31,7 @@ void restore_console_settings() {
 }
 
 bool is_vt_terminal(int fd) {
-  if (fd < 0) return false;
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const HANDLE handle = handle_of(fd);
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
   if (changed_console == handle) return true;
