@@ -42,10 +42,9 @@ struct BulletinFile {
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
-  // Where a system needs it (Windows: under wine a file's number is given to a new file as soon
-  // as the old one is gone): the existing target held open until the commit, so that its number
-  // stays its own while the run compares files by it. A descriptor of the system's steps; -1
-  // for none.
+  // The existing target held open until the commit, so that its number stays its own while
+  // the run compares files by it (a file system gives a removed file's number to a new file at
+  // once: ext4 does). A descriptor of the system's steps; -1 for none.
   int held = -1;
   // Which file the commit put at the target, where the system's place tells it; else the commit
   // looks at the target afterwards, which another run may have replaced by then.

@@ -105,11 +105,18 @@ TEST_P(Transaction, EveryTemporaryIsFlushedBeforeAnyIsPlaced) {
 TEST_P(Transaction, AFailedUndoLosesNoOldBulletin) {
   // The last placing fails; then each step of the undo fails in turn. The bulletin whose undo
   // failed may keep its new content, but every other one is old.
-  for (const auto& [step, nth] : every_failure(calls_of(GetParam().make, true))) {
-    if (step != Step::kRestore && step != Step::kRemoveTarget &&
-        !(step == Step::kIdentity && nth > 2)) {
-      continue;
-    }
+  const std::vector<Call> calls = calls_of(GetParam().make, true);
+  const std::vector<std::pair<Step, int>> failures = every_failure(calls);
+  const auto failed_place =
+      std::find_if(calls.begin(), calls.end(), [places = 0](const Call& call) mutable {
+        return call.step == Step::kPlace && ++places == 3;
+      });
+  ASSERT_NE(failed_place, calls.end());
+  // Only the calls of the undo: those after the failed place.
+  for (std::size_t at = static_cast<std::size_t>(failed_place - calls.begin()) + 1;
+       at < failures.size(); ++at) {
+    const auto& [step, nth] = failures[at];
+    if (step != Step::kRestore && step != Step::kRemoveTarget && step != Step::kIdentity) continue;
     SCOPED_TRACE(std::string(name_of(step)) + " #" + std::to_string(nth));
     const std::unique_ptr<Board> board = GetParam().make();
     BulletinRun run(*board);

@@ -150,6 +150,32 @@ bool name_temporary(BulletinFile& file) {
 
 StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
 
+// The existing target held open until the commit: were it replaced by another run and removed
+// meanwhile, its inode number could go to a new file at a later bulletin's name, which would
+// then be refused as this one's twin. What is held is what the target is from now on.
+void hold_target(BulletinFile& file) {
+  if (!file.target.known) return;
+  file.held = open(file.target_path.data(), O_PATH | O_CLOEXEC);
+  struct stat status {};
+  if (file.held >= 0 && fstat(file.held, &status) == 0 && S_ISREG(status.st_mode)) {
+    file.target = identity_of_stat(status);
+  }
+}
+
+void let_go(BulletinFile& file) {
+  if (file.held >= 0) close(file.held);
+  file.held = -1;
+}
+
+// The file a temporary is, named or anonymous, looked at before it is moved: a look at the
+// target afterwards may find another run's file already.
+FileIdentity identity_of_temporary(const BulletinFile& file) {
+  struct stat status {};
+  const bool known = file.fd >= 0 ? fstat(file.fd, &status) == 0
+                                  : lstat(file.temporary_path.data(), &status) == 0;
+  return known ? identity_of_stat(status) : FileIdentity{};
+}
+
 // The signal mask from before a commit held the interrupts, for their release.
 sigset_t mask_before_commit{};
 
@@ -221,6 +247,7 @@ Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinF
 Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
   if (open_temporary(file)) {
     file.kind = BulletinKind::kFile;
+    hold_target(file);
     return Made::kTemporary;
   }
   return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
@@ -275,6 +302,7 @@ StepOutcome DiskBulletinSteps::keep_permissions(BulletinFile& file) {
 // An anonymous temporary stays open after the flush: its descriptor is all there is to name it
 // by until it is placed.
 StepOutcome DiskBulletinSteps::flush(BulletinFile& file) {
+  let_go(file);  // compared no more
   if (file.fd < 0 || fsync(file.fd) != 0) return StepOutcome::kFailed;
   if (file.temporary_path[0] == '\0') return StepOutcome::kDone;
   const bool closed = close(file.fd) == 0 || errno == EINTR;
@@ -290,6 +318,7 @@ FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
 // Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
 StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   if (!name_temporary(file)) return StepOutcome::kFailed;
+  const FileIdentity placing = identity_of_temporary(file);
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   const bool existed = file.target.known;
@@ -297,6 +326,7 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   if (renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(), mode) ==
       0) {
     if (!existed) file.temporary_path[0] = '\0';
+    file.placed = placing;
     return StepOutcome::kDone;
   }
   if (errno != EINVAL || !existed) return StepOutcome::kFailed;
@@ -317,6 +347,7 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   }
   // The temporary's name is gone with the rename: the old file's second name takes its place.
   copy_text(kept.data(), file.temporary_path);
+  file.placed = placing;
   return StepOutcome::kDone;
 }
 
@@ -387,6 +418,7 @@ bool finish_bulletin_file(BulletinFile& file) {
 void discard_bulletin_file(BulletinFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
+  let_go(file);
   if (file.kind == BulletinKind::kFile && file.temporary_path[0] != '\0') {
     unlink(file.temporary_path.data());
   }
