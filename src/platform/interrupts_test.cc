@@ -14,6 +14,7 @@
 
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
+#include "tests/support/descriptor_pipe.h"
 #include "tests/support/interrupted_child.h"
 #include "tests/support/program_run.h"
 
@@ -29,14 +30,21 @@ constexpr char kReady = 'R';
 constexpr char kAlive = 'A';
 constexpr char kCleanupBegun = 'C';
 constexpr char kCleanupDone = 'D';
+constexpr char kWriteFailed = 'F';
+constexpr char kWritten = 'W';
 // What it is ordered: answer, release the held interrupts, end the clean-up it waits in.
 constexpr char kAnswer = 'a';
 constexpr char kRelease = 'r';
 constexpr char kEndCleanup = 'e';
 
 // How the child runs: catching interrupts, or holding them as a commit does, or with a
-// clean-up that waits for an order.
-enum class Role : char { kCatching = 'c', kHolding = 'h', kSlowCleanup = 's' };
+// clean-up that waits for an order, or writing to a pipe whose reader has gone.
+enum class Role : char {
+  kCatching = 'c',
+  kHolding = 'h',
+  kSlowCleanup = 's',
+  kWritingToNoReader = 'w',
+};
 
 constexpr char kPartName[] = "interrupted";
 
@@ -73,6 +81,12 @@ int interrupted_child(std::string_view argument) {
   catch_interrupts(clean_up);
   if (child_role == Role::kHolding) disk_bulletin_steps().hold_interrupts();
   report(kReady);
+  if (child_role == Role::kWritingToNoReader) {
+    const testing::DescriptorPipe pipe = testing::open_descriptor_pipe();
+    close_descriptor(pipe.read);
+    report(write_to_descriptor(pipe.write, "to no one") ? kWritten : kWriteFailed);
+    return 0;
+  }
   if (child_role == Role::kSlowCleanup) {
     // The orders are the clean-up's to read, on the thread it runs on.
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
@@ -172,6 +186,15 @@ TEST(Interrupts, ASecondInterruptWaitsForTheFirstCleanUp) {
   EXPECT_EQ(started.child.wait().exit_code, first.exit_code);
   EXPECT_EQ(started.child.rest_of_reports(), std::string(1, kCleanupDone));
   EXPECT_FALSE(started.temporary_left());
+}
+
+// A reader gone from a pipe is no interrupt: the write fails, and the process goes on.
+TEST(Interrupts, AWriteToAPipeWithoutAReaderFailsAndEndsNothing) {
+  Started started(Role::kWritingToNoReader);
+  ASSERT_TRUE(started.ready);
+  EXPECT_EQ(started.child.wait().exit_code, 0);
+  EXPECT_EQ(started.child.rest_of_reports(), std::string(1, kWriteFailed));
+  EXPECT_TRUE(started.temporary_left());  // no clean-up
 }
 
 // Held as a commit holds them, an interrupt neither cleans up nor ends the process until the
