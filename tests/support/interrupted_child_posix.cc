@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -57,6 +58,14 @@ std::vector<SystemInterrupt> make_interrupts() {
     add(signal_number, "SIGRTMIN_plus_" + std::to_string(signal_number - SIGRTMIN));
   }
   return interrupts;
+}
+
+// qemu-user's own name stays the process's name: the emulator does not rename itself.
+bool under_qemu_user() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.rfind("qemu-", 0) == 0;
 }
 
 const SystemInterrupt& interrupt_of(int code) {
@@ -148,6 +157,10 @@ std::string InterruptedChild::reports_until(char last) {
 std::string InterruptedChild::rest_of_reports() { return reports_until('\0'); }
 
 Delivery InterruptedChild::interrupt(int code) {
+  if (is_program_error(code) && under_qemu_user()) {
+    return {false, "under qemu-user one such signal in about twenty, sent from outside, ends "
+                   "the emulator itself (a SIGSEGV of its own) before the program's handler runs"};
+  }
   if (kill(handles_->pid, code) == 0) return {true, ""};
   return {false, std::string("kill() refuses it (") + strerror(errno) +
                      "); qemu-user has no host signal for the guest's highest real-time signals"};
