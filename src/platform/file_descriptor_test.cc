@@ -20,7 +20,9 @@ namespace {
 std::string read_to_end(int fd) {
   std::string read;
   std::array<char, 4096> bytes{};
-  for (std::size_t got; (got = read_from_descriptor(fd, bytes)) > 0;) read.append(bytes.data(), got);
+  for (std::size_t got; (got = read_from_descriptor(fd, bytes)) > 0;) {
+    read.append(bytes.data(), got);
+  }
   return read;
 }
 

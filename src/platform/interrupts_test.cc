@@ -69,8 +69,8 @@ void clean_up() {
   report(kCleanupDone);
 }
 
-// The argument: the role, the code of an interrupt ignored from the start (or kNoneIgnored) and the
-// temporary's path.
+// The argument: the role, the code of an interrupt ignored from the start (or kNoneIgnored)
+// and the temporary's path.
 int interrupted_child(std::string_view argument) {
   child_role = static_cast<Role>(argument[0]);
   const std::size_t path_at = argument.find(' ', 2) + 1;
@@ -98,7 +98,8 @@ int interrupted_child(std::string_view argument) {
   return 0;  // the parent has gone: never interrupted
 }
 
-[[maybe_unused]] const bool kStartedAsChild = testing::run_child_part_if_asked(kPartName, interrupted_child);
+[[maybe_unused]] const bool kStartedAsChild =
+    testing::run_child_part_if_asked(kPartName, interrupted_child);
 
 // A child in a scratch folder with its temporary there, ready.
 struct Started {
@@ -135,7 +136,9 @@ TEST_P(EveryInterrupt, EndsTheProcessAsPromisedAfterOneCleanUp) {
   Started started(Role::kCatching);
   ASSERT_TRUE(started.ready);
   const testing::Delivery delivery = started.child.interrupt(interrupt.code);
-  if (!delivery.delivered) GTEST_SKIP() << "cannot send " << interrupt.name << ": " << delivery.why_not;
+  if (!delivery.delivered) {
+    GTEST_SKIP() << "cannot send " << interrupt.name << ": " << delivery.why_not;
+  }
   if (interrupt.end == InterruptEnd::kNoInterrupt) {
     started.child.order(kAnswer);
     EXPECT_EQ(started.child.reports_until(kAlive), std::string(1, kAlive));

@@ -158,8 +158,9 @@ std::string InterruptedChild::rest_of_reports() { return reports_until('\0'); }
 
 Delivery InterruptedChild::interrupt(int code) {
   if (is_program_error(code) && under_qemu_user()) {
-    return {false, "under qemu-user one such signal in about twenty, sent from outside, ends "
-                   "the emulator itself (a SIGSEGV of its own) before the program's handler runs"};
+    return {false,
+            "under qemu-user one such signal in about twenty, sent from outside, ends "
+            "the emulator itself (a SIGSEGV of its own) before the program's handler runs"};
   }
   if (kill(handles_->pid, code) == 0) return {true, ""};
   return {false, std::string("kill() refuses it (") + strerror(errno) +
@@ -172,8 +173,7 @@ ChildEnd InterruptedChild::wait() {
   int status = 0;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kEndWithin);
   pid_t ended = 0;
-  while ((ended = waitpid(handles_->pid, &status, WNOHANG)) == 0 ||
-         (ended < 0 && errno == EINTR)) {
+  while ((ended = waitpid(handles_->pid, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
     if (std::chrono::steady_clock::now() > limit) {
       kill(handles_->pid, SIGKILL);
       while (waitpid(handles_->pid, &status, 0) < 0 && errno == EINTR) {

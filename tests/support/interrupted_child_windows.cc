@@ -170,7 +170,8 @@ Delivery InterruptedChild::interrupt(int code) {
   const LPTHREAD_START_ROUTINE routine = control_routine();
   if (routine == nullptr) return {false, "neither kernelbase nor kernel32 has CtrlRoutine"};
   void* event = reinterpret_cast<void*>(static_cast<ULONG_PTR>(code));
-  const HANDLE thread = CreateRemoteThread(handles_->process, nullptr, 0, routine, event, 0, nullptr);
+  const HANDLE thread =
+      CreateRemoteThread(handles_->process, nullptr, 0, routine, event, 0, nullptr);
   if (thread == nullptr) {
     return {false, "CreateRemoteThread: error " + std::to_string(GetLastError())};
   }
