@@ -14,11 +14,9 @@ namespace {
 
 using test_inputs::dos_lines;
 using test_inputs::Fixture;
+using test_inputs::kFixtureNames;
 using test_inputs::load_fixture;
 using test_inputs::render;
-
-const std::vector<std::string> kFixtures = {"default", "custom",  "empty",
-                                            "overflow", "scale57", "short_dates"};
 
 // What a terminal shows for one SGR triple "0;I;F;B" of the colour file's numbers.
 struct Shown {
@@ -69,7 +67,7 @@ std::string as_utf8(const std::string& bytes) {
 // The ANSI bulletin on an 80-column terminal shows the plain text bulletin's characters, every
 // cell in the colour the table gives it, and nothing beyond each line's last column.
 TEST(BoxedBulletin, AnsiOnATerminalShowsThePlainTextInColour) {
-  for (const std::string& name : kFixtures) {
+  for (const std::string& name : kFixtureNames) {
     SCOPED_TRACE(name);
     const Fixture fixture = load_fixture(name);
     const std::string ansi = render(write_ansi_bulletin, fixture);

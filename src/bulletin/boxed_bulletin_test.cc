@@ -13,11 +13,9 @@ namespace {
 
 using test_inputs::dos_lines;
 using test_inputs::Fixture;
+using test_inputs::kFixtureNames;
 using test_inputs::load_fixture;
 using test_inputs::render;
-
-const std::vector<std::string> kFixtures = {"default", "custom",  "empty",
-                                            "overflow", "scale57", "short_dates"};
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -28,7 +26,7 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 }
 
 TEST(BoxedBulletin, MatchesTheExpectedFiles) {
-  for (const std::string& name : kFixtures) {
+  for (const std::string& name : kFixtureNames) {
     SCOPED_TRACE(name);
     const Fixture fixture = load_fixture(name);
     const std::string ansi = render(write_ansi_bulletin, fixture);

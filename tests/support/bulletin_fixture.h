@@ -97,6 +97,10 @@ bool read_numbers(const std::string& text, std::array<T, N>& values) {
 
 // Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key must be
 // there once, with 24 counts and 53 colours.
+// Every fixture of tests/data/bulletin, by name.
+inline const std::vector<std::string> kFixtureNames = {"default",  "custom",  "empty",
+                                                       "overflow", "scale57", "short_dates"};
+
 inline Fixture load_fixture(const std::string& name) {
   Fixture fixture;
   std::istringstream file(korven::testing::read_file(data_path(name + ".inputs")));
