@@ -799,6 +799,42 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
     });
 
+int flush_to_disk() { return fsync(-1); }
+
+class WriteBack : public ::testing::TestWithParam<Temporaries> {};
+
+// A disk that reports that written data did not reach it (EIO from fsync): bulletins put in
+// place then could be empty after a power cut, so none is, and the run says so.
+TEST_P(WriteBack, ADiskThatCannotFlushReplacesNoBulletin) {
+  Start how;
+  std::string why_not;
+  if (!start_with(GetParam(), how, why_not)) GTEST_SKIP() << why_not;
+  if (!can_fail_system_call(__NR_fsync, EIO, flush_to_disk)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to make fsync fail";
+  }
+  how.failing_call = __NR_fsync;
+  how.failing_error = EIO;
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.RIP", "old rip");
+  const std::vector<std::string> before = files_in(folder.path());
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.ANS file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+  EXPECT_EQ(files_in(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, WriteBack, ::testing::ValuesIn(kTemporaries),
+                         [](const ::testing::TestParamInfo<Temporaries>& param) {
+                           return std::string(param.param.name);
+                         });
+
 int current_folder() {
   std::array<char, 64> path{};
   return getcwd(path.data(), path.size()) == nullptr ? -1 : 0;
