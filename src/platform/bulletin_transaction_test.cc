@@ -318,6 +318,67 @@ TEST_P(Transaction, MoreBulletinsThanTheLimitAreRefusedWhole) {
   for (BulletinFile& file : files) board->files().discard_bulletin(file);
 }
 
+// With an in-place bulletin among them (its old content small enough to be kept), every call
+// failed in turn, write_over's among them, still leaves every bulletin old or every one new.
+TEST_P(Transaction, EveryFailingStepWithAnInPlaceBulletinLeavesAllOldOrAllNew) {
+  const auto commit = [this](std::optional<Step> step, int nth, std::vector<Call>* calls) {
+    const std::unique_ptr<Board> board = GetParam().make();
+    board->write("IN.ANS", "old IN.ANS");
+    board->write("OLD.TXT", "old OLD.TXT");
+    const std::array<std::string, 3> names = {"IN.ANS", "OLD.TXT", "NEW.RIP"};
+    std::array<BulletinFile, 3> files;
+    std::array<OutStream, 3> streams;
+    std::vector<BulletinFile*> all;
+    // IN.ANS as in a folder that takes no temporary; the others beside their temporaries.
+    FailingSteps no_room(board->steps());
+    no_room.no_room = true;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      BulletinRefusal refusal{};
+      const std::vector<const BulletinFile*> earlier(all.begin(), all.end());
+      const std::string path = board->path(names[index]);
+      EXPECT_TRUE(create_bulletin_file(files[index], path.c_str(), {}, earlier, refusal,
+                                       index == 0 ? no_room : board->steps()));
+      board->files().attach_bulletin_stream(files[index], streams[index]);
+      write_text(streams[index], "new " + names[index]);
+      EXPECT_TRUE(flush_out_stream(streams[index]));
+      EXPECT_TRUE(board->files().finish_bulletin(files[index]));
+      all.push_back(&files[index]);
+    }
+    EXPECT_EQ(files[0].kind, BulletinKind::kInPlace);
+    FailingSteps failing(board->steps());
+    failing.fail_step = step;
+    failing.fail_at = nth;
+    std::size_t first_failed = 99;
+    const bool committed = commit_bulletin_files(all, first_failed, failing);
+    if (calls != nullptr) *calls = failing.calls;
+    const bool all_new = board->read("IN.ANS") == "new IN.ANS" &&
+                         board->read("OLD.TXT") == "new OLD.TXT" &&
+                         board->read("NEW.RIP") == "new NEW.RIP";
+    const bool all_old = board->read("IN.ANS") == "old IN.ANS" &&
+                         board->read("OLD.TXT") == "old OLD.TXT" && !board->read("NEW.RIP");
+    EXPECT_EQ(committed, all_new);
+    EXPECT_EQ(!committed, all_old);
+    for (BulletinFile& file : files) board->files().discard_bulletin(file);
+    // An old file that could not be removed may stay beside its replacement; nothing else does.
+    const std::size_t bulletins = committed ? 3 : 2;
+    const std::size_t left_over = step == Step::kRemoveTemporary ? 1 : 0;
+    EXPECT_GE(board->names().size(), bulletins);
+    EXPECT_LE(board->names().size(), bulletins + left_over)
+        << ::testing::PrintToString(board->names());
+  };
+  std::vector<Call> calls;
+  commit(std::nullopt, 0, &calls);
+  std::map<Step, int> seen;
+  bool wrote_over = false;
+  for (const Call& call : calls) {
+    const int nth = ++seen[call.step];
+    wrote_over = wrote_over || call.step == Step::kWriteOver;
+    SCOPED_TRACE(std::string(name_of(call.step)) + " #" + std::to_string(nth));
+    commit(call.step, nth, nullptr);
+  }
+  EXPECT_TRUE(wrote_over);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, Transaction,
     ::testing::Values(BoardKind{"memory", [] { return std::make_unique<MemoryBoard>(); }},
@@ -372,58 +433,6 @@ TEST(Transaction, InPlaceBulletinsAreWrittenOnlyOnceTheOthersArePlaced) {
   EXPECT_EQ(board.read("closed/BIG.ANS"), large_old);
   EXPECT_EQ(board.read("OLD.TXT"), "old OLD.TXT");
   for (BulletinFile& file : files) board.files().discard_bulletin(file);
-}
-
-// With an in-place bulletin among them (its old content small enough to be kept), every call
-// failed in turn, write_over's among them, still leaves every bulletin old or every one new.
-TEST(Transaction, EveryFailingStepWithAnInPlaceBulletinLeavesAllOldOrAllNew) {
-  const auto commit = [](std::optional<Step> step, int nth, std::vector<Call>* calls) {
-    MemoryBoard board;
-    board.close_folder("closed");
-    board.write("closed/IN.ANS", "old IN.ANS");
-    board.write("OLD.TXT", "old OLD.TXT");
-    const std::array<const char*, 3> paths = {"closed/IN.ANS", "OLD.TXT", "NEW.RIP"};
-    std::array<BulletinFile, 3> files;
-    std::array<OutStream, 3> streams;
-    std::vector<BulletinFile*> all;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-      BulletinRefusal refusal{};
-      std::vector<const BulletinFile*> earlier;
-      for (BulletinFile* file : all) earlier.push_back(file);
-      EXPECT_TRUE(board.files().create_bulletin(files[index], paths[index], {}, earlier, refusal));
-      board.files().attach_bulletin_stream(files[index], streams[index]);
-      write_text(streams[index], std::string("new ") + paths[index]);
-      EXPECT_TRUE(flush_out_stream(streams[index]));
-      EXPECT_TRUE(board.files().finish_bulletin(files[index]));
-      all.push_back(&files[index]);
-    }
-    EXPECT_EQ(files[0].kind, BulletinKind::kInPlace);
-    FailingSteps failing(board.steps());
-    failing.fail_step = step;
-    failing.fail_at = nth;
-    std::size_t first_failed = 99;
-    const bool committed = commit_bulletin_files(all, first_failed, failing);
-    if (calls != nullptr) *calls = failing.calls;
-    const bool all_new = board.read("closed/IN.ANS") == "new closed/IN.ANS" &&
-                         board.read("OLD.TXT") == "new OLD.TXT" &&
-                         board.read("NEW.RIP") == "new NEW.RIP";
-    const bool all_old = board.read("closed/IN.ANS") == "old IN.ANS" &&
-                         board.read("OLD.TXT") == "old OLD.TXT" && !board.read("NEW.RIP");
-    EXPECT_EQ(committed, all_new);
-    EXPECT_EQ(!committed, all_old);
-    for (BulletinFile& file : files) board.files().discard_bulletin(file);
-  };
-  std::vector<Call> calls;
-  commit(std::nullopt, 0, &calls);
-  std::map<Step, int> seen;
-  bool wrote_over = false;
-  for (const Call& call : calls) {
-    const int nth = ++seen[call.step];
-    wrote_over = wrote_over || call.step == Step::kWriteOver;
-    SCOPED_TRACE(std::string(name_of(call.step)) + " #" + std::to_string(nth));
-    commit(call.step, nth, nullptr);
-  }
-  EXPECT_TRUE(wrote_over);
 }
 
 }  // namespace

@@ -124,7 +124,12 @@ class FailingSteps final : public BulletinSteps {
                 false);
   }
   StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
-    return step(Step::kWriteOver, file, [&] { return inner_.write_over(file, bytes); });
+    // A write that fails has written part of the bytes, as a disk that fills up does.
+    if (fails(Step::kWriteOver, file.target_path.data())) {
+      static_cast<void>(inner_.write_over(file, bytes.substr(0, bytes.size() / 2)));
+      return StepOutcome::kFailed;
+    }
+    return step(Step::kWriteOver, file, [&] { return inner_.write_over(file, bytes); }, false);
   }
   void hold_interrupts() override { inner_.hold_interrupts(); }
   void release_interrupts() override { inner_.release_interrupts(); }
