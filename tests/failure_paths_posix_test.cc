@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -269,13 +270,21 @@ Ended run_with(const std::string& folder, const Start& how) {
 }
 
 // The number of the child's descriptors that lead into folder, not counting the callers log.
+// The files in folder that process pid has open for writing: its bulletins' temporaries (the
+// run also holds the existing bulletins, but only to look at them).
 int bulletins_open(pid_t pid, const std::string& folder) {
   int count = 0;
   std::error_code ignored;
-  for (const auto& entry :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-    std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
-    if (target.rfind(folder + "/", 0) == 0 && target != folder + "/CALLERS.LOG") ++count;
+  const std::string process = "/proc/" + std::to_string(pid);
+  for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(folder + "/", 0) != 0) continue;
+    std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
+    std::string field;
+    unsigned long flags = 0;
+    while (info >> field && field != "flags:") {
+    }
+    if (info >> std::oct >> flags && (flags & O_ACCMODE) != O_RDONLY) ++count;
   }
   return count;
 }
