@@ -891,24 +891,37 @@ TEST(OtherUser, ReadOnlyBulletinInAFolderWithoutRoomForATemporaryIsRefused) {
   EXPECT_EQ(folder.read("T.TXT"), "old text");
 }
 
+// A bulletin of a group the user is a member of (not its primary group) keeps its group and
+// mode when replaced: nobody's own file, and root's, writable by its group, whose owner nobody
+// may not keep.
 TEST(OtherUser, ReplacedBulletinKeepsItsGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
-  ScratchFolder folder;
-  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
-  folder.write("CALLERS.LOG", kLog);
-  folder.write("T.ANS", "old ansi");
-  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), kNobody, kUsers), 0);
-  Start how;
-  how.as_nobody = true;
-  how.groups = {kUsers};  // a member of the file's group, which is not its primary group
-  Ended ended = run_with(folder.path(), how);
-  ASSERT_EQ(ended.exit_code, 0) << ended.output;
-  struct stat status {};
-  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
-  EXPECT_NE(folder.read("T.ANS"), "old ansi");
-  EXPECT_EQ(status.st_uid, kNobody);
-  EXPECT_EQ(status.st_gid, kUsers);
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"nobody's", kNobody, 0644}, Case{"root's", 0, 0664}}) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+    folder.write("CALLERS.LOG", kLog);
+    folder.write("T.ANS", "old ansi");
+    ASSERT_EQ(chown(folder.file("T.ANS").c_str(), c.owner, kUsers), 0);
+    ASSERT_EQ(chmod(folder.file("T.ANS").c_str(), c.mode), 0);
+    Start how;
+    how.as_nobody = true;
+    how.groups = {kUsers};
+    Ended ended = run_with(folder.path(), how);
+    ASSERT_EQ(ended.exit_code, 0) << ended.output;
+    struct stat status {};
+    ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
+    EXPECT_NE(folder.read("T.ANS"), "old ansi");
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_gid, kUsers);
+    EXPECT_EQ(status.st_mode & 07777, c.mode);
+  }
 }
 
 TEST(OtherUser, FailedWriteInPlaceGivesBackTheOldContentOfEveryBulletin) {
@@ -940,28 +953,6 @@ TEST(OtherUser, FailedWriteInPlaceGivesBackTheOldContentOfEveryBulletin) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(files_in(folder.path()),
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.RIP", "T.TXT"}));
-}
-
-TEST(OtherUser, ReplacedBulletinOfAnotherOwnerKeepsItsGroup) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
-  ScratchFolder folder;
-  ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
-  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
-  folder.write("CALLERS.LOG", kLog);
-  folder.write("T.ANS", "old ansi");
-  // Root's file, writable by its group: nobody may not keep its owner, only its group.
-  ASSERT_EQ(chown(folder.file("T.ANS").c_str(), 0, kUsers), 0);
-  ASSERT_EQ(chmod(folder.file("T.ANS").c_str(), 0664), 0);
-  Start how;
-  how.as_nobody = true;
-  how.groups = {kUsers};
-  Ended ended = run_with(folder.path(), how);
-  ASSERT_EQ(ended.exit_code, 0) << ended.output;
-  struct stat status {};
-  ASSERT_EQ(stat(folder.file("T.ANS").c_str(), &status), 0);
-  EXPECT_NE(folder.read("T.ANS"), "old ansi");
-  EXPECT_EQ(status.st_gid, kUsers);
-  EXPECT_EQ(status.st_mode & 07777, 0664u);
 }
 
 TEST(OtherUser, FileThisUserMayNotWriteIsRefusedThoughItsFolderIsWritable) {

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "platform/file_descriptor.h"
+
 namespace korven::platform {
 
 namespace {
@@ -200,6 +202,22 @@ void reset_bulletin_file(BulletinFile& file) {
   file.stream = nullptr;
   file.previous_size = 0;
   file.previous_kept = false;
+}
+
+bool finish_bulletin_file(BulletinFile& file) {
+  switch (file.kind) {
+    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kNone:
+      return true;
+    case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd
+      return file.stream == nullptr || !file.stream->failed;
+    case BulletinKind::kDevice:
+      break;
+  }
+  if (file.fd < 0) return true;
+  const bool written = close_descriptor(file.fd);
+  file.fd = -1;
+  return written;
 }
 
 void attach_bulletin_stream(BulletinFile& file, OutStream& stream) {

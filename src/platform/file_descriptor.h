@@ -19,6 +19,8 @@ bool write_to_descriptor(int fd, std::string_view bytes);
 // after a read error, which a reader treats alike.
 std::size_t read_from_descriptor(int fd, std::span<char> buffer);
 
-void close_descriptor(int fd);
+// Closes fd. False when the system reports that written data may not have reached the file
+// (an interrupted close has closed it, and counts as done).
+bool close_descriptor(int fd);
 
 }  // namespace korven::platform

@@ -399,22 +399,6 @@ StepOutcome DiskBulletinSteps::write_over(BulletinFile& file, std::string_view b
   return outcome_of(ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0);
 }
 
-bool finish_bulletin_file(BulletinFile& file) {
-  switch (file.kind) {
-    case BulletinKind::kFile:  // flushed by the commit
-    case BulletinKind::kNone:
-      return true;
-    case BulletinKind::kInPlace:
-      return file.stream == nullptr || !file.stream->failed;
-    case BulletinKind::kDevice:
-      break;
-  }
-  if (file.fd < 0) return true;
-  bool written = close(file.fd) == 0 || errno == EINTR;
-  file.fd = -1;
-  return written;
-}
-
 void discard_bulletin_file(BulletinFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;

@@ -363,22 +363,6 @@ void DiskBulletinSteps::release_interrupts() { commit_state.store(kIdle); }
 
 void DiskBulletinSteps::pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-bool finish_bulletin_file(BulletinFile& file) {
-  switch (file.kind) {
-    case BulletinKind::kFile:  // flushed by the commit
-    case BulletinKind::kNone:
-      return true;
-    case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd
-      return file.stream == nullptr || !file.stream->failed;
-    case BulletinKind::kDevice:
-      break;
-  }
-  if (file.fd < 0) return true;
-  const bool written = _close(file.fd) == 0;
-  file.fd = -1;
-  return written;
-}
-
 void discard_bulletin_file(BulletinFile& file) {
   if (file.fd >= 0) _close(file.fd);
   file.fd = -1;

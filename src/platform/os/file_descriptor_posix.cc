@@ -26,6 +26,6 @@ std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-void close_descriptor(int fd) { ::close(fd); }
+bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 }  // namespace korven::platform

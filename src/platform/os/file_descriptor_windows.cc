@@ -44,6 +44,6 @@ std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
   return got;
 }
 
-void close_descriptor(int fd) { _close(fd); }
+bool close_descriptor(int fd) { return _close(fd) == 0; }
 
 }  // namespace korven::platform
