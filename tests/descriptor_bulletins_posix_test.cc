@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/board.h"
@@ -23,13 +24,8 @@
 namespace korven::testing {
 namespace {
 
-// The descriptors of a run on board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE") with T.ANS
-// there, in the order korven opens them (the settings file is closed before the callers log is
-// opened), and the one it is given.
-constexpr int kCallersLog = 3;
-constexpr int kAnsiTemporary = 4;
-constexpr int kAnsiHeld = 5;
-constexpr int kGiven = 7;
+// The descriptor a run is given, above any it opens itself.
+constexpr int kGiven = 50;
 
 // A run that has not ended by then is a run that hangs: the alarm ends it.
 constexpr unsigned kRunSeconds = 20;
@@ -99,37 +95,54 @@ void make_board(const ScratchFolder& folder) {
   folder.write("T.ANS", "old ansi");
 }
 
-std::string link_of(pid_t pid, int fd) {
+// What each descriptor of process pid is open on, by number.
+std::vector<std::pair<int, std::string>> descriptors_of(pid_t pid) {
+  std::vector<std::pair<int, std::string>> found;
   std::error_code ignored;
-  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
-  return std::filesystem::read_symlink(link, ignored).string();
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    found.emplace_back(std::stoi(entry.path().filename().string()),
+                       std::filesystem::read_symlink(entry.path(), ignored).string());
+  }
+  return found;
 }
 
-// The table below names korven's descriptors by number: a run that waits in the middle of its
-// callers log (a named pipe) shows which file each one is.
-TEST(DescriptorBulletins, RunsOwnDescriptorsAreTheOnesTheTableNames) {
+// The numbers of a run's own descriptors, as a run on the board opens them.
+struct OwnDescriptors {
+  int callers_log = -1;
+  int ansi_temporary = -1;
+  int ansi_held = -1;  // the existing T.ANS
+};
+
+// A run on the board that waits in the middle of its callers log (a named pipe), with its
+// bulletin open, shows which descriptor is which.
+OwnDescriptors descriptors_of_a_waiting_run() {
   ScratchFolder folder;
   make_board(folder);
   std::filesystem::remove(folder.file("CALLERS.LOG"));
-  ASSERT_EQ(mkfifo(folder.file("CALLERS.LOG").c_str(), 0600), 0);
-  const Child child = start_korven(folder.path(), {}, "");
+  OwnDescriptors own;
+  if (mkfifo(folder.file("CALLERS.LOG").c_str(), 0600) != 0) return own;
+  const Child child = start_korven(folder.path(), {}, folder.file("given.html"));
   const int log_writer = open(folder.file("CALLERS.LOG").c_str(), O_WRONLY);
-  ASSERT_GE(log_writer, 0);
-  ASSERT_EQ(write(log_writer, kExampleHeader.data(), kExampleHeader.size()),
-            static_cast<ssize_t>(kExampleHeader.size()));
-  // The bulletin is opened once the header is read.
-  for (int tries = 0; tries < 2000 && link_of(child.pid, kAnsiHeld).empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (write(log_writer, kExampleHeader.data(), kExampleHeader.size()) > 0) {
+    // The bulletin is opened once the header is read.
+    for (int tries = 0; tries < 2000 && own.ansi_held < 0; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (const auto& [number, file] : descriptors_of(child.pid)) {
+        if (file == folder.file("CALLERS.LOG")) {
+          own.callers_log = number;
+        } else if (file == folder.file("T.ANS")) {
+          own.ansi_held = number;
+        } else if (file.rfind(folder.path() + "/", 0) == 0 && number != kGiven) {
+          own.ansi_temporary = number;  // anonymous: "#inode (deleted)" on Linux
+        }
+      }
+    }
   }
-  EXPECT_EQ(link_of(child.pid, kCallersLog), folder.file("CALLERS.LOG"));
-  // An anonymous temporary in the bulletin's folder ("#inode (deleted)" on Linux).
-  EXPECT_EQ(link_of(child.pid, kAnsiTemporary).rfind(folder.path() + "/", 0), 0u)
-      << link_of(child.pid, kAnsiTemporary);
-  EXPECT_NE(link_of(child.pid, kAnsiTemporary), folder.file("T.ANS"));
-  EXPECT_EQ(link_of(child.pid, kAnsiHeld), folder.file("T.ANS"));
   close(log_writer);
   const Ended ended = wait_for(child);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  return own;
 }
 
 struct DescriptorCase {
@@ -139,14 +152,19 @@ struct DescriptorCase {
 };
 
 TEST(DescriptorBulletins, OwnDescriptorIsRefusedAndAGivenOneWrittenThrough) {
+  const OwnDescriptors own = descriptors_of_a_waiting_run();
+  ASSERT_GE(own.callers_log, 3);
+  ASSERT_GE(own.ansi_temporary, 3);
+  ASSERT_GE(own.ansi_held, 3);
   const auto fd = [](const char* folder, int number) {
     return std::string(folder) + std::to_string(number);
   };
   const DescriptorCase cases[] = {
-      {"the ANSI bulletin's temporary", fd("/dev/fd/", kAnsiTemporary), false},
-      {"the ANSI bulletin's temporary through /proc", fd("/proc/self/fd/", kAnsiTemporary), false},
-      {"the existing ANSI bulletin, held", fd("/proc/self/fd/", kAnsiHeld), false},
-      {"the callers log", fd("/dev/fd/", kCallersLog), false},
+      {"the ANSI bulletin's temporary", fd("/dev/fd/", own.ansi_temporary), false},
+      {"the ANSI bulletin's temporary through /proc", fd("/proc/self/fd/", own.ansi_temporary),
+       false},
+      {"the existing ANSI bulletin, held", fd("/proc/self/fd/", own.ansi_held), false},
+      {"the callers log", fd("/dev/fd/", own.callers_log), false},
       {"a descriptor it was given", fd("/dev/fd/", kGiven), true},
       {"a descriptor it was given, through /proc", fd("/proc/self/fd/", kGiven), true},
   };
