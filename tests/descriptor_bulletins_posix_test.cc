@@ -133,7 +133,8 @@ OwnDescriptors descriptors_of_a_waiting_run() {
           own.callers_log = number;
         } else if (file == folder.file("T.ANS")) {
           own.ansi_held = number;
-        } else if (file.rfind(folder.path() + "/", 0) == 0 && number != kGiven) {
+        } else if (file.rfind(folder.path() + "/", 0) == 0 && number != kGiven &&
+                   file != folder.file("KORVEN.CFG")) {
           own.ansi_temporary = number;  // anonymous: "#inode (deleted)" on Linux
         }
       }
