@@ -307,23 +307,58 @@ windows_build() {
   fi
 }
 
+# Whether a test's run in a ctest log (Testing/Temporary/LastTest.log) ended as wine's loader
+# now and then ends a test program: at its start, within a second, before GoogleTest ran a test
+# (its "[ RUN      ]" line).
+loader_fault() {  # LastTest.log, test name
+  awk -v name="$2" '
+    /^[0-9]+\/[0-9]+ Test: / { line = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", line); here = line == name }
+    here && /^\[ RUN / { ran = 1 }
+    here && /^Test time = / { seconds = $4; ended = 1 }
+    END { exit !(ended && !ran && seconds < 1) }' "$1"
+}
+
+# Runs a test that wine's loader ended at its start again, up to three times while it ends so;
+# true when it passes.
+passes_run_again() {  # test number, test name, log
+  local _
+  for _ in 1 2 3; do
+    ctest --test-dir "$windows" --timeout 300 --output-on-failure -I "$1,$1" >>"$3" 2>&1 &&
+      return 0
+    loader_fault "$windows/Testing/Temporary/LastTest.log" "$2" || return 1
+  done
+  return 1
+}
+
 windows_tests() {
   wine_prefix
   echo "== windows: tests under wine"
-  # A test that fails is run again, up to three times in all: wine's loader now and then ends a
-  # test program at its start, after 0.01 s and without a word (once in 20 full runs of 250
-  # tests), which is no fault of korven's; a test that fails for a reason fails every time. The
-  # log names each test that failed before it passed.
-  ctest --test-dir "$windows" -j"$jobs" --timeout 300 --output-on-failure --repeat until-pass:3 \
-        -E "$windows_not_under_wine" >"$scratch/windows-ctest.log" 2>&1 ||
-    { cat "$scratch/windows-ctest.log" >&2; fail "windows: tests under wine"; }
-  grep 'tests passed' "$scratch/windows-ctest.log" || true
-  local retried
-  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception)' \
-                 "$scratch/windows-ctest.log" | sed 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: //') || true
-  [ -z "$retried" ] || echo "windows: failed at first and passed when run again: $retried"
+  # wine's loader now and then ends a test program at its start, after 0.01 s and without a word
+  # (once in 20 full runs of 250 tests), which is no fault of korven's: only a test that failed
+  # so is run again. One that failed having run (a race that passes when run again among them)
+  # fails the run.
+  local log=$scratch/windows-ctest.log first=$scratch/windows-first-run
+  local number name failed=()
+  if ! ctest --test-dir "$windows" -j"$jobs" --timeout 300 --output-on-failure \
+         -E "$windows_not_under_wine" >"$log" 2>&1; then
+    mkdir -p "$first"
+    cp "$windows"/Testing/Temporary/{LastTest.log,LastTestsFailed.log} "$first/" 2>/dev/null ||
+      failed+=("(no list of failed tests)")
+    while IFS=: read -r number name; do
+      if loader_fault "$first/LastTest.log" "$name" && passes_run_again "$number" "$name" "$log"; then
+        echo "windows: test #$number $name ended at its start (wine's loader) and passed when run again"
+      else
+        failed+=("$name")
+      fi
+    done < <(cat "$first/LastTestsFailed.log" 2>/dev/null)
+  fi
+  grep -m1 'tests passed' "$log" || true
+  if [ "${#failed[@]}" -gt 0 ]; then
+    cat "$log" >&2
+    fail "windows: tests under wine: ${failed[*]}"
+  fi
   local skipped
-  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$scratch/windows-ctest.log")
+  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
   [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
 }
 

@@ -150,6 +150,10 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
       return refuse(kCannotCreate, refusal);
     case Found::kUnsafeLink:
       return refuse(kUnsafeLink, refusal);
+    case Found::kHeld:
+      return refuse(kHeld, refusal);
+    case Found::kNoReader:
+      return refuse(kNoReader, refusal);
     case Found::kFile:
     case Found::kNewFile:
       break;

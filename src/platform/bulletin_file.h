@@ -65,6 +65,7 @@ enum class BulletinRefusal {
                   // bulletin; or a file that could not be told apart from one of them
   kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
                   // process's user nor the folder's owner owns
+  kNoReader,      // a named pipe that no program has open for reading
 };
 
 // Files a bulletin must never be: the open files of the run by identity (any link or hard link
@@ -104,6 +105,8 @@ enum class Found : unsigned char {
   kReadOnly,    // an existing file without write permission
   kUnusable,    // a folder, a missing folder, a path that cannot name a file
   kUnsafeLink,  // a link in a shared folder that is not to be followed
+  kHeld,        // a descriptor this run opened itself: one of its own files
+  kNoReader,    // a named pipe that no program reads: writing to it would wait for one
 };
 
 // What a look-up tells of two names: one file, two, or nothing (a name it could not look at).

@@ -23,7 +23,7 @@ enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kWriting };
 
 // How a step of the run ended: the run goes on only after kGoOn.
-enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kUtf16 };
+enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kUtf16, kNoReader };
 
 struct StepResult {
   StepEnd end = StepEnd::kGoOn;
@@ -92,6 +92,19 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 void show_utf16_refusal(platform::Console& console, std::string_view path) {
   constexpr std::string_view kBefore = "Error Reading ";
   constexpr std::string_view kAfter = " file: it is UTF-16 text, save it as ANSI ...... Aborting!";
+  start_error_row(console, kBefore.size() + path.size() + kAfter.size());
+  console_write(console, "\a");
+  console_write(console, kBefore);
+  write_sanitized(console, path);
+  console_write(console, kAfter);
+  console_write(console, "\a");
+}
+
+// The error line on row 7 for a bulletin that is a named pipe no program reads, centred as
+// show_failure's.
+void show_no_reader_refusal(platform::Console& console, std::string_view path) {
+  constexpr std::string_view kBefore = "Error Opening ";
+  constexpr std::string_view kAfter = " file: no program reads the pipe ...... Aborting!";
   start_error_row(console, kBefore.size() + path.size() + kAfter.size());
   console_write(console, "\a");
   console_write(console, kBefore);
@@ -263,6 +276,9 @@ StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile&
   if (!usable_path(path) ||
       !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
+    if (refusal == platform::BulletinRefusal::kNoReader) {
+      return StepResult{StepEnd::kNoReader, path, FileKind::kOutput};
+    }
     return open_failed(path, FileKind::kOutput);
   }
   files.attach_bulletin_stream(output.file, output.stream);
@@ -369,6 +385,9 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
       return fail_open(state, files, result.path, result.kind, dos);
     case StepEnd::kUtf16:
       show_utf16_refusal(state.console, result.path);
+      return shut_down(state, files, 1);
+    case StepEnd::kNoReader:
+      show_no_reader_refusal(state.console, result.path);
       return shut_down(state, files, 1);
     case StepEnd::kGoOn:
       break;

@@ -25,21 +25,34 @@ namespace korven::platform {
 
 namespace {
 
-bool open_device(BulletinFile& file, const char* path) {
-  file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (file.fd < 0) return false;
+// A device or a named pipe is opened without waiting: a pipe that no program reads would keep
+// the open waiting for one for ever. Then it is written as any file, waiting while it is full.
+Found open_device(BulletinFile& file, const char* path, bool pipe) {
+  file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (file.fd < 0) return pipe && errno == ENXIO ? Found::kNoReader : Found::kUnusable;
+  const int flags = fcntl(file.fd, F_GETFL);
+  if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(file.fd);
+    file.fd = -1;
+    return Found::kUnusable;
+  }
   file.kind = BulletinKind::kDevice;
-  return true;
+  return Found::kDevice;
 }
 
 // A descriptor the process already has is written through a copy of it, so that its offset
-// and its append mode (a `>>` redirection) are the ones the writes go by.
-bool open_descriptor(BulletinFile& file, int descriptor) {
-  if (descriptor < 0) return false;
+// and its append mode (a `>>` redirection) are the ones the writes go by. Only a descriptor it
+// was given (a redirection, standard output) may be: every file korven opens itself is opened
+// close-on-exec, so that one marked so is a file of this run (the callers log, a bulletin's
+// temporary or the target it holds), which a bulletin must never be written into.
+Found open_descriptor(BulletinFile& file, int descriptor) {
+  const int flags = descriptor < 0 ? -1 : fcntl(descriptor, F_GETFD);
+  if (flags < 0) return Found::kUnusable;
+  if ((flags & FD_CLOEXEC) != 0) return Found::kHeld;
   file.fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-  if (file.fd < 0) return false;
+  if (file.fd < 0) return Found::kUnusable;
   file.kind = BulletinKind::kDevice;
-  return true;
+  return Found::kDevice;
 }
 
 // A change of owner this user may not make (EINVAL: an owner the user namespace cannot map).
@@ -186,7 +199,7 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   int descriptor = -1;
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
-      return open_descriptor(file, descriptor) ? Found::kDevice : Found::kUnusable;
+      return open_descriptor(file, descriptor);
     case Resolved::kNoFile:
     case Resolved::kUnusable:
       return Found::kUnusable;
@@ -198,7 +211,7 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   struct stat status {};
   if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
   if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
-    return open_device(file, file.target_path.data()) ? Found::kDevice : Found::kUnusable;
+    return open_device(file, file.target_path.data(), S_ISFIFO(status.st_mode));
   }
   if (!S_ISREG(status.st_mode)) return Found::kUnusable;
   file.target = identity_of_stat(status);
