@@ -121,8 +121,8 @@ void merge_progress(ProgressField& into, const ProgressField& later) {
 
 // Where the ranges start: at `begin`, then at the first range end after each offset in `near`.
 // Returns how many, each start after the one before and before `end`.
-std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin, std::uint64_t end,
-                          std::span<const std::uint64_t> near,
+std::size_t choose_starts(const platform::InputStream& log, ReadAt read_at, std::uint64_t begin,
+                          std::uint64_t end, std::span<const std::uint64_t> near,
                           std::span<std::uint64_t, kMostRanges> starts,
                           std::span<char, kProbeBytes> probe) {
   std::size_t count = 0;
@@ -131,8 +131,8 @@ std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin,
     if (count == starts.size()) break;
     if (offset <= starts[count - 1] || offset >= end) continue;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(probe.size(), end - offset));
-    const std::optional<std::size_t> got = platform::read_at(log, offset, probe.first(wanted));
-    if (!got) continue;
+    const std::optional<std::size_t> got = read_at(log, offset, probe.first(wanted));
+    if (!got) continue;  // a read error there is met by the range that reads those bytes
     const std::optional<std::size_t> found = first_range_end(probe.first(*got));
     if (!found || offset + *found >= end || offset + *found <= starts[count - 1]) continue;
     starts[count++] = offset + *found;
@@ -268,7 +268,8 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   // last record leaves that record to the one scan that reads on.
   const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeBytes, length));
   const std::span<char> probe = std::span<char>(probe_bytes).first(tail);
-  const std::optional<std::size_t> got = platform::read_at(log, *size - tail, probe);
+  const std::optional<std::size_t> got = plan.read_at(log, *size - tail, probe);
+  // After a read error here the one scan meets it, or a Ctrl-Z before it.
   if (!got || *got != tail) return ParallelOutcome::kNotTaken;
   std::optional<std::size_t> last_end;
   if (tail == length) {
@@ -281,7 +282,8 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   const std::uint64_t end = *size - tail + *last_end;
 
   std::array<std::uint64_t, kMostRanges> starts{};
-  const std::size_t count = choose_starts(log, *begin, end, starts_near, starts, probe_bytes);
+  const std::size_t count =
+      choose_starts(log, plan.read_at, *begin, end, starts_near, starts, probe_bytes);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
   if (!scan_ranges(log, scan, plan, std::span<const std::uint64_t>(starts).first(count), end,
                    chunk_bytes)) {

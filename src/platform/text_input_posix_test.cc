@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/read_at.h"
 #include "tests/support/program_run.h"
 
 namespace korven::platform {
@@ -47,6 +48,7 @@ TEST(TextInputFile, AReadErrorEndsTheInputAndIsTold) {
   EXPECT_TRUE(in.failed);
   EXPECT_EQ(in.read_failure.code, EISDIR);
   EXPECT_EQ(line[0], '#');
+  EXPECT_EQ(read_at(in, 0, line), std::nullopt);  // and a positioned read fails, not ends
   close_input(in);
 }
 
