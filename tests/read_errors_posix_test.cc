@@ -116,9 +116,9 @@ TEST(ReadErrors, AnErrorInTheMiddleOfTheCallersLogFailsTheRun) {
 #ifndef KORVEN_READ_ERRORS_PRELOAD
   GTEST_SKIP() << "the library that makes a bad spot is built for native Linux only";
 #else
-  const char* preload = std::getenv("LD_PRELOAD");
-  ScopedVariable preloaded("LD_PRELOAD", std::string(KORVEN_READ_ERRORS_PRELOAD) +
-                                             (preload != nullptr ? std::string(":") + preload : ""));
+  const char* preload = std::getenv("LD_PRELOAD");  // valgrind's, under valgrind
+  const std::string others = preload != nullptr ? std::string(":") + preload : "";
+  ScopedVariable preloaded("LD_PRELOAD", KORVEN_READ_ERRORS_PRELOAD + others);
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' runtime comes after the library in the list of those loaded first.
   const char* options = std::getenv("ASAN_OPTIONS");

@@ -228,8 +228,8 @@ TEST(RunOn, AReadErrorOrAColourFileThatCannotBeOpenedFailsTheRun) {
     // A failing file fails after the bytes given, here before its reader is done with it.
     const auto add = [&run, &c](const char* path, const std::string& bytes, std::size_t failing) {
       const bool failed = std::string_view(path) == c.path;
-      run.add(path, failed && c.kind == MemoryFileKind::kFailingFile ? bytes.substr(0, failing) : bytes,
-              failed ? c.kind : MemoryFileKind::kFile);
+      const bool cut = failed && c.kind == MemoryFileKind::kFailingFile;
+      run.add(path, cut ? bytes.substr(0, failing) : bytes, failed ? c.kind : MemoryFileKind::kFile);
     };
     add("KORVEN.CFG", settings, 30);
     add("CALLERS.LOG", kLog, kLog.size());
