@@ -50,7 +50,8 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
   if (plan.by_lines) {
     scan_lines(log, scan, line);
   } else {
-    if (scan_in_parallel(log, scan, plan) != ParallelOutcome::kTextEnded) {
+    const ParallelOutcome outcome = scan_in_parallel(log, scan, plan);
+    if (outcome == ParallelOutcome::kNotTaken || outcome == ParallelOutcome::kGoOn) {
       FastScanState state;
       scan_stream(log, scan, state, line);
     }

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "analysis/progress_line.h"
 #include "analysis/tally.h"
+#include "platform/read_at.h"
 #include "platform/text_input.h"
 #include "platform/thread.h"
 
@@ -25,6 +27,8 @@ struct ScanChoices {
 inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
 
 using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);
+using ReadAt = std::optional<std::size_t> (*)(const platform::InputStream& in,
+                                              std::uint64_t offset, std::span<char> bytes);
 
 // How a scan goes about its work. Every way finds and reports the same; the run takes the
 // default, the others are there for tests and benchmarks.
@@ -37,6 +41,8 @@ struct ScanPlan {
   std::size_t chunk_bytes = kRangeChunkBytes;  // at most kRangeChunkBytes
   // How the ranges' threads are started; when one cannot be, the log is scanned in one thread.
   ThreadStart start_thread = platform::start_thread;
+  // How the ranges read the log.
+  ReadAt read_at = platform::read_at;
 };
 
 // Where the records of a scan were taken from: straight from the input buffer, or by line reads.
@@ -50,7 +56,8 @@ struct ScanStatistics {
 void read_log_header(platform::InputStream& log, DateRange& range);
 
 // Reads the rest of the log into tally and range, reporting each caller number to progress.
-// Returns how the scan went.
+// Returns how the scan went. A read error ends the scan and leaves log.failed set: the tally is
+// then of part of the log (as with the header's line, when its read failed).
 ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& choices,
                                 HourTally& tally, DateRange& range, ProgressSink& progress,
                                 const ScanPlan& plan = {});

@@ -355,5 +355,36 @@ TEST_P(LogScanner, LastDaysCountOnlyDatedRecordsOfTheWindow) {
   }
 }
 
+// Whether a scan of the log's bytes up to `cut`, which then end as `end` says, leaves the
+// stream failed: a read error ends the scan wherever it is met (the header's read, a line's, a
+// refill of the buffer the fast path works on).
+bool scan_ends_failed(const std::string& log, std::size_t cut, std::size_t buffer_size,
+                      ScanPath path, platform::MemoryEnd end = platform::MemoryEnd::kReadError) {
+  std::vector<char> buffer(buffer_size);
+  platform::InputStream in;
+  platform::open_input_memory(in, std::string_view(log).substr(0, cut), buffer, end);
+  RecordedProgress progress;
+  ScanOutcome outcome;
+  read_log_header(in, outcome.range);
+  ScanPlan plan;
+  plan.by_lines = path == ScanPath::kByLines;
+  scan_callers_log(in, ScanChoices{false, 7}, outcome.tally, outcome.range, progress, plan);
+  return in.failed;
+}
+
+TEST_P(LogScanner, AReadErrorIsToldAndNotTakenForTheEndOfTheLog) {
+  const std::string ended = kExampleLog + "CALLER #1044\r\n\x1A";
+  for (const std::size_t buffer_size : {16u, 100u, 4096u}) {
+    for (std::size_t cut = 0; cut <= kExampleLog.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", buffer of " + std::to_string(buffer_size));
+      EXPECT_TRUE(scan_ends_failed(kExampleLog, cut, buffer_size, GetParam()));
+    }
+    EXPECT_FALSE(scan_ends_failed(kExampleLog, kExampleLog.size(), buffer_size, GetParam(),
+                                  platform::MemoryEnd::kEndOfFile));
+    // A Ctrl-Z ended the text: a read error after it takes nothing from the log.
+    EXPECT_FALSE(scan_ends_failed(ended, ended.size(), buffer_size, GetParam()));
+  }
+}
+
 }  // namespace
 }  // namespace korven::analysis

@@ -54,8 +54,9 @@ struct RangeWorker {
   DateRange range;
   ProgressField progress;
   ScanStatistics statistics;
-  bool text_ended;  // a Ctrl-Z stood in the range
-  bool failed;      // a read error, a short read, or a chunk without a point to end at
+  bool text_ended;   // a Ctrl-Z stood in the range
+  bool read_failed;  // a read error ended the range (a later range scans on all the same)
+  bool failed;       // a short read, or a chunk without a point to end at
 };
 
 std::array<RangeWorker, kMostRanges> workers;
@@ -64,12 +65,13 @@ std::array<RangeWorker, kMostRanges> workers;
 std::array<DayWindow, kMostRanges> range_windows;
 
 void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
-                std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
+                ReadAt read_at, std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
                 bool skip_local_logons, std::uint32_t last_days, ProgressSink* progress_sink,
                 std::atomic<bool>& abandoned) {
   worker.tally = {};
   worker.range = {};
   worker.text_ended = false;
+  worker.read_failed = false;
   worker.failed = false;
   ScanContext scan{skip_local_logons, true, worker.tally, worker.range, progress_sink};
   if (last_days > 0) {
@@ -80,10 +82,14 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
   for (std::uint64_t at = from; at < to && !abandoned;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, to - at));
     const std::span<char> chunk = std::span<char>(worker.chunk).first(wanted);
-    const std::optional<std::size_t> got = platform::read_at(log, at, chunk);
+    const std::optional<std::size_t> got = read_at(log, at, chunk);
+    if (!got) {
+      worker.read_failed = true;
+      break;
+    }
     std::optional<std::size_t> end = wanted;
     if (at + wanted < to) end = last_range_end(chunk);
-    if (!got || *got != wanted || !end) {
+    if (*got != wanted || !end) {
       worker.failed = true;
       abandoned = true;
       break;
@@ -115,8 +121,8 @@ void merge_progress(ProgressField& into, const ProgressField& later) {
 
 // Where the ranges start: at `begin`, then at the first range end after each offset in `near`.
 // Returns how many, each start after the one before and before `end`.
-std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin, std::uint64_t end,
-                          std::span<const std::uint64_t> near,
+std::size_t choose_starts(const platform::InputStream& log, ReadAt read_at, std::uint64_t begin,
+                          std::uint64_t end, std::span<const std::uint64_t> near,
                           std::span<std::uint64_t, kMostRanges> starts,
                           std::span<char, kProbeBytes> probe) {
   std::size_t count = 0;
@@ -125,8 +131,8 @@ std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin,
     if (count == starts.size()) break;
     if (offset <= starts[count - 1] || offset >= end) continue;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(probe.size(), end - offset));
-    const std::optional<std::size_t> got = platform::read_at(log, offset, probe.first(wanted));
-    if (!got) continue;
+    const std::optional<std::size_t> got = read_at(log, offset, probe.first(wanted));
+    if (!got) continue;  // a read error there is met by the range that reads those bytes
     const std::optional<std::size_t> found = first_range_end(probe.first(*got));
     if (!found || offset + *found >= end || offset + *found <= starts[count - 1]) continue;
     starts[count++] = offset + *found;
@@ -137,6 +143,7 @@ std::size_t choose_starts(const platform::InputStream& log, std::uint64_t begin,
 // A range to scan on a thread of its own.
 struct RangeJob {
   const platform::InputStream* log;
+  ReadAt read_at;
   std::uint64_t from;
   std::uint64_t to;
   std::size_t chunk_bytes;
@@ -148,7 +155,7 @@ struct RangeJob {
 
 void run_range_job(void* argument) {
   const RangeJob& job = *static_cast<const RangeJob*>(argument);
-  scan_range(workers[job.index], range_windows[job.index], *job.log, job.from, job.to,
+  scan_range(workers[job.index], range_windows[job.index], *job.log, job.read_at, job.from, job.to,
              job.chunk_bytes, job.skip_local_logons, job.last_days, nullptr, *job.abandoned);
 }
 
@@ -165,27 +172,30 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, cons
   std::size_t started = 1;
   for (; started < starts.size(); ++started) {
     const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
-    jobs[started] = {&log,      starts[started], to,         chunk_bytes, scan.skip_local_logons,
-                     last_days, &abandoned,      started};
+    jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
+                     scan.skip_local_logons, last_days, &abandoned, started};
     if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
       abandoned = true;
       break;
     }
   }
   if (!abandoned) {
-    scan_range(workers[0], range_windows[0], log, starts[0], starts.size() > 1 ? starts[1] : end,
-               chunk_bytes, scan.skip_local_logons, last_days, scan.progress_sink, abandoned);
+    scan_range(workers[0], range_windows[0], log, plan.read_at, starts[0],
+               starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
+               last_days, scan.progress_sink, abandoned);
   }
   for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
   return !abandoned;
 }
 
-// Adds what the ranges found to `scan`, in the order of the log. True when a Ctrl-Z ended the
-// text in one of them.
-bool merge_ranges(ScanContext& scan, std::size_t count) {
+// Adds what the ranges found to `scan`, in the order of the log, up to a Ctrl-Z that ended the
+// text in one of them (kTextEnded) or a range that a read error ended (kReadFailed, that range's
+// part not added).
+ParallelOutcome merge_ranges(ScanContext& scan, std::size_t count) {
   const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const RangeWorker& worker = ranges[i];
+    if (worker.read_failed) return ParallelOutcome::kReadFailed;
     for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
       scan.tally.counts[hour] += worker.tally.counts[hour];
     }
@@ -202,9 +212,9 @@ bool merge_ranges(ScanContext& scan, std::size_t count) {
     scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
     scan.statistics.records_by_lines += worker.statistics.records_by_lines;
     ++scan.statistics.parallel_ranges;
-    if (worker.text_ended) return true;
+    if (worker.text_ended) return ParallelOutcome::kTextEnded;
   }
-  return false;
+  return ParallelOutcome::kGoOn;
 }
 
 std::array<char, kProbeBytes> probe_bytes;
@@ -258,7 +268,8 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   // last record leaves that record to the one scan that reads on.
   const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeBytes, length));
   const std::span<char> probe = std::span<char>(probe_bytes).first(tail);
-  const std::optional<std::size_t> got = platform::read_at(log, *size - tail, probe);
+  const std::optional<std::size_t> got = plan.read_at(log, *size - tail, probe);
+  // After a read error here the one scan meets it, or a Ctrl-Z before it.
   if (!got || *got != tail) return ParallelOutcome::kNotTaken;
   std::optional<std::size_t> last_end;
   if (tail == length) {
@@ -271,15 +282,22 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   const std::uint64_t end = *size - tail + *last_end;
 
   std::array<std::uint64_t, kMostRanges> starts{};
-  const std::size_t count = choose_starts(log, *begin, end, starts_near, starts, probe_bytes);
+  const std::size_t count =
+      choose_starts(log, plan.read_at, *begin, end, starts_near, starts, probe_bytes);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
   if (!scan_ranges(log, scan, plan, std::span<const std::uint64_t>(starts).first(count), end,
                    chunk_bytes)) {
     return ParallelOutcome::kNotTaken;
   }
-  if (merge_ranges(scan, count)) return ParallelOutcome::kTextEnded;
-  // Should the file refuse to be positioned, nothing more is read rather than bytes twice.
-  return platform::input_seek(log, end) ? ParallelOutcome::kGoOn : ParallelOutcome::kTextEnded;
+  const ParallelOutcome merged = merge_ranges(scan, count);
+  if (merged == ParallelOutcome::kGoOn && platform::input_seek(log, end)) return merged;
+  // The log is not read on: should it refuse to be positioned, the rest of it is lost as to a
+  // read error (rather than bytes read twice).
+  if (merged != ParallelOutcome::kTextEnded) {
+    platform::end_with_read_error(log);
+    return ParallelOutcome::kReadFailed;
+  }
+  return merged;
 }
 
 }  // namespace korven::analysis

@@ -17,11 +17,13 @@ enum class ParallelOutcome {
   kNotTaken,   // nothing scanned: a small log, a pipe, one core, or a log too odd to split
   kGoOn,       // scanned up to a point no record spans; the log is to be read on from there
   kTextEnded,  // a Ctrl-Z ended the text within the ranges
+  kReadFailed,  // a read failed before any Ctrl-Z: log is ended as a read error ends it
 };
 
 // Scans log from where it stands, in parallel ranges, into `scan`, when the plan and the log
 // allow it. The first range is scanned on the calling thread, reporting its progress; the
-// others, on threads of their own, report none. When a thread cannot be started, nothing is
+// others, on threads of their own, report none. When a thread cannot be started, or a range
+// cannot be read whole (the log got shorter, a chunk holds no point to end at), nothing is
 // scanned and kNotTaken is returned.
 ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
                                  const ScanPlan& plan);

@@ -210,5 +210,58 @@ TEST(ParallelScan, ThreadThatCannotStartGivesTheOneThreadScan) {
   }
 }
 
+// Positioned reads that fail wherever they would read the byte at failing_offset.
+std::uint64_t failing_offset = 0;
+std::optional<std::size_t> read_failing_at(const platform::InputStream& in, std::uint64_t offset,
+                                           std::span<char> bytes) {
+  if (offset <= failing_offset && failing_offset < offset + bytes.size()) return std::nullopt;
+  return platform::read_at(in, offset, bytes);
+}
+
+// A read error in any range fails the scan (the stream tells it) rather than giving the count of
+// the rest; before it, a Ctrl-Z ends the text, and then the scan is the plain one.
+TEST(ParallelScan, AReadErrorInARangeFailsTheScanUnlessTheTextEndedBefore) {
+  testing::ScratchFolder folder;
+  LogGenerator generator(7, 0);
+  const std::string records = generator.make(3000);
+  const std::vector<std::uint64_t> starts = {records.size() / 4, records.size() / 2,
+                                             3 * records.size() / 4};
+  ScanPlan plan;
+  plan.starts_near = starts;
+  plan.chunk_bytes = 4096;
+  plan.read_at = read_failing_at;
+  struct Case {
+    const char* where;
+    std::uint64_t offset;
+  };
+  const Case cases[] = {
+      {"first range", records.size() / 8},        // on the calling thread
+      {"a middle range", 5 * records.size() / 8},
+      {"the last range", records.size() - records.size() / 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    failing_offset = c.offset;
+    folder.write("log", records);
+    std::vector<char> buffer(512);
+    platform::InputStream in;
+    ASSERT_TRUE(platform::open_input_file(in, folder.file("log").c_str(), buffer));
+    RecordedProgress progress;
+    HourTally tally;
+    DateRange range;
+    scan_callers_log(in, ScanChoices{}, tally, range, progress, plan);
+    EXPECT_TRUE(in.failed);
+    platform::close_input(in);
+
+    // A Ctrl-Z a few reads before it ends the text: the error is past its end.
+    std::string ended = records;
+    ended.insert(static_cast<std::size_t>(c.offset) - 3 * plan.chunk_bytes, "\x1A");
+    folder.write("log", ended);
+    const ScanOutcome outcome = scan_file(folder.file("log"), false, plan);
+    expect_same(outcome, scan_log(ended, false, ScanPath::kByLines), "Ctrl-Z before");
+    EXPECT_GT(outcome.statistics.parallel_ranges, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace korven::analysis

@@ -70,7 +70,7 @@ void install_default_colours(ColourTable& table, BulletinTexts& texts) {
   texts.footer.assign(kNoText);
 }
 
-void read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
+bool read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
                       BulletinTexts& texts) {
   table = ColourTable{};
   texts = BulletinTexts{};
@@ -80,7 +80,7 @@ void read_colour_file(platform::InputStream& file, std::size_t count, ColourTabl
   std::size_t stored = 0;
   while (stored < count) {
     const std::optional<std::span<const char>> line = next_line(file, buffer);
-    if (!line) return;  // nothing is left for the texts either
+    if (!line) return !file.failed;  // nothing is left for the texts either
     if (is_comment(text_of(*line))) continue;
     table.entries[stored++] = parse_colour_number(without_line_end(*line));
   }
@@ -89,9 +89,10 @@ void read_colour_file(platform::InputStream& file, std::size_t count, ColourTabl
   for (FixedText<256>* target : targets) {
     std::optional<std::span<const char>> line = next_line(file, buffer);
     while (line && is_comment(text_of(*line))) line = next_line(file, buffer);
-    if (!line) return;
+    if (!line) return !file.failed;
     target->assign(stored_text(*line));
   }
+  return !file.failed;  // the last line may have been cut short by it
 }
 
 bool is_shown_text(std::string_view text) { return !text.empty() && text != kNoText; }

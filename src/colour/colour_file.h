@@ -1,5 +1,5 @@
 // The colour file: 53 colour numbers (ANSI SGR parameters), a header line and a footer line; or
-// the default scheme when the file cannot be opened.
+// the default scheme when there is none.
 #pragma once
 
 #include <array>
@@ -71,8 +71,9 @@ struct BulletinTexts {
 };
 
 // Reads an opened colour file: count values, then the header and footer lines. Entries and
-// texts that the file does not reach are 0 and empty.
-void read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
+// texts that the file does not reach are 0 and empty. False when a read of it failed before
+// they were all read.
+bool read_colour_file(platform::InputStream& file, std::size_t count, ColourTable& table,
                       BulletinTexts& texts);
 
 void install_default_colours(ColourTable& table, BulletinTexts& texts);

@@ -246,6 +246,22 @@ void expect_defaults(const Loaded& loaded, const std::string& why) {
   EXPECT_EQ(loaded.texts.footer.view(), "NONE\n") << why;
 }
 
+// A read error before the footer line's end is told (a line may be cut short by it); one after
+// it is never met, as nothing after the footer is read.
+TEST(ReadColourFile, AReadErrorIsTold) {
+  const std::string file = "; a comment\r\n" + numbered_lines(53) + "Welcome\r\nGoodbye\r\nmore";
+  const std::size_t read_to = file.size() - 4;
+  for (std::size_t cut = 0; cut <= read_to; ++cut) {
+    std::array<char, 64> buffer{};
+    platform::InputStream in;
+    platform::open_input_memory(in, std::string_view(file).substr(0, cut), buffer,
+                                platform::MemoryEnd::kReadError);
+    Loaded loaded;
+    EXPECT_EQ(read_colour_file(in, kColourCount, loaded.table, loaded.texts), cut == read_to)
+        << cut;
+  }
+}
+
 TEST(ReadColourFile, ExampleFileGivesExactlyTheDefaults) {
   const std::string bytes = testing::read_file(KORVEN_SOURCE_DIR "/examples/KORVEN.COL");
   ASSERT_FALSE(bytes.empty());

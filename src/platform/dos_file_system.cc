@@ -1,6 +1,7 @@
 #include "platform/dos_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace korven::platform {
@@ -13,6 +14,8 @@ bool DosFileSystem::map(const char* path) {
 bool DosFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   if (!map(path)) {
     in = InputStream{};
+    // Nothing was found; a host path too long for the mapping might name a file, though.
+    in.open_failure = {last_result_ == DosPathResult::kTooLong ? ENAMETOOLONG : ENOENT};
     return false;
   }
   return host_->open_input(in, mapped_.c_str(), buffer);

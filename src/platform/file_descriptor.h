@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/system_error.h"
 
 namespace korven::platform {
 
@@ -15,9 +18,11 @@ inline constexpr int kStandardError = 2;
 // an interrupt handler.
 bool write_to_descriptor(int fd, std::string_view bytes);
 
-// Reads at most buffer.size() bytes, retrying interrupted calls. 0 at the end of the file and
-// after a read error, which a reader treats alike.
-std::size_t read_from_descriptor(int fd, std::span<char> buffer);
+// Reads at most buffer.size() bytes, retrying interrupted calls: how many were read, 0 at the end
+// of the file; nothing after a read error, whose reason goes to *reason when it is given. On
+// Windows a pipe whose writing end was closed is at its end.
+std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
+                                                SystemReason* reason = nullptr);
 
 // Closes fd. False when the system reports that written data may not have reached the file
 // (an interrupted close has closed it, and counts as done).

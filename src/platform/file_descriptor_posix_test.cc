@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -90,8 +91,9 @@ TEST_F(InterruptedCalls, AWriteGoesOnUntilEveryByteIsWritten) {
   std::thread reader([&arrived, &pipe] {
     while (signals_caught.load() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::array<char, 8192> chunk{};
-    for (std::size_t got; (got = read_from_descriptor(pipe.read, chunk)) > 0;) {
-      arrived.append(chunk.data(), got);
+    std::optional<std::size_t> got;
+    while ((got = read_from_descriptor(pipe.read, chunk)).value_or(0) > 0) {
+      arrived.append(chunk.data(), *got);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
@@ -120,11 +122,12 @@ TEST_F(InterruptedCalls, AReadWaitsOnUntilThereIsData) {
   });
   signal_again_and_again(pthread_self());
   std::array<char, 16> buffer{};
-  const std::size_t got = read_from_descriptor(pipe.read, buffer);
+  const std::optional<std::size_t> got = read_from_descriptor(pipe.read, buffer);
   returned = true;
   stop_signals();
   writer.join();
-  EXPECT_EQ(std::string(buffer.data(), got), "late");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(buffer.data(), *got), "late");
   close(pipe.read);
   close(pipe.write);
 }

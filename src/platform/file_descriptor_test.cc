@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,11 +19,13 @@
 namespace korven::platform {
 namespace {
 
+// Everything up to the end; a read error is no end, and shows in the text.
 std::string read_to_end(int fd) {
   std::string read;
   std::array<char, 4096> bytes{};
-  for (std::size_t got; (got = read_from_descriptor(fd, bytes)) > 0;) {
-    read.append(bytes.data(), got);
+  for (std::optional<std::size_t> got; (got = read_from_descriptor(fd, bytes)) != 0u;) {
+    if (!got) return read + "(read failed)";
+    read.append(bytes.data(), *got);
   }
   return read;
 }
@@ -56,21 +60,27 @@ TEST(FileDescriptor, AWholeWriteOfMoreThanAPipeHoldsArrivesWhole) {
   EXPECT_TRUE(arrived == bytes) << arrived.size() << " of " << bytes.size() << " bytes arrived";
 }
 
-// A descriptor that cannot be written or read: the write fails, the read gives 0 as at the end.
-TEST(FileDescriptor, WritesFailAndReadsEndOnADescriptorThatCannotDoThem) {
+// A descriptor that cannot be written or read: the write fails, and so does the read, which is
+// no end of the file, with the system's reason. A pipe whose writer closed it is at its end.
+TEST(FileDescriptor, WritesAndReadsFailOnADescriptorThatCannotDoThem) {
   const testing::DescriptorPipe pipe = testing::open_descriptor_pipe();
   ASSERT_GE(pipe.read, 0);
   std::array<char, 16> buffer{};
   EXPECT_FALSE(write_to_descriptor(pipe.read, "to the reading end"));
-  EXPECT_EQ(read_from_descriptor(pipe.write, buffer), 0u);
+  SystemReason reason;
+  EXPECT_EQ(read_from_descriptor(pipe.write, buffer, &reason), std::nullopt);
+  EXPECT_NE(reason.code, 0);
   EXPECT_TRUE(write_to_descriptor(pipe.write, "kept"));
   close_descriptor(pipe.write);
   EXPECT_EQ(read_to_end(pipe.read), "kept");  // neither failure touched the pipe
+  EXPECT_EQ(read_from_descriptor(pipe.read, buffer), 0u);
   close_descriptor(pipe.read);
   for (int closed : {pipe.read, pipe.write, -1}) {
     SCOPED_TRACE(closed);
     EXPECT_FALSE(write_to_descriptor(closed, "x"));
-    EXPECT_EQ(read_from_descriptor(closed, buffer), 0u);
+    reason = {};
+    EXPECT_EQ(read_from_descriptor(closed, buffer, &reason), std::nullopt);
+    EXPECT_EQ(reason.code, EBADF);
   }
 }
 

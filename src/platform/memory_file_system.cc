@@ -1,5 +1,6 @@
 #include "platform/memory_file_system.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace korven::platform {
@@ -52,11 +53,26 @@ void keep_previous(BulletinFile& file, std::span<const char> bytes) {
 bool MemoryFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   in = InputStream{};
   const std::size_t index = index_of(*this, path);
-  if (index >= file_count || files[index].kind == MemoryFileKind::kFolder ||
-      files[index].kind == MemoryFileKind::kClosedFolder) {
+  if (index >= file_count) {
+    in.open_failure = {ENOENT};
     return false;
   }
-  open_input_memory(in, files[index].bytes, buffer);
+  switch (files[index].kind) {
+    case MemoryFileKind::kFolder:
+    case MemoryFileKind::kClosedFolder:
+      in.open_failure = {EISDIR};
+      return false;
+    case MemoryFileKind::kUnopenableFile:
+      in.open_failure = {EACCES};
+      return false;
+    case MemoryFileKind::kFile:
+    case MemoryFileKind::kReadOnlyFile:
+    case MemoryFileKind::kFailingFile:
+      break;
+  }
+  open_input_memory(in, files[index].bytes, buffer,
+                    files[index].kind == MemoryFileKind::kFailingFile ? MemoryEnd::kReadError
+                                                                      : MemoryEnd::kEndOfFile);
   std::size_t slot = 0;
   while (slot < opened_count && opened[slot] != &in) ++slot;
   if (slot == opened.size()) return true;  // opened, but its identity stays unknown

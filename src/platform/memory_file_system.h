@@ -20,6 +20,8 @@ enum class MemoryFileKind {
   kReadOnlyFile,
   kFolder,
   kClosedFolder,  // takes no new file: a bulletin over a file in it is written in place
+  kUnopenableFile,  // there, but opening it for reading fails (as without permission)
+  kFailingFile,     // opens, but a read past its bytes fails (as on a failing disk)
 };
 
 struct MemoryFile {

@@ -1,7 +1,9 @@
 #include "platform/text_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/dos_text.h"
@@ -22,17 +24,22 @@ void end_for_good(InputStream& in) {
 // for (some room is left). False when none come: end of file or a read error.
 bool read_more(InputStream& in) {
   const std::span<char> room = in.buffer.subspan(in.end);
-  std::size_t count = 0;
+  std::optional<std::size_t> count = 0;
   if (in.fd < 0) {
     count = std::min(room.size(), in.memory.size() - in.memory_position);
-    if (count > 0) std::memcpy(room.data(), in.memory.data() + in.memory_position, count);
-    in.memory_position += count;
+    if (*count > 0) std::memcpy(room.data(), in.memory.data() + in.memory_position, *count);
+    in.memory_position += *count;
+    if (*count == 0 && in.memory_fails) count = std::nullopt;
   } else {
-    count = read_from_descriptor(in.fd, room);
+    count = read_from_descriptor(in.fd, room, &in.read_failure);
   }
-  in.end += count;
-  if (count == 0) in.exhausted = true;
-  return count > 0;
+  if (!count) {
+    in.failed = true;
+    count = 0;
+  }
+  in.end += *count;
+  if (*count == 0) in.exhausted = true;
+  return *count > 0;
 }
 
 // Replaces the (fully consumed) buffer contents with the next raw bytes of the source. False
@@ -49,9 +56,15 @@ bool refill(InputStream& in) {
 
 }  // namespace
 
-void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer) {
+bool open_found_nothing(const InputStream& in) {
+  return in.open_failure.code == ENOENT || in.open_failure.code == ENOTDIR;
+}
+
+void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer,
+                       MemoryEnd end) {
   in = InputStream{};
   in.memory = bytes;
+  in.memory_fails = end == MemoryEnd::kReadError;
   in.buffer = buffer;
   in.open = true;
 }
@@ -66,6 +79,12 @@ void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer) {
 void close_input(InputStream& in) {
   if (in.fd >= 0) close_descriptor(in.fd);
   in = InputStream{};
+}
+
+void end_with_read_error(InputStream& in, SystemReason reason) {
+  end_for_good(in);
+  in.failed = true;
+  in.read_failure = reason;
 }
 
 TextStart skip_byte_order_mark(InputStream& in) {
@@ -94,6 +113,7 @@ std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std:
     if (character == kCarriageReturn) continue;
     if (character == kEndOfText) {
       end_for_good(in);
+      in.failed = false;  // a read ahead past the text's end lost none of it
       break;
     }
     line[length++] = character;

@@ -20,23 +20,37 @@ struct InputStream {
   int fd = -1;                          // the file; -1 when reading from memory or when closed
   std::span<const char> memory;         // the source when fd is -1
   std::size_t memory_position = 0;
+  bool memory_fails = false;            // a read past the memory's bytes fails (for tests)
   std::span<char> buffer;               // raw bytes as read, not yet translated
   std::size_t start = 0;                // unread bytes are buffer[start, end)
   std::size_t end = 0;
   bool exhausted = false;               // end of file, Ctrl-Z or a read error seen
+  bool failed = false;                  // a read error: what was delivered is not the whole file
   bool open = false;
   SystemReason open_failure;            // why open_input_file failed, when the system told
+  SystemReason read_failure;            // why a read failed, when the system told
 };
 
 // Opens path read-only, never creating it and never locking it (another program may be writing
 // it). A directory, or a path that cannot be opened for reading, gives false, with the system's
 // reason in in.open_failure.
 bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
-void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer);
+// After a failed open: whether nothing is there (no such file, or a folder on the way missing or
+// a file), rather than something that cannot be opened (no permission, a disk error, a folder).
+bool open_found_nothing(const InputStream& in);
+
+// How input from memory ends after its bytes: as a file does, or, to try a reader, in a read
+// error.
+enum class MemoryEnd { kEndOfFile, kReadError };
+void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer,
+                       MemoryEnd end = MemoryEnd::kEndOfFile);
 // Makes in read from fd, a file already opened for reading (for the realisations of
 // open_input_file); in owns it from now on and close_input closes it.
 void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer);
 void close_input(InputStream& in);
+
+// Ends in as a read error does, for a reader that reads its file by other means (read_at.h).
+void end_with_read_error(InputStream& in, SystemReason reason = {});
 
 // What the first bytes of a text file tell of how it was saved.
 enum class TextStart {
@@ -51,7 +65,8 @@ enum class TextStart {
 TextStart skip_byte_order_mark(InputStream& in);
 
 // Reads the next line into `line` (at most limit - 1 characters, limit <= line.size() + 1) and
-// returns its length. At the end of the input returns nothing and leaves `line` as it was.
+// returns its length. At the end of the input returns nothing and leaves `line` as it was; so
+// does a read error, which sets in.failed (what came before it is delivered first).
 std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std::size_t limit);
 
 // For a reader that works on the buffered bytes directly: the raw bytes not yet delivered (CR

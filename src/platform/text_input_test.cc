@@ -138,6 +138,42 @@ TEST(TextInput, UnreadBytesAreRawAndConsumable) {
   EXPECT_FALSE(read_line(in, line, line.size()));
 }
 
+// A read error ends the input after what came before it, and is no end of the file: the stream
+// tells it. A Ctrl-Z before it ended the text whole, whatever a read ahead met after it.
+TEST(TextInput, AReadErrorEndsTheInputButIsToldApartFromItsEnd) {
+  struct Case {
+    std::string bytes;
+    MemoryEnd end;
+    std::vector<std::string> lines;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo", MemoryEnd::kEndOfFile, {"one\n", "two"}, false},
+      {"one\r\ntwo", MemoryEnd::kReadError, {"one\n", "two"}, true},
+      {"one\r\n", MemoryEnd::kReadError, {"one\n"}, true},
+      {"", MemoryEnd::kReadError, {}, true},
+      {"one\r\n\x1A", MemoryEnd::kReadError, {"one\n"}, false},
+      {"\x1A", MemoryEnd::kReadError, {}, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t buffer_size : {1u, 3u, 64u}) {
+      SCOPED_TRACE(c.bytes + ", buffer of " + std::to_string(buffer_size));
+      std::vector<char> buffer(buffer_size);
+      InputStream in;
+      open_input_memory(in, c.bytes, buffer, c.end);
+      skip_byte_order_mark(in);  // reads ahead
+      std::array<char, kLineLimit + 1> line{};
+      std::vector<std::string> lines;
+      while (const std::optional<std::size_t> length = read_line(in, line, line.size())) {
+        lines.emplace_back(line.data(), *length);
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(in.failed, c.failed);
+      EXPECT_FALSE(read_line(in, line, line.size()));
+    }
+  }
+}
+
 TEST(TextInputFile, ReadsAFileInTextModeAndRefusesAMissingOne) {
   testing::ScratchFolder folder;
   folder.write("log", "first\r\nsecond\x1A" "after\r\n");
@@ -160,6 +196,10 @@ TEST(TextInputFile, ReadsAFileInTextModeAndRefusesAMissingOne) {
   // The system's reason comes back with the stream, in the same words on every system.
   EXPECT_EQ(in.open_failure.code, ENOENT);
   EXPECT_EQ(reason_text(in.open_failure).view(), "No such file or directory");
+  EXPECT_TRUE(open_found_nothing(in));
+  // A file where a folder is named: nothing there either.
+  EXPECT_FALSE(open_input_file(in, (folder.file("log") + "/inside").c_str(), buffer));
+  EXPECT_TRUE(open_found_nothing(in)) << in.open_failure.code;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "platform/console.h"
@@ -141,10 +142,12 @@ bool read_dosbox_file(const char* path, platform::FileSystem& disk, ProgramStart
   std::size_t kept = 0;
   std::size_t dropped = 0;
   bool pending = false;
-  std::size_t count = 0;
+  platform::SystemReason read_failure;
+  std::optional<std::size_t> count = 0;
   while (good && (count = platform::read_from_descriptor(start.dosbox_file.fd,
-                                                         start.dosbox_buffer)) > 0) {
-    for (std::size_t at = 0; at < count && good; ++at) {
+                                                         start.dosbox_buffer, &read_failure))
+                     .value_or(0) > 0) {
+    for (std::size_t at = 0; at < *count && good; ++at) {
       const char byte = start.dosbox_buffer[at];
       pending = true;
       if (byte == '\n') {
@@ -158,8 +161,14 @@ bool read_dosbox_file(const char* path, platform::FileSystem& disk, ProgramStart
       }
     }
   }
-  if (good && pending) take_line(kept, dropped);
   platform::close_input(start.dosbox_file);
+  if (!count) {  // its mounts are not all known: DOSBox reads every line
+    reason = platform::reason_text(read_failure);
+    tell_error({"korven: cannot read DOSBox configuration '", text_of(path), "': ",
+                reason_or(reason, "a read failed")});
+    return false;
+  }
+  if (good && pending) take_line(kept, dropped);
   if (good && reading.mounts == 0) {
     tell_error({"korven: DOSBox configuration '", text_of(path), "' mounts no drive"});
   }

@@ -20,14 +20,14 @@ constexpr int kRunColour = 9;      // light blue
 constexpr int kErrorRow = 7;
 
 enum class FileKind { kOutput = 0, kInput = 1 };
-enum class Failure { kOpening, kWriting };
+enum class Failure { kOpening, kReading, kWriting };
 
 // How a step of the run ended: the run goes on only after kGoOn.
-enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kUtf16, kNoReader };
+enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kReadFailed, kUtf16, kNoReader };
 
 struct StepResult {
   StepEnd end = StepEnd::kGoOn;
-  std::string_view path;  // the file that could not be opened
+  std::string_view path;  // the file that could not be opened or read
   FileKind kind = FileKind::kInput;
 };
 
@@ -76,7 +76,9 @@ void start_error_row(platform::Console& console, std::size_t visible) {
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
 void show_failure(platform::Console& console, Failure failure, std::string_view path,
                   FileKind kind) {
-  std::string_view verb = failure == Failure::kOpening ? "Opening" : "Writing";
+  std::string_view verb = failure == Failure::kOpening   ? "Opening"
+                          : failure == Failure::kReading ? "Reading"
+                                                         : "Writing";
   std::string_view word = kind == FileKind::kInput ? "Input" : "Output";
   start_error_row(console, path.size() + word.size() + 41);
   console_write(console, "\aError ");
@@ -246,8 +248,9 @@ StepResult load_settings(RunState& state, platform::FileSystem& files, const cha
     close_input(file);
     return StepResult{StepEnd::kUtf16, path, FileKind::kInput};
   }
-  read_settings(file, state.results.settings);
+  const bool read = read_settings(file, state.results.settings);
   close_input(file);
+  if (!read) return StepResult{StepEnd::kReadFailed, path, FileKind::kInput};
   return {};
 }
 
@@ -310,13 +313,17 @@ StepResult open_outputs(RunState& state, platform::FileSystem& files,
   return result;
 }
 
-// The colour file, or null for the default scheme: also when it is one of the files this run
-// holds, as a bulletin holds its file without sharing. Its byte order mark is skipped; a file
-// saved as UTF-16 sets utf16 (and gives null).
+// The colour file, or null for the default scheme: when it is not there, and also when it is
+// one of the files this run holds, as a bulletin holds its file without sharing. Its byte order
+// mark is skipped. A file that is there but cannot be opened, or is saved as UTF-16, ends the
+// step (and gives null).
 platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& files,
-                                        platform::InputStream& file, bool& utf16) {
-  utf16 = false;
+                                        platform::InputStream& file, StepResult& result) {
+  result = {};
   if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
+    if (!platform::open_found_nothing(file)) {
+      result = open_failed(colour::kColourFileName, FileKind::kInput);
+    }
     return nullptr;
   }
   if (platform::is_among(files.identity_of_input(file), held_files(state))) {
@@ -325,7 +332,7 @@ platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& f
   }
   if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
     close_input(file);
-    utf16 = true;
+    result = StepResult{StepEnd::kUtf16, colour::kColourFileName, FileKind::kInput};
     return nullptr;
   }
   return &file;
@@ -349,20 +356,24 @@ ProgramStart program_start;
 
 }  // namespace
 
-void make_bulletins(RunResults& results, platform::InputStream& log,
-                    platform::InputStream* colour_file, const bulletin::BulletinStreams& outputs,
-                    platform::Console& console, const RunOptions& options) {
+MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             platform::InputStream* colour_file,
+                             const bulletin::BulletinStreams& outputs, platform::Console& console,
+                             const RunOptions& options) {
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
   ConsoleProgress progress(console);
   analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
-  if (colour_file != nullptr) {
-    colour::read_colour_file(*colour_file, colour::kColourCount, results.colours, results.texts);
-  } else {
+  if (log.failed) return MadeBulletins::kLogUnread;
+  if (colour_file == nullptr) {
     colour::install_default_colours(results.colours, results.texts);
+  } else if (!colour::read_colour_file(*colour_file, colour::kColourCount, results.colours,
+                                       results.texts)) {
+    return MadeBulletins::kColourFileUnread;
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
                              results.settings.board_name.view()},
                             outputs);
+  return MadeBulletins::kWritten;
 }
 
 int run_on(RunState& state, platform::FileSystem& settings_files,
@@ -383,6 +394,9 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
       return shut_down(state, files, 1);
     case StepEnd::kOpenFailed:
       return fail_open(state, files, result.path, result.kind, dos);
+    case StepEnd::kReadFailed:
+      show_failure(state.console, Failure::kReading, result.path, result.kind);
+      return shut_down(state, files, 1);
     case StepEnd::kUtf16:
       show_utf16_refusal(state.console, result.path);
       return shut_down(state, files, 1);
@@ -399,14 +413,24 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
   if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
   if (outputs.html.enabled) streams.html = &outputs.html.stream;
   platform::InputStream colour_file;
-  bool colour_file_utf16 = false;
-  platform::InputStream* colours = open_colour_file(state, files, colour_file, colour_file_utf16);
-  if (colour_file_utf16) {
-    show_utf16_refusal(state.console, colour::kColourFileName);
+  platform::InputStream* colours = open_colour_file(state, files, colour_file, result);
+  if (result.end == StepEnd::kOpenFailed) {
+    return fail_open(state, files, result.path, result.kind, dos);
+  }
+  if (result.end == StepEnd::kUtf16) {
+    show_utf16_refusal(state.console, result.path);
     return shut_down(state, files, 1);
   }
-  make_bulletins(state.results, state.log, colours, streams, state.console, options);
+  const MadeBulletins made =
+      make_bulletins(state.results, state.log, colours, streams, state.console, options);
   close_input(colour_file);
+  if (made != MadeBulletins::kWritten) {
+    const std::string_view unread = made == MadeBulletins::kLogUnread
+                                        ? state.results.settings.callers_log_path.view()
+                                        : std::string_view(colour::kColourFileName);
+    show_failure(state.console, Failure::kReading, unread, FileKind::kInput);
+    return shut_down(state, files, 1);
+  }
   return shut_down(state, files, 0);
 }
 

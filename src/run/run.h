@@ -57,11 +57,15 @@ struct RunState {
   std::array<char, 1024> colour_buffer{};
 };
 
+// How make_bulletins ended: a read error in the log or the colour file writes no bulletin.
+enum class MadeBulletins { kWritten, kLogUnread, kColourFileUnread };
+
 // Scans the rest of the log, showing its progress on the console, reads the colour file (none:
 // the default scheme) and writes every enabled bulletin.
-void make_bulletins(RunResults& results, platform::InputStream& log,
-                    platform::InputStream* colour_file, const bulletin::BulletinStreams& outputs,
-                    platform::Console& console, const RunOptions& options = {});
+MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             platform::InputStream* colour_file,
+                             const bulletin::BulletinStreams& outputs, platform::Console& console,
+                             const RunOptions& options = {});
 
 // The run on files with the command line's options, showing on the started console of state;
 // state starts as a fresh RunState. The settings file is read from files. Returns the exit

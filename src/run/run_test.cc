@@ -185,7 +185,7 @@ std::string text_bulletin_with(const std::optional<std::string>& colour_file,
   return run.file("T.TXT").value_or("");
 }
 
-TEST(RunOn, ColourFileThatCannotBeReadGivesTheDefaults) {
+TEST(RunOn, ColourFileThatIsNotThereGivesTheDefaults) {
   std::string colours = "; header and footer only differ\n";
   for (int value = 0; value < 53; ++value) colours += "1\n";
   colours = dos(colours + "Welcome\nGoodbye\n");
@@ -193,7 +193,57 @@ TEST(RunOn, ColourFileThatCannotBeReadGivesTheDefaults) {
   const std::string custom = text_bulletin_with(colours);
   ASSERT_NE(custom, defaults);
   EXPECT_NE(custom.find("Welcome\r\n"), std::string::npos);
-  EXPECT_EQ(text_bulletin_with("", MemoryFileKind::kFolder), defaults);
+}
+
+// A file of the run that is there but cannot be opened, or whose read fails, fails the run: no
+// bulletin replaces its old one, and row 7 tells which file. The progress line of a scan stays
+// below it.
+TEST(RunOn, AReadErrorOrAColourFileThatCannotBeOpenedFailsTheRun) {
+  struct Case {
+    const char* name;
+    const char* path;
+    MemoryFileKind kind;
+    std::string screen;
+  };
+  const std::string scanned = "\n\n\n\n\n    Processing Caller #1043\n";
+  const Case cases[] = {
+      {"settings file", "KORVEN.CFG", MemoryFileKind::kFailingFile,
+       failure_screen("Reading", "KORVEN.CFG", "Input")},
+      {"callers log", "CALLERS.LOG", MemoryFileKind::kFailingFile,
+       failure_screen("Reading", "CALLERS.LOG", "Input") + scanned},
+      {"colour file", "KORVEN.COL", MemoryFileKind::kFailingFile,
+       failure_screen("Reading", "KORVEN.COL", "Input") + scanned},
+      {"colour file not opened", "KORVEN.COL", MemoryFileKind::kUnopenableFile,
+       failure_screen("Opening", "KORVEN.COL", "Input")},
+      {"colour file a folder", "KORVEN.COL", MemoryFileKind::kFolder,
+       failure_screen("Opening", "KORVEN.COL", "Input")},
+  };
+  const std::string settings = board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE");
+  std::string colours;
+  for (std::size_t value = 0; value < colour::kColourCount; ++value) colours += "1\r\n";
+  colours += "Welcome\r\nGoodbye\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryRun run;
+    // A failing file fails after the bytes given, here before its reader is done with it.
+    const auto add = [&run, &c](const char* path, const std::string& bytes, std::size_t failing) {
+      const bool failed = std::string_view(path) == c.path;
+      const bool cut = failed && c.kind == MemoryFileKind::kFailingFile;
+      run.add(path, cut ? bytes.substr(0, failing) : bytes, failed ? c.kind : MemoryFileKind::kFile);
+    };
+    add("KORVEN.CFG", settings, 30);
+    add("CALLERS.LOG", kLog, kLog.size());
+    add("KORVEN.COL", colours, 60);
+    run.add("T.ANS", "old ansi");
+    run.run();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.screen(), c.screen);
+    for (std::size_t index = 0; index < run.disk.bulletin_count; ++index) {
+      EXPECT_EQ(run.disk.bulletins[index].state, platform::MemoryBulletinState::kDiscarded);
+    }
+    EXPECT_EQ(run.file("T.ANS"), "old ansi");
+    EXPECT_FALSE(run.file("T.TXT"));
+  }
 }
 
 // UTF-16 text as Notepad's "Unicode" saves it: little-endian (or big-endian) after its mark.

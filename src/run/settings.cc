@@ -25,7 +25,7 @@ std::string_view read_value(platform::InputStream& file, std::span<char> line) {
 
 bool names_no_file(std::string_view path) { return path == kNoFile; }
 
-void read_settings(platform::InputStream& file, RunSettings& settings) {
+bool read_settings(platform::InputStream& file, RunSettings& settings) {
   std::array<char, platform::kLineLimit> line{};
   // The board name is shown as a text, which ends at a NUL byte: centring and writing agree.
   const std::string_view board_name = read_value(file, line);
@@ -37,6 +37,7 @@ void read_settings(platform::InputStream& file, RunSettings& settings) {
   std::optional<std::size_t> length = read_line(file, line, kChoiceLimit);
   settings.local_logon_choice.assign(length ? std::string_view(line.data(), *length).substr(0, 1)
                                             : std::string_view());
+  return !file.failed;
 }
 
 bool skips_local_logons(const RunSettings& settings) {

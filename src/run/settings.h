@@ -25,8 +25,9 @@ struct RunSettings {
 // "NONE", exactly and case-sensitively.
 bool names_no_file(std::string_view path);
 
-// Fills settings from an opened settings file.
-void read_settings(platform::InputStream& file, RunSettings& settings);
+// Fills settings from an opened settings file. False when a read of it failed: the settings are
+// then what came before the error.
+bool read_settings(platform::InputStream& file, RunSettings& settings);
 
 // Whether local logons are left out of the count: line 6 begins with "N" or "n".
 bool skips_local_logons(const RunSettings& settings);

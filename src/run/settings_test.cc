@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace korven::run {
 namespace {
@@ -15,6 +16,28 @@ RunSettings read(const std::string& file) {
   RunSettings settings;
   read_settings(in, settings);
   return settings;
+}
+
+// The file's bytes up to `cut`, then a read error.
+bool read_until_failing(const std::string& file, std::size_t cut, RunSettings& settings) {
+  platform::InputStream in;
+  std::array<char, 16> buffer{};
+  open_input_memory(in, std::string_view(file).substr(0, cut), buffer,
+                    platform::MemoryEnd::kReadError);
+  return read_settings(in, settings);
+}
+
+// A read error before the sixth line's end is told (a value may be cut short by it); one after
+// it is never met, as lines after the sixth are not read.
+TEST(Settings, AReadErrorIsTold) {
+  const std::string file = "Example Board\r\nC:\\CALLERS.LOG\r\nA.ANS\r\nNONE\r\nR.RIP\r\nN\r\n";
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    RunSettings settings;
+    EXPECT_FALSE(read_until_failing(file, cut, settings)) << cut;
+  }
+  RunSettings settings;
+  EXPECT_TRUE(read_until_failing(file, file.size(), settings));
+  EXPECT_EQ(settings.local_logon_choice.view(), "N");
 }
 
 TEST(Settings, SixLinesGiveTheSixValues) {

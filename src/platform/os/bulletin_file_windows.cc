@@ -121,13 +121,14 @@ bool open_target_in_place(BulletinFile& file, const wchar_t* target) {
   }
   const std::span<char> previous(file.previous);
   std::size_t got = 0;
-  for (std::size_t part = 0;
-       got < previous.size() && (part = read_from_descriptor(file.fd, previous.subspan(got))) > 0;) {
-    got += part;
+  std::optional<std::size_t> part = 0;
+  while (got < previous.size() &&
+         (part = read_from_descriptor(file.fd, previous.subspan(got))).value_or(0) > 0) {
+    got += *part;
   }
   LARGE_INTEGER size{};
   file.previous_size = got;
-  file.previous_kept = GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
+  file.previous_kept = part && GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
                        static_cast<std::uint64_t>(size.QuadPart) == got;
   return true;
 }

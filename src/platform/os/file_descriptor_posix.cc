@@ -18,12 +18,15 @@ bool write_to_descriptor(int fd, std::string_view bytes) {
   return true;
 }
 
-std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
+std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
+                                                SystemReason* reason) {
   ssize_t got = 0;
   do {
     got = ::read(fd, buffer.data(), buffer.size());
   } while (got < 0 && errno == EINTR);
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (got >= 0) return static_cast<std::size_t>(got);
+  if (reason != nullptr) *reason = {errno};
+  return std::nullopt;
 }
 
 bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }

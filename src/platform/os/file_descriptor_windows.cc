@@ -4,7 +4,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/file_descriptor.h"
+#include "platform/os/windows_error.h"
 #include "platform/os/windows_handle.h"
 
 namespace korven::platform {
@@ -34,14 +37,23 @@ bool write_to_descriptor(int fd, std::string_view bytes) {
   return true;
 }
 
-std::size_t read_from_descriptor(int fd, std::span<char> buffer) {
+std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
+                                                SystemReason* reason) {
   const HANDLE handle = handle_of(fd);
-  if (handle == INVALID_HANDLE_VALUE || buffer.empty()) return 0;
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (reason != nullptr) *reason = {EBADF};
+    return std::nullopt;
+  }
+  if (buffer.empty()) return 0;
   const DWORD wanted =
       static_cast<DWORD>(buffer.size() < kLargestCall ? buffer.size() : kLargestCall);
   DWORD got = 0;
-  if (!ReadFile(handle, buffer.data(), wanted, &got, nullptr)) return 0;
-  return got;
+  if (ReadFile(handle, buffer.data(), wanted, &got, nullptr)) return got;
+  // A pipe whose writer has gone is at its end, as a file is.
+  const DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  if (reason != nullptr) *reason = windows_reason();
+  return std::nullopt;
 }
 
 bool close_descriptor(int fd) { return _close(fd) == 0; }

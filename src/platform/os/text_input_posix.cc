@@ -19,6 +19,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   }
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    in.open_failure = {S_ISDIR(status.st_mode) ? EISDIR : errno};
     ::close(fd);
     return false;
   }

@@ -2,6 +2,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/text_input.h"
 #include "platform/os/windows_error.h"
 #include "platform/os/windows_handle.h"
@@ -25,6 +27,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer) 
   if (GetFileType(handle) == FILE_TYPE_DISK &&
       (!GetFileInformationByHandle(handle, &information) ||
        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    in.open_failure = {EISDIR};
     CloseHandle(handle);
     return false;
   }

@@ -26,6 +26,11 @@ SystemReason windows_reason() {
       return {ENAMETOOLONG};
     case ERROR_NOT_READY:
       return {ENODEV};
+    case ERROR_CRC:  // a disk that fails
+    case ERROR_READ_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_IO_DEVICE:
+      return {EIO};
     default:
       return {};
   }
