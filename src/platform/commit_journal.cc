@@ -217,6 +217,17 @@ void journal_discarded(CommitJournal& journal, const BulletinFile& file) {
   if (journal.record.count != 0 && !live_entries(journal)) remove_journal(journal);
 }
 
+Made JournalingSteps::make_temporary(BulletinFile& file) {
+  const Made made = inner_.make_temporary(file);
+  if (made == Made::kTemporary) journal_bulletin(journal_, file);
+  return made;
+}
+
+void JournalingSteps::discard(BulletinFile& file) {
+  inner_.discard(file);
+  journal_discarded(journal_, file);
+}
+
 bool journal_mark(CommitJournal& journal, JournalState state) {
   if (state == JournalState::kCommitting) {
     // The old file is the one at the target now, which the commit exchanges.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/bulletin_file.h"
 #include "platform/file_identity.h"
@@ -41,7 +42,7 @@ struct JournalEntry {
 inline constexpr std::size_t kJournalHeader = 6;
 inline constexpr std::size_t kJournalEntryFixed = 1 + 4 * 8 + 2 * 2;
 inline constexpr std::size_t kJournalRoom =
-    kJournalHeader + kMaxBulletins * (kJournalEntryFixed + 2 * kPathRoom);
+    kJournalHeader + kMaxBulletins * (kJournalEntryFixed + 2 * (kPathRoom - 1));
 
 struct JournalRecord {
   JournalState state = JournalState::kTemporariesMade;
@@ -71,7 +72,8 @@ struct CommitJournal {
 CommitJournal& run_journal();
 void enable_commit_journal();
 
-// Records a bulletin just made with a temporary (kind kFile; any other is left out).
+// Records a bulletin just made with a temporary (kind kFile; any other is left out), as
+// JournalingSteps does.
 void journal_bulletin(CommitJournal& journal, const BulletinFile& file);
 // A bulletin closed: once none is left, the journal is removed.
 void journal_discarded(CommitJournal& journal, const BulletinFile& file);
@@ -84,6 +86,50 @@ void remove_journal(CommitJournal& journal);
 // From a signal handler (async-signal-safe): removes the run's journal file, whose temporaries
 // were removed just before.
 void remove_journal_in_signal_handler();
+
+// Steps that record each temporary in the journal as soon as it is made, and forget a bulletin
+// discarded: the steps a bulletin of the run is created with.
+class JournalingSteps final : public BulletinSteps {
+ public:
+  JournalingSteps(BulletinSteps& inner, CommitJournal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  Found resolve(BulletinFile& file, const char* path) override {
+    return inner_.resolve(file, path);
+  }
+  Sameness leads_to_target(const BulletinFile& file, const char* path) override {
+    return inner_.leads_to_target(file, path);
+  }
+  Sameness same_place(const BulletinFile& file, const BulletinFile& other) override {
+    return inner_.same_place(file, other);
+  }
+  Made make_temporary(BulletinFile& file) override;
+  bool open_in_place(BulletinFile& file) override { return inner_.open_in_place(file); }
+  StepOutcome keep_permissions(BulletinFile& file) override {
+    return inner_.keep_permissions(file);
+  }
+  StepOutcome flush(BulletinFile& file) override { return inner_.flush(file); }
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    return inner_.identity_at_target(file);
+  }
+  StepOutcome place(BulletinFile& file) override { return inner_.place(file); }
+  StepOutcome restore(BulletinFile& file) override { return inner_.restore(file); }
+  StepOutcome remove_target(BulletinFile& file) override { return inner_.remove_target(file); }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    return inner_.remove_temporary(file);
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    return inner_.write_over(file, bytes);
+  }
+  void hold_interrupts() override { inner_.hold_interrupts(); }
+  void release_interrupts() override { inner_.release_interrupts(); }
+  void pause(std::uint32_t milliseconds) override { inner_.pause(milliseconds); }
+  void discard(BulletinFile& file) override;
+
+ private:
+  BulletinSteps& inner_;
+  CommitJournal& journal_;
+};
 
 // Puts right what dead runs left in the folders of bulletin_path (the folder it is in and the
 // folder of the file it leads to): each journal of this user that no live run holds. True when

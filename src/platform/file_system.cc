@@ -16,9 +16,8 @@ bool DiskFileSystem::create_bulletin(BulletinFile& file, const char* path,
                                      const GuardedFiles& guarded,
                                      std::span<const BulletinFile* const> earlier,
                                      BulletinRefusal& refusal) {
-  if (!create_bulletin_file(file, path, guarded, earlier, refusal)) return false;
-  journal_bulletin(run_journal(), file);
-  return true;
+  JournalingSteps steps(disk_bulletin_steps(), run_journal());
+  return create_bulletin_file(file, path, guarded, earlier, refusal, steps);
 }
 
 void DiskFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
