@@ -20,13 +20,13 @@
 #include "platform/out_stream.h"
 #include "tests/support/disk_variant.h"
 #include "tests/support/interrupted_child.h"
+#include "tests/support/killed_commit.h"
 #include "tests/support/killing_steps.h"
 #include "tests/support/program_run.h"
 
 namespace korven::platform {
 namespace {
 
-using test_boards::KillingSteps;
 using test_boards::kKilled;
 using testing::DiskVariant;
 
@@ -175,68 +175,12 @@ struct DiskBoard {
 
 // --- The run in a child -----------------------------------------------------------------
 
-constexpr char kKilledRun[] = "commit_journal_killed_run";
-constexpr char kPaused = 'P';
-constexpr char kGoOn = 'G';
-
-void report(std::string_view text) {
-  static_cast<void>(write_to_descriptor(testing::kChildReports, text));
-}
-
-// The argument: the disk variant, the call to be killed before (0: none; -N: pause before the
-// N-th place until ordered on) and the board's folder. Reports the number of calls at the end.
-int killed_run(std::string_view argument) {
-  const std::string text(argument);
-  const auto variant = static_cast<DiskVariant>(text[0] - '0');
-  const std::size_t space = text.find(' ', 2);
-  const int kill_at = std::atoi(text.substr(2, space - 2).c_str());
-  const std::string folder = text.substr(space + 1);
-  if (!testing::make_disk_variant(variant)) return 3;
-  enable_commit_journal();
-  KillingSteps steps(disk_bulletin_steps(), kill_at > 0 ? kill_at : 0);
-  if (kill_at < 0) {
-    steps.before_place = [pause_at = -kill_at, places = 0]() mutable {
-      if (++places != pause_at) return;
-      report(std::string(1, kPaused));
-      char order = 0;
-      while (order != kGoOn && read_from_descriptor(testing::kChildOrders, {&order, 1}) == 1) {
-      }
-    };
-  }
-  static std::array<BulletinFile, 3> files;
-  static std::array<OutStream, 3> streams;
-  std::array<BulletinFile*, 3> all{};
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    const std::string path = folder + "/" + kBulletins[index];
-    BulletinRefusal refusal{};
-    std::array<const BulletinFile*, 3> earlier{&files[0], &files[1], &files[2]};
-    JournalingSteps journaling(steps, run_journal());
-    if (!create_bulletin_file(files[index], path.c_str(), {}, std::span(earlier).first(index),
-                              refusal, journaling)) {
-      return 4;
-    }
-    attach_bulletin_stream(files[index], streams[index]);
-    write_text(streams[index], "new " + kBulletins[index]);
-    if (!flush_out_stream(streams[index]) || !finish_bulletin_file(files[index])) return 5;
-    all[index] = &files[index];
-  }
-  CommitOptions options;
-  options.journal = &run_journal();
-  std::size_t first_failed = 0;
-  const bool committed = commit_bulletin_files(all, first_failed, steps, options);
-  steps.moment();  // the commit done, its journal still there
-  remove_journal(run_journal());
-  steps.moment();
-  report(std::to_string(steps.calls()) + "\n");
-  return committed ? 0 : 6;
-}
-
-[[maybe_unused]] const bool kStartedAsKilledRun =
-    testing::run_child_part_if_asked(kKilledRun, killed_run);
+[[maybe_unused]] const bool kStartedAsKilledCommit =
+    testing::run_child_part_if_asked(testing::kKilledCommit, testing::killed_commit);
 
 std::string order_of(DiskVariant variant, int kill_at, const DiskBoard& board) {
-  return std::to_string(static_cast<int>(variant)) + " " + std::to_string(kill_at) + " " +
-         board.folder.path();
+  return testing::killed_commit_order(variant, kill_at, board.folder.path(),
+                                      {kBulletins.begin(), kBulletins.end()});
 }
 
 // The names beside the bulletins, journals left out.
@@ -250,16 +194,17 @@ std::vector<std::string> leftovers(const DiskBoard& board) {
   return left;
 }
 
-class KilledRun : public ::testing::TestWithParam<DiskVariant> {};
+class KilledRuns : public ::testing::TestWithParam<DiskVariant> {};
 
-TEST_P(KilledRun, LeavesABoardTheNextRunMakesAllOldOrAllNew) {
+TEST_P(KilledRuns, LeavesABoardTheNextRunMakesAllOldOrAllNew) {
   const DiskVariant variant = GetParam();
   const std::string why_not = testing::why_no_variant(variant);
   if (!why_not.empty()) GTEST_SKIP() << why_not;
   int calls = 0;
   {
     DiskBoard board;
-    testing::InterruptedChild child(kKilledRun, killed_run, order_of(variant, 0, board));
+    testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                    order_of(variant, 0, board));
     const std::string reports = child.rest_of_reports();
     ASSERT_EQ(child.wait().exit_code, 0) << reports;
     calls = std::atoi(reports.c_str());
@@ -271,7 +216,8 @@ TEST_P(KilledRun, LeavesABoardTheNextRunMakesAllOldOrAllNew) {
     SCOPED_TRACE("killed before call " + std::to_string(kill_at) + " of " +
                  std::to_string(calls));
     DiskBoard board;
-    testing::InterruptedChild child(kKilledRun, killed_run, order_of(variant, kill_at, board));
+    testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                    order_of(variant, kill_at, board));
     ASSERT_EQ(child.wait().exit_code, kKilled);
     const bool littered = !leftovers(board).empty();
     EXPECT_EQ(board.recover(), littered);
@@ -289,7 +235,7 @@ std::string variant_name(const ::testing::TestParamInfo<DiskVariant>& each) {
   return kNames[static_cast<std::size_t>(each.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Journal, KilledRun,
+INSTANTIATE_TEST_SUITE_P(Journal, KilledRuns,
                          ::testing::Values(DiskVariant::kAsItIs, DiskVariant::kNoAnonymousFiles,
                                            DiskVariant::kNoExchange),
                          variant_name);
@@ -298,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Journal, KilledRun,
 // run's recovery leaves all of it alone, and the run then ends as usual.
 TEST(Journal, ALiveRunsJournalAndFilesAreLeftAlone) {
   DiskBoard board;
-  testing::InterruptedChild child(kKilledRun, killed_run,
+  testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
                                   order_of(DiskVariant::kAsItIs, -2, board));
-  ASSERT_EQ(child.reports_until(kPaused), std::string(1, kPaused));
+  ASSERT_EQ(child.reports_until(testing::kCommitPaused), std::string(1, testing::kCommitPaused));
   const std::vector<std::string> during = board.names();
   ASSERT_FALSE(leftovers(board).empty()) << "the first bulletin's old file";
   ASSERT_EQ(during.size(), leftovers(board).size() + 4) << "with the journal";
@@ -308,7 +254,7 @@ TEST(Journal, ALiveRunsJournalAndFilesAreLeftAlone) {
   EXPECT_FALSE(board.recover());
   EXPECT_EQ(board.names(), during);
   EXPECT_EQ(board.folder.read("A.ANS"), "new A.ANS");
-  child.order(kGoOn);
+  child.order(testing::kCommitGoOn);
   const std::string reports = child.rest_of_reports();
   EXPECT_EQ(child.wait().exit_code, 0) << reports;
   EXPECT_EQ(board.state(), "new");
