@@ -128,6 +128,14 @@ TEST(JournalRecord, RefusesAnythingElse) {
 // A.ANS and sub/C.RIP replace old ones, B.TXT is new; the journal goes beside A.ANS.
 const std::array<std::string, 3> kBulletins = {"A.ANS", "B.TXT", "sub/C.RIP"};
 
+std::vector<std::string> board_names(const testing::ScratchFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 struct DiskBoard {
   DiskBoard() {
     std::filesystem::create_directory(folder.file("sub"));
@@ -310,6 +318,53 @@ TEST(Journal, APlantedJournalNamingFilesItDoesNotMatchMovesNothing) {
   EXPECT_EQ(board.folder.read("NOTES.TXT"), "the sysop's notes");
   EXPECT_EQ(board.folder.read("B.TXT"), "another program's file");
   EXPECT_EQ(board.folder.read(hidden), "another run's temporary");
+}
+
+constexpr char kDeadRun[] = "commit_journal_dead_run";
+
+// The argument: the journal's state (a digit) and the folder. Leaves the journal of a run that
+// made A.ANS, which was not there before, and has it at the target now.
+int dead_run(std::string_view argument) {
+  const std::string folder(argument.substr(2));
+  JournalRecord& record = run_journal().record;
+  record.state = static_cast<JournalState>(argument[0] - '0');
+  record.count = 1;
+  (folder + "/A.ANS").copy(record.entries[0].target_path.data(), kPathRoom - 1);
+  record.entries[0].new_file = identity_of_path((folder + "/A.ANS").c_str());
+  std::array<unsigned char, kJournalRoom> bytes{};
+  const std::size_t size = encode_journal(record, bytes);
+  if (!journal_system::create(run_journal(), folder.c_str()) ||
+      !journal_system::write(run_journal(), std::span(bytes).first(size), true)) {
+    return 3;
+  }
+  std::_Exit(kKilled);
+}
+
+[[maybe_unused]] const bool kStartedAsDeadRun = testing::run_child_part_if_asked(kDeadRun, dead_run);
+
+// Only a run that died committing has its new files taken back: one that died before has only
+// its temporaries removed, one that died after keeps them.
+TEST(Journal, ADeadRunsNewFileIsTakenBackOnlyWhileItWasCommitting) {
+  const struct {
+    JournalState state;
+    bool kept;
+  } cases[] = {
+      {JournalState::kTemporariesMade, true},
+      {JournalState::kCommitting, false},
+      {JournalState::kCommitted, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE("state " + std::to_string(static_cast<int>(each.state)));
+    testing::ScratchFolder folder;
+    folder.write("A.ANS", "new A.ANS");
+    testing::InterruptedChild child(
+        kDeadRun, dead_run, std::to_string(static_cast<int>(each.state)) + " " + folder.path());
+    ASSERT_EQ(child.wait().exit_code, kKilled);
+    EXPECT_EQ(board_names(folder).size(), 2u) << "A.ANS and the journal";
+    EXPECT_EQ(recover_interrupted_commits(folder.file("A.ANS").c_str()), !each.kept);
+    EXPECT_EQ(folder.exists("A.ANS"), each.kept);
+    EXPECT_EQ(board_names(folder).size(), each.kept ? 1u : 0u) << "the journal is gone";
+  }
 }
 
 }  // namespace
