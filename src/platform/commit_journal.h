@@ -55,8 +55,9 @@ struct JournalRecord {
 std::size_t encode_journal(const JournalRecord& record, std::span<unsigned char> out);
 bool decode_journal(std::span<const unsigned char> bytes, JournalRecord& record);
 
-// The run's own journal. Made at the first bulletin with a temporary; every call is a no-op
-// once it could not be written (failed), and the commit then places nothing.
+// The run's own journal. Its file is made in the folder of its first bulletin, when there is
+// something to find again: at the first temporary with a name, else by the commit. Every call is
+// a no-op once it could not be written (failed), and the commit then places nothing.
 struct CommitJournal {
   bool enabled = false;  // records nothing until enabled
   JournalRecord record;
@@ -77,7 +78,6 @@ void enable_commit_journal();
 void journal_bulletin(CommitJournal& journal, const BulletinFile& file);
 // A bulletin closed: once none is left, the journal is removed.
 void journal_discarded(CommitJournal& journal, const BulletinFile& file);
-// The journal's file is made at the first named temporary, else by the commit.
 // Marks the commit: kCommitting is written and flushed before anything is placed. False when it
 // could not be written: then nothing may be placed.
 bool journal_mark(CommitJournal& journal, JournalState state);
@@ -88,7 +88,9 @@ void remove_journal(CommitJournal& journal);
 void remove_journal_in_signal_handler();
 
 // Steps that record each temporary in the journal as soon as it is made, and forget a bulletin
-// discarded: the steps a bulletin of the run is created with.
+// discarded: the steps a bulletin of the run is created with. (A kill inside make_temporary,
+// between the named file's creation and its record, still leaves it unlisted.) A bulletin
+// written over in place has no journal.
 class JournalingSteps final : public BulletinSteps {
  public:
   JournalingSteps(BulletinSteps& inner, CommitJournal& journal)
