@@ -340,7 +340,8 @@ int dead_run(std::string_view argument) {
   std::_Exit(kKilled);
 }
 
-[[maybe_unused]] const bool kStartedAsDeadRun = testing::run_child_part_if_asked(kDeadRun, dead_run);
+[[maybe_unused]] const bool kStartedAsDeadRun =
+    testing::run_child_part_if_asked(kDeadRun, dead_run);
 
 // Only a run that died committing has its new files taken back: one that died before has only
 // its temporaries removed, one that died after keeps them.
