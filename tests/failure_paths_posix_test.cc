@@ -313,13 +313,14 @@ bool has_anonymous_files(const std::string& folder) {
 }
 
 // Ends a waiting run with signal_number: it exits with 128 + the number, leaving the old
-// bulletin and nothing beside it. named_temporaries: the three it made are seen while it waits.
+// bulletin and nothing beside it. named_temporaries: the three it made are seen while it waits,
+// with the journal that lists them.
 void expect_signal_cleans_up(int signal_number, const Start& how, bool named_temporaries) {
   ScratchFolder folder;
   int log_writer = -1;
   Child child = start_waiting_run(folder, how, log_writer);
   if (named_temporaries) {
-    EXPECT_EQ(files_in(folder.path()).size(), 6u) << strsignal(signal_number);
+    EXPECT_EQ(files_in(folder.path()).size(), 7u) << strsignal(signal_number);
   }
   kill(child.pid, signal_number);
   Ended ended = wait_for(child);

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
 
 namespace korven::platform {
@@ -121,6 +122,8 @@ std::size_t place_all(Commit& commit) {
       return index;
     }
   }
+  CommitJournal* journal = commit.options.journal;
+  if (journal != nullptr && !journal_mark(*journal, JournalState::kCommitting)) return 0;
   for (const BulletinKind kind : {BulletinKind::kFile, BulletinKind::kInPlace}) {
     for (std::size_t index = 0; index < files.size(); ++index) {
       if (files[index]->kind == kind && !put_in_place(commit, index)) return index;
@@ -244,6 +247,9 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   steps.hold_interrupts();
   const std::size_t failed = place_all(commit);
   const bool committed = failed == files.size();
+  if (committed && options.journal != nullptr) {
+    static_cast<void>(journal_mark(*options.journal, JournalState::kCommitted));
+  }
   for (std::size_t index = files.size(); index-- > 0;) {
     BulletinFile& file = *files[index];
     if (!committable(file)) continue;

@@ -206,11 +206,16 @@ class CommitWatcher {
   ~CommitWatcher() = default;
 };
 
+struct CommitJournal;
+
 struct CommitOptions {
   // How long a bulletin held open by another program (a caller reading it) is waited for.
   std::uint32_t busy_wait_ms = 30000;
   std::uint32_t busy_retry_ms = 250;
   CommitWatcher* watcher = nullptr;
+  // Where the commit's intent is recorded for the next run, should this one be killed amid it
+  // (commit_journal.h); none when null.
+  CommitJournal* journal = nullptr;
 };
 
 // Puts every finished bulletin of files in place of its target, all of them or none: when one

@@ -51,6 +51,10 @@ void DosFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream
 
 bool DosFileSystem::finish_bulletin(BulletinFile& file) { return host_->finish_bulletin(file); }
 
+bool DosFileSystem::recover_bulletins(const char* path) {
+  return map(path) && host_->recover_bulletins(mapped_.c_str());
+}
+
 bool DosFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
                                      std::size_t& first_failed, const CommitOptions& options) {
   return host_->commit_bulletins(files, first_failed, options);

@@ -32,6 +32,7 @@ class DosFileSystem final : public FileSystem {
   bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
                         const CommitOptions& options) override;
   void discard_bulletin(BulletinFile& file) override;
+  bool recover_bulletins(const char* path) override;
 
   // The last path mapped, and how mapping it ended: for the final screen of a path that cannot
   // be opened.

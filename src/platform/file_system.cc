@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/commit_journal.h"
+
 namespace korven::platform {
 
 bool DiskFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
@@ -14,7 +16,8 @@ bool DiskFileSystem::create_bulletin(BulletinFile& file, const char* path,
                                      const GuardedFiles& guarded,
                                      std::span<const BulletinFile* const> earlier,
                                      BulletinRefusal& refusal) {
-  return create_bulletin_file(file, path, guarded, earlier, refusal);
+  JournalingSteps steps(disk_bulletin_steps(), run_journal());
+  return create_bulletin_file(file, path, guarded, earlier, refusal, steps);
 }
 
 void DiskFileSystem::attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
@@ -25,10 +28,22 @@ bool DiskFileSystem::finish_bulletin(BulletinFile& file) { return finish_bulleti
 
 bool DiskFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
                                       std::size_t& first_failed, const CommitOptions& options) {
-  return commit_bulletin_files(files, first_failed, disk_bulletin_steps(), options);
+  CommitOptions journaled = options;
+  journaled.journal = &run_journal();
+  const bool committed =
+      commit_bulletin_files(files, first_failed, disk_bulletin_steps(), journaled);
+  remove_journal(run_journal());
+  return committed;
 }
 
-void DiskFileSystem::discard_bulletin(BulletinFile& file) { discard_bulletin_file(file); }
+void DiskFileSystem::discard_bulletin(BulletinFile& file) {
+  discard_bulletin_file(file);
+  journal_discarded(run_journal(), file);
+}
+
+bool DiskFileSystem::recover_bulletins(const char* path) {
+  return recover_interrupted_commits(path);
+}
 
 FileSystem& disk_file_system() {
   static DiskFileSystem disk;

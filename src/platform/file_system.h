@@ -32,6 +32,12 @@ class FileSystem {
                                 const CommitOptions& options) = 0;
   // As discard_bulletin_file.
   virtual void discard_bulletin(BulletinFile& file) = 0;
+  // Puts right the bulletins a killed run left beside path (commit_journal.h); true when it
+  // did. A file system whose runs cannot be killed midway has nothing to do.
+  virtual bool recover_bulletins(const char* path) {
+    static_cast<void>(path);
+    return false;
+  }
 
  protected:
   ~FileSystem() = default;
@@ -50,6 +56,7 @@ class DiskFileSystem final : public FileSystem {
   bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
                         const CommitOptions& options) override;
   void discard_bulletin(BulletinFile& file) override;
+  bool recover_bulletins(const char* path) override;
 };
 
 FileSystem& disk_file_system();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "colour/colour_file.h"
+#include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
 #include "run/progress_screen.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int kBannerColour = 12;  // light red
 constexpr int kRunColour = 9;      // light blue
 constexpr int kErrorRow = 7;
+constexpr int kRecoveredRow = 11;
 
 enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kReading, kWriting };
@@ -265,6 +267,25 @@ StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   return {};
 }
 
+// What a killed run left beside this run's bulletins is put right before any is opened.
+void recover_outputs(RunState& state, platform::FileSystem& files, const char* html_path) {
+  const RunSettings& settings = state.results.settings;
+  bool recovered = false;
+  const std::array<const char*, 4> paths{settings.ansi_bulletin_path.c_str(),
+                                         settings.text_bulletin_path.c_str(),
+                                         settings.rip_bulletin_path.c_str(), html_path};
+  for (const char* path : paths) {
+    if (path != nullptr && !names_no_file(path) && files.recover_bulletins(path)) {
+      recovered = true;
+    }
+  }
+  if (!recovered) return;
+  constexpr std::string_view kRecovered = "Recovered the bulletins of an interrupted run";
+  console_move(state.console, 40 - static_cast<int>(kRecovered.size() / 2), kRecoveredRow);
+  console_write(state.console, kRecovered);
+  console_flush(state.console);
+}
+
 // path is followed by a NUL.
 StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile& output,
                        std::string_view path,
@@ -348,6 +369,7 @@ void clean_up_after_interrupt() {
   for (OutputFile* output : outputs_in_order(state->outputs)) {
     remove_temporary_in_signal_handler(output->file);
   }
+  platform::remove_journal_in_signal_handler();
   console_reset_after_interrupt(state->console);
 }
 
@@ -384,6 +406,7 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
   StepResult result = load_settings(state, settings_files, options.settings_path);
   // The settings file is a host path; the paths it gives are the board's.
   const platform::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
+  if (goes_on(result)) recover_outputs(state, files, options.html_path);
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
@@ -440,6 +463,7 @@ int run_korven(int argc, char** argv) {
     return exit_code;
   }
   interrupted_run = &process_run;
+  platform::enable_commit_journal();
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
   return run_on(process_run, platform::disk_file_system(), program_start.options);

@@ -1,0 +1,97 @@
+// The steps of a file system that end the process before their `kill_at`-th call, as a kill at
+// that moment would: nothing is cleaned up, no destructor runs, open files are just closed.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+#include "platform/bulletin_file.h"
+
+namespace korven::platform::test_boards {
+
+// The exit code of a process ended by KillingSteps.
+inline constexpr int kKilled = 77;
+
+class KillingSteps final : public BulletinSteps {
+ public:
+  explicit KillingSteps(BulletinSteps& inner, int kill_at = 0) : inner_(inner), kill_at_(kill_at) {}
+
+  std::function<void()> before_place;  // runs before each place, before it may be killed
+
+  int calls() const { return calls_; }
+  // Counts a moment that is not a step (the end of the commit), which may be the one killed at.
+  void moment() { call(); }
+
+  Found resolve(BulletinFile& file, const char* path) override {
+    call();
+    return inner_.resolve(file, path);
+  }
+  Sameness leads_to_target(const BulletinFile& file, const char* path) override {
+    call();
+    return inner_.leads_to_target(file, path);
+  }
+  Sameness same_place(const BulletinFile& file, const BulletinFile& other) override {
+    call();
+    return inner_.same_place(file, other);
+  }
+  Made make_temporary(BulletinFile& file) override {
+    call();
+    return inner_.make_temporary(file);
+  }
+  bool open_in_place(BulletinFile& file) override {
+    call();
+    return inner_.open_in_place(file);
+  }
+  StepOutcome keep_permissions(BulletinFile& file) override {
+    call();
+    return inner_.keep_permissions(file);
+  }
+  StepOutcome flush(BulletinFile& file) override {
+    call();
+    return inner_.flush(file);
+  }
+  FileIdentity identity_at_target(const BulletinFile& file) override {
+    call();
+    return inner_.identity_at_target(file);
+  }
+  StepOutcome place(BulletinFile& file) override {
+    if (before_place) before_place();
+    call();
+    return inner_.place(file);
+  }
+  StepOutcome restore(BulletinFile& file) override {
+    call();
+    return inner_.restore(file);
+  }
+  StepOutcome remove_target(BulletinFile& file) override {
+    call();
+    return inner_.remove_target(file);
+  }
+  StepOutcome remove_temporary(BulletinFile& file) override {
+    call();
+    return inner_.remove_temporary(file);
+  }
+  StepOutcome write_over(BulletinFile& file, std::string_view bytes) override {
+    call();
+    return inner_.write_over(file, bytes);
+  }
+  void hold_interrupts() override { inner_.hold_interrupts(); }
+  void release_interrupts() override { inner_.release_interrupts(); }
+  void pause(std::uint32_t milliseconds) override { inner_.pause(milliseconds); }
+  void discard(BulletinFile& file) override {
+    call();
+    inner_.discard(file);
+  }
+
+ private:
+  void call() {
+    if (++calls_ == kill_at_) std::_Exit(kKilled);
+  }
+
+  BulletinSteps& inner_;
+  int kill_at_;
+  int calls_ = 0;
+};
+
+}  // namespace korven::platform::test_boards
