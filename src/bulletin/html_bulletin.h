@@ -10,4 +10,8 @@ namespace korven::bulletin {
 
 void write_html_bulletin(platform::OutStream& out, const BulletinInputs& inputs);
 
+// Whether the colours leave the page's text or scale labels under 4.5:1 against what is behind
+// them, or a bar under 3:1: the page shows them as given, the run says so.
+bool low_contrast(const colour::ColourTable& colours, const colour::BulletinTexts& texts);
+
 }  // namespace korven::bulletin
