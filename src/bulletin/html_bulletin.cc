@@ -265,7 +265,8 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
   write_text(out,
              "</title>\n<style>\n"
              ":root{color-scheme:light dark}\n"
-             "body{margin:0;padding:.5rem;font-family:sans-serif;line-height:1.4}\n"
+             "body{margin:0;padding:.5rem;font-family:sans-serif;line-height:1.4;background:Canvas;"
+             "color:CanvasText}\n"
              "h1{font-size:1.25rem;margin:0 0 .5rem}\n"
              "figure{margin:0;container-type:inline-size}\n");
   print(out,
@@ -290,7 +291,8 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              "@media print{:root{color-scheme:light}body{padding:0;color:#000;background:#fff}"
              "pre[class],pre span[class]{background:none}"
              "pre[class],pre span[class]:not(.c){color:#000}"
-             ".c{-webkit-text-stroke:.4px #000}table{font-size:8pt}h1{font-size:12pt}}\n");
+             ".c{-webkit-text-stroke:.4px #000}table{font-size:8pt}.b span{border-bottom-width:.3em}"
+             "h1{font-size:12pt}}\n");
   print(out, "@media print{pre{font-size:min(9pt,calc(100cqi/%zu.%02zu))}}\n", width / 100,
         width % 100);
   for (int rows = 1; rows <= 16; ++rows) {
