@@ -307,7 +307,7 @@ def check_page(page, name, url, text, counts, board):
     check(page.evaluate("document.querySelectorAll('[src],[href],[on]').length") == 0,
           "%s: an attribute that fetches" % name)
     structure = page.evaluate("""[document.querySelectorAll('main').length,
-      document.querySelectorAll('h1').length, document.querySelector('h1').innerText,
+      document.querySelectorAll('h1').length, document.querySelector('h1')?.innerText,
       document.title, !!document.querySelector('main > figure > pre + figcaption'),
       [...document.querySelectorAll('th')].filter(t => !t.scope).length]""")
     check(structure[:2] == [1, 1] and structure[2] == structure[3] and structure[4] and
@@ -391,7 +391,7 @@ def check_widths(browser, name, url, rows):
     """At every width, in a desktop window with a classic scrollbar, the chart shows its rows
     and nothing overflows; the table is at the page's text size."""
     for width in WIDTHS:
-        page = cdp.Page(browser, width, 800)
+        page = cdp.Page(browser, width, 600)
         page.open(url)
         scrollbar = page.evaluate("window.innerWidth - document.documentElement.clientWidth")
         check(scrollbar > 0, "%s: at %d px no scrollbar is shown" % (name, width))
@@ -425,7 +425,8 @@ def check_zoom(browser, name, url, rows):
         chart, table, fill = page.evaluate("""[
           parseFloat(getComputedStyle(document.querySelector('pre')).fontSize),
           parseFloat(getComputedStyle(document.querySelector('td')).fontSize),
-          document.querySelector('pre').offsetWidth / document.querySelector('figure').clientWidth]""")
+          document.querySelector('pre').offsetWidth /
+          document.querySelector('pre').parentElement.clientWidth]""")
         check(table == 16, "%s: at %d %% the table's text is %s CSS px" % (name, zoom * 100, table))
         check(chart == 16 or fill > 0.95, "%s: at %d %% the chart's text is %s px and fills %.2f of"
               " the page's width" % (name, zoom * 100, chart, fill))
