@@ -285,7 +285,7 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              "table{border-collapse:collapse;margin-top:1rem;width:100%;max-width:40rem}\n"
              "caption{text-align:left}\n"
              "th,td{border:1px solid;padding:0 .5em;text-align:right;white-space:nowrap}\n"
-             "td.b{width:100%;text-align:left}\n"
+             ".b{text-align:left}td.b{width:100%}\n"
              ".b span{display:block;height:0;border-bottom:.7em solid}\n"
              // Printed: dark text on white, the bars in their colours with a dark edge.
              "@media print{:root{color-scheme:light}body{padding:0;color:#000;background:#fff}"
@@ -410,7 +410,7 @@ void write_table(OutStream& out, const BulletinInputs& in) {
   put_period(out, *in.dates);
   write_text(out,
              "</caption>\n<thead><tr><th scope=\"col\">Hour</th><th scope=\"col\">Callers</th>"
-             "<th scope=\"col\">Bar</th></tr></thead>\n<tbody>\n");
+             "<th scope=\"col\" class=\"b\">Bar</th></tr></thead>\n<tbody>\n");
   const std::uint32_t busiest = *std::max_element(in.tally->counts.begin(), in.tally->counts.end());
   for (int hour = 0; hour < kHours; ++hour) {
     const std::uint32_t count = in.tally->counts[static_cast<std::size_t>(hour)];
