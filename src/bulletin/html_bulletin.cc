@@ -229,15 +229,15 @@ void put_shown_text(OutStream& out, const FixedText<256>& text) {
   if (open) close_span(out);
 }
 
-bool known(std::string_view date) { return !terminated(date).empty(); }
+bool given(std::string_view text) { return !terminated(text).empty(); }
 
 // " from A to B", " from A" or " to B", as far as the log's dates are known; else nothing.
 void put_period(OutStream& out, const analysis::DateRange& dates) {
-  if (known(dates.from_date.view())) {
+  if (given(dates.from_date.view())) {
     write_text(out, " from ");
     put_text(out, dates.from_date.view());
   }
-  if (known(dates.to_date.view())) {
+  if (given(dates.to_date.view())) {
     write_text(out, " to ");
     put_text(out, dates.to_date.view());
   }
@@ -246,7 +246,7 @@ void put_period(OutStream& out, const analysis::DateRange& dates) {
 // The page's title and heading: "Callers per hour: BOARD from A to B".
 void put_title(OutStream& out, const BulletinInputs& in) {
   write_text(out, "Callers per hour");
-  if (known(in.board_name)) write_text(out, ": ");
+  if (given(in.board_name)) write_text(out, ": ");
   put_text(out, in.board_name);
   put_period(out, *in.dates);
 }
@@ -261,7 +261,7 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
              "<title>");
   put_title(out, in);
-  const std::size_t width = columns * 61;  // hundredths of an em
+  const auto width = static_cast<unsigned>(columns * 61);  // hundredths of an em
   write_text(out,
              "</title>\n<style>\n"
              ":root{color-scheme:light dark}\n"
@@ -271,7 +271,7 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              "figure{margin:0;container-type:inline-size}\n");
   print(out,
         "pre{margin:0;width:fit-content;white-space:pre;"
-        "font:min(1rem,calc(100cqi/%zu.%02zu))/1.1 \"DejaVu Sans Mono\",\"Liberation Mono\","
+        "font:min(1rem,calc(100cqi/%u.%02u))/1.1 \"DejaVu Sans Mono\",\"Liberation Mono\","
         "Consolas,\"Courier New\",monospace}\n",
         width / 100, width % 100);
   write_text(out,
@@ -291,9 +291,9 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              "@media print{:root{color-scheme:light}body{padding:0;color:#000;background:#fff}"
              "pre[class],pre span[class]{background:none}"
              "pre[class],pre span[class]:not(.c){color:#000}"
-             ".c{-webkit-text-stroke:.4px #000}table{font-size:8pt}.b span{border-bottom-width:.3em}"
-             "h1{font-size:12pt}}\n");
-  print(out, "@media print{pre{font-size:min(9pt,calc(100cqi/%zu.%02zu))}}\n", width / 100,
+             ".c{-webkit-text-stroke:.4px #000}table{font-size:8pt}"
+             ".b span{border-bottom-width:.3em}h1{font-size:12pt}}\n");
+  print(out, "@media print{pre{font-size:min(9pt,calc(100cqi/%u.%02u))}}\n", width / 100,
         width % 100);
   for (int rows = 1; rows <= 16; ++rows) {
     print(out, ".r%d .bar{height:%d.%dem;margin-top:-%d.%dem}\n", rows, rows * 11 / 10,
@@ -326,7 +326,9 @@ Pen hour_pen(const BulletinInputs& in, int hour) {
 
 void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box, int rows) {
   std::array<Pen, kHours> hours{};
-  for (int hour = 0; hour < kHours; ++hour) hours[static_cast<std::size_t>(hour)] = hour_pen(in, hour);
+  for (int hour = 0; hour < kHours; ++hour) {
+    hours[static_cast<std::size_t>(hour)] = hour_pen(in, hour);
+  }
   for (int row = rows - 1; row >= 0; --row) {
     open_span(out, box, true);
     print(out, " %3d ", 10 * (row + 1));
@@ -418,7 +420,8 @@ void write_table(OutStream& out, const BulletinInputs& in) {
     print(out,
           "<tr><th scope=\"row\">%02d:00-%02d:59</th><td>%u</td>"
           "<td class=\"b\"><span style=\"width:%u.%u%%\"></span></td></tr>\n",
-          hour, hour, count, static_cast<unsigned>(tenths / 10), static_cast<unsigned>(tenths % 10));
+          hour, hour, count, static_cast<unsigned>(tenths / 10),
+          static_cast<unsigned>(tenths % 10));
   }
   print(out,
         "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td><td></td></tr></tfoot>\n"

@@ -134,7 +134,8 @@ TEST(HtmlBulletin, ColoursAreTheAnsiTriples) {
   EXPECT_NE(page.find("<span class=\"f15 g4\">                 Time Usage From 11/02/95"),
             std::string::npos);
   // Hour 0 is 0;30 (black), hour 1 is 1;35 (bright magenta).
-  EXPECT_NE(page.find("<span class=\"c f0 g4\" aria-hidden=\"true\">   </span><span class=\"c f13 g4\""),
+  EXPECT_NE(page.find("<span class=\"c f0 g4\" aria-hidden=\"true\">   </span>"
+                      "<span class=\"c f13 g4\""),
             std::string::npos);
 
   // The three numbers are taken in order as a terminal takes them: what it ignores leaves the

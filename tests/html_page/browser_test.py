@@ -89,8 +89,8 @@ def example_counts():
 
 def dos_screen(data):
     """Bytes as a DOS screen shows them: every byte but the line end one character."""
-    return "".join("\n" if b == 0x0A else DOS_CONTROLS[b] if b < 0x20 else "\u2302" if b == 0x7F else
-                   bytes([b]).decode("cp437") for b in data)
+    return "".join("\n" if b == 0x0A else DOS_CONTROLS[b] if b < 0x20 else
+                   "\u2302" if b == 0x7F else bytes([b]).decode("cp437") for b in data)
 
 
 def terminal(data):
@@ -508,11 +508,13 @@ def check_print(browser, name, url):
         picture = print_picture(page, backgrounds)
         width, height, pixels = decode_png(picture)
         boxes = page.evaluate("""[...document.querySelectorAll(
-            'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')].filter(e => /[0-9A-Za-z]/.test(e.textContent))
-            .map(e => { const r = e.getBoundingClientRect(); const range = document.createRange();
+            'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
+            .filter(e => /[0-9A-Za-z]/.test(e.textContent))
+            .map(e => { const range = document.createRange();
                         range.selectNodeContents(e); const t = range.getBoundingClientRect();
                         return [e.textContent.trim().slice(0, 20), Math.round(t.left),
-                                Math.round(t.top), Math.round(t.right), Math.round(t.bottom)]; })""")
+                                Math.round(t.top), Math.round(t.right),
+                                Math.round(t.bottom)]; })""")
         faint = []
         for text, left, top, right, bottom in boxes:
             seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, height))
