@@ -6,8 +6,8 @@
 # from code page 437; the 24 bars' accessible names and the table are the tally; the board's
 # texts create no element; at every width from 320 to 1920 pixels and at 100, 200 and 400 %
 # zoom the chart keeps its rows, whole, and nothing overflows the viewport, its text grows with
-# zoom until it fills the page's width; printed with background graphics off and on, one A4
-# page of dark text on light; light and dark schemes; axe-core finds no violation; colours of
+# zoom until it fills the page's width; printed to PDF with background graphics off and on, one
+# A4 sheet of dark text on light (the PDF seen in chromium's PDF viewer); light and dark schemes; axe-core finds no violation; colours of
 # little contrast get a notice on korven's final screen.
 #   tests/html_page/browser_test.py KORVEN [--screenshots FOLDER]
 # Without chromium or tidy it says so and exits 77 (skipped), except with CI set: then it fails.
@@ -20,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -35,8 +36,9 @@ ALLOWED_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "main", "h
                     "tr", "th", "td"}
 WIDTHS = (320, 360, 390, 600, 700, 768, 1024, 1920)
 ZOOMS = (1, 2, 4)
-# A4 at 96 pixels an inch, less chromium's default margins of 0.4 inch.
-PRINTED_WIDTH = round((8.27 - 0.8) * 96)
+# A4, and chromium's default margins.
+SHEET_INCHES = (8.27, 11.69)
+MARGIN_INCHES = 0.4
 # What a DOS screen shows for the control bytes 0x00 to 0x1F, and for 0x7F.
 DOS_CONTROLS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
                 "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
@@ -479,59 +481,107 @@ def lightness(pixel):
     return (0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]) / 255
 
 
-def print_picture(page, backgrounds):
-    """The page as printed on A4, as a picture: print media at the sheet's printed width;
-    without background graphics, as chromium prints it then, no element paints a background."""
-    page.call("Emulation.setEmulatedMedia", media="print")
-    page.resize(PRINTED_WIDTH, 800)
-    if not backgrounds:
-        page.evaluate("document.head.insertAdjacentHTML('beforeend', '<style id=nobg>*, *::before,"
-                      " *::after { background: none !important }</style>')")
-    height = page.evaluate("document.documentElement.scrollHeight")
-    page.resize(PRINTED_WIDTH, height)
-    shot = page.call("Page.captureScreenshot", format="png")
-    page.evaluate("document.getElementById('nobg')?.remove()")
-    return base64.b64decode(shot["data"])
+def encode_png(pixels):
+    """An 8-bit RGB PNG of rows of (r, g, b)."""
+    def chunk(tag, data):
+        return (struct.pack(">I", len(data)) + tag + data +
+                struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
 
 
-def check_print(browser, name, url):
-    """Printed with background graphics off and on: one A4 page; in its picture every count and
-    the chart's words are dark on light, and the sheet is mostly paper."""
+def printed(page, backgrounds):
+    """The page printed to PDF on A4 with chromium's default margins."""
+    return base64.b64decode(page.call(
+        "Page.printToPDF", paperWidth=SHEET_INCHES[0], paperHeight=SHEET_INCHES[1],
+        marginTop=MARGIN_INCHES, marginBottom=MARGIN_INCHES, marginLeft=MARGIN_INCHES,
+        marginRight=MARGIN_INCHES, printBackground=backgrounds)["data"])
+
+
+def pdf_sheet(browser, pdf, scratch):
+    """The PDF's first sheet as a picture, as chromium's own PDF viewer shows it at 100 %
+    (96 pixels an inch): rows of (r, g, b), or None when the viewer shows no sheet."""
+    path = os.path.join(scratch, "printed.pdf")
+    with open(path, "wb") as f:
+        f.write(pdf)
+    sheet = [round(inches * 96) for inches in SHEET_INCHES]
+    viewer = cdp.Page(browser, sheet[0] + 100, sheet[1] + 100)
+    viewer.call("Page.navigate", url="file://%s#toolbar=0&zoom=100" % path)
+    # The viewer draws the sheet a while after it has loaded: until two pictures are the same.
+    deadline = time.monotonic() + 30
+    shot = b""
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        previous, shot = shot, base64.b64decode(
+            viewer.call("Page.captureScreenshot", format="png")["data"])
+        if shot == previous and len(shot) > 20000:
+            break
+    width, height, pixels = decode_png(shot)
+    # The sheet: the paper's light pixels on the viewer's dark background.
+    light = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+             if lightness(pixels[y][x]) > 0.9]
+    if not light:
+        return None
+    left, right = min(x for x, _ in light), max(x for x, _ in light)
+    top, bottom = min(y for _, y in light), max(y for _, y in light)
+    if abs(right - left - sheet[0]) > 4 or abs(bottom - top - sheet[1]) > 4:
+        return None
+    return [row[left:left + sheet[0]] for row in pixels[top:top + sheet[1]]]
+
+
+# Where each count of the table and each word of the chart is printed: the page's layout in
+# print media as wide as the sheet within its margins, in pixels of the sheet.
+PRINTED_WORDS = """(() => {
+  const margin = %f;
+  return [...document.querySelectorAll(
+      'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
+    .filter(e => /[0-9A-Za-z]/.test(e.textContent))
+    .map(e => { const range = document.createRange();
+                range.selectNodeContents(e); const t = range.getBoundingClientRect();
+                return [e.textContent.trim().slice(0, 20), Math.round(t.left + margin),
+                        Math.round(t.top + margin), Math.round(t.right + margin),
+                        Math.round(t.bottom + margin)]; });
+})()""" % (MARGIN_INCHES * 96)
+
+
+def check_print(browser, name, url, scratch):
+    """Printed with background graphics off and on: one A4 sheet; in its picture every count and
+    the chart's words are dark on light, and under a tenth of the sheet is black."""
+    sheets = []
     for backgrounds in (False, True):
         how = "with" if backgrounds else "without"
         page = cdp.Page(browser, 1280, 800)
         page.open(url)
-        pdf = base64.b64decode(page.call("Page.printToPDF", paperWidth=8.27, paperHeight=11.69,
-                                         printBackground=backgrounds)["data"])
+        pdf = printed(page, backgrounds)
         pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
         check(pages == 1, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
-        picture = print_picture(page, backgrounds)
-        width, height, pixels = decode_png(picture)
-        boxes = page.evaluate("""[...document.querySelectorAll(
-            'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
-            .filter(e => /[0-9A-Za-z]/.test(e.textContent))
-            .map(e => { const range = document.createRange();
-                        range.selectNodeContents(e); const t = range.getBoundingClientRect();
-                        return [e.textContent.trim().slice(0, 20), Math.round(t.left),
-                                Math.round(t.top), Math.round(t.right),
-                                Math.round(t.bottom)]; })""")
+        pixels = pdf_sheet(browser, pdf, scratch)
+        sheets.append(pixels)
+        if pixels is None:
+            check(False, "%s: chromium's PDF viewer showed no sheet" % name)
+            continue
+        page.call("Emulation.setEmulatedMedia", media="print")
+        page.resize(round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96), 800)
+        boxes = page.evaluate(PRINTED_WORDS)
         faint = []
         for text, left, top, right, bottom in boxes:
-            seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, height))
-                    for x in range(max(left, 0), min(right, width))]
+            seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, len(pixels)))
+                    for x in range(max(left, 0), min(right, len(pixels[0])))]
             if not seen or min(seen) > 0.3 or sorted(seen)[len(seen) // 2] < 0.8:
                 faint.append(text)
         check(boxes and not faint, "%s: printed %s backgrounds, not dark on light: %s"
               % (name, how, faint))
-        # Black ink: the sheet is A4's proportions, the picture as long as the page's content.
-        sheet = width * width * 11.69 / (8.27 - 0.8)
-        ink = sum(1 for row in pixels for p in row if max(p) < 80) / sheet
+        ink = sum(1 for row in pixels for p in row if max(p) < 80) / (len(pixels) * len(pixels[0]))
         check(ink < 0.1, "%s: printed %s backgrounds, %.0f %% is black" % (name, how, ink * 100))
         print("%s: printed %s backgrounds, %.1f %% of the sheet black" % (name, how, ink * 100))
+    return sheets[0]
 
 
-def screenshots(browser, url, folder):
-    """The pictures of README: the desktop page, the phone page and the printed page."""
+def screenshots(browser, url, folder, printed_sheet):
+    """The pictures of README: the desktop page, the phone page and the printed sheet (without
+    background graphics, as a browser prints by default)."""
     def whole_page(page, width, scale=1, mobile=False):
         height = page.evaluate("document.documentElement.scrollHeight")
         page.resize(width, height, mobile, scale)
@@ -544,9 +594,8 @@ def screenshots(browser, url, folder):
     page = cdp.Page(browser, 360, 740, mobile=True)
     page.open(url)
     shots["example-html-phone.png"] = whole_page(page, 360, mobile=True)
-    page = cdp.Page(browser, 1280, 800)
-    page.open(url)
-    shots["example-html-print.png"] = print_picture(page, False)
+    if printed_sheet is not None:
+        shots["example-html-print.png"] = encode_png(printed_sheet)
     for file, data in shots.items():
         with open(os.path.join(folder, file), "wb") as f:
             f.write(data)
@@ -585,9 +634,9 @@ def main():
                 check_axe(browser, name, url)
             check_widths(browser, name, url, rows)
             check_zoom(browser, name, url, rows)
-            check_print(browser, name, url)
+            printed_sheet = check_print(browser, name, url, scratch)
             if name == "example" and shot_folder:
-                screenshots(browser, url, shot_folder)
+                screenshots(browser, url, shot_folder, printed_sheet)
             print("%s: checked" % name)
     finally:
         browser.close()
