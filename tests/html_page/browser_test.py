@@ -7,8 +7,9 @@
 # texts create no element; at every width from 320 to 1920 pixels and at 100, 200 and 400 %
 # zoom the chart keeps its rows, whole, and nothing overflows the viewport, its text grows with
 # zoom until it fills the page's width; printed to PDF with background graphics off and on, one
-# A4 sheet of dark text on light (the PDF seen in chromium's PDF viewer); light and dark schemes; axe-core finds no violation; colours of
-# little contrast get a notice on korven's final screen.
+# A4 sheet of dark text on light (the PDF seen in chromium's PDF viewer); light and dark
+# schemes; axe-core finds no violation; colours of little contrast get a notice on korven's
+# final screen.
 #   tests/html_page/browser_test.py KORVEN [--screenshots FOLDER]
 # Without chromium or tidy it says so and exits 77 (skipped), except with CI set: then it fails.
 # axe-core is the pinned package of package.json, installed by `npm ci` in this folder.
