@@ -128,6 +128,8 @@ TEST(HtmlBulletin, ChartFontFitsItsWidestLine) {
 TEST(HtmlBulletin, ColoursAreTheAnsiTriples) {
   Fixture fixture = load_fixture("custom");  // background 44, box 0;36, title 1;37
   const std::string page = page_of(fixture);
+  // The board's colours are the chart's; the page around it keeps the browser's scheme.
+  EXPECT_NE(page.find("<body>\r\n<main>\r\n<h1>"), std::string::npos);
   EXPECT_NE(page.find("<pre class=\"f7 g4 r12\">"), std::string::npos);  // 123 callers at most
   EXPECT_NE(page.find("<span class=\"f6 g4\" aria-hidden=\"true\">     \xE2\x94\x8C"),
             std::string::npos);
