@@ -2,8 +2,9 @@
 // first), 24 bytes of counts (each times 7), then the board name, the two dates, the header
 // and the footer, separated by \x1E bytes; what is missing is 0 or empty. The page must be
 // HTML made only of the page's own elements and attributes, with nothing that runs or fetches:
-// every "<" opens one of them, every "&" is one of the page's entities, no control byte but
-// the line ends, UTF-8 throughout, and small enough for any bulletin.
+// every "<" opens one of them, every "&" is one of the page's entities, a style attribute only
+// a table bar's width, no control byte but the line ends, UTF-8 throughout, and small enough
+// for any bulletin. The contrast check takes any colours.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -22,12 +23,24 @@ namespace {
 
 using namespace korven;
 
-constexpr std::array<std::string_view, 17> kElements = {
-    "!DOCTYPE", "html",  "head",    "meta",  "title", "style", "body", "pre", "span",
-    "table",    "caption", "thead", "tbody", "tfoot", "tr",    "th",   "td"};
-constexpr std::array<std::string_view, 10> kAttributes = {
+constexpr std::array<std::string_view, 21> kElements = {
+    "!DOCTYPE", "html",  "head",  "meta",    "title", "style", "body",   "main",
+    "h1",       "figure", "figcaption", "pre", "span", "table", "caption", "thead",
+    "tbody",    "tfoot", "tr",    "th",      "td"};
+constexpr std::array<std::string_view, 11> kAttributes = {
     "lang", "charset", "http-equiv", "content", "name", "class", "aria-hidden", "role",
-    "aria-label", "scope"};
+    "aria-label", "scope", "style"};
+
+// A table bar's style: "width:N.N%", and nothing else.
+bool is_bar_width(std::string_view value) {
+  if (!value.starts_with("width:") || !value.ends_with("%")) return false;
+  value = value.substr(6, value.size() - 7);
+  const std::size_t point = value.find('.');
+  return point != 0 && point + 2 == value.size() &&
+         std::all_of(value.begin(), value.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+         value.find('.', point + 1) == std::string_view::npos;
+}
 constexpr std::array<std::string_view, 4> kEntities = {"&lt;", "&gt;", "&amp;", "&quot;"};
 
 template <std::size_t N>
@@ -66,6 +79,7 @@ std::size_t check_tag(std::string_view page, std::size_t at) {
     fuzz::check(value.find('<') == std::string_view::npos &&
                     value.find('&') == std::string_view::npos,
                 "markup in an attribute value");
+    fuzz::check(attribute != "style" || is_bar_width(value), "a style that is not a bar's");
     at = value_end + 1;
   }
   fuzz::check(at < page.size(), "a tag without its end");
@@ -172,5 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bulletin::write_html_bulletin(c.out, inputs);
   fuzz::check(platform::flush_out_stream(c.out), "the page did not fit its memory");
   check_page(platform::memory_contents(c.out));
+  static_cast<void>(bulletin::low_contrast(c.colours, c.texts));
   return 0;
 }

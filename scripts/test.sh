@@ -19,8 +19,10 @@ packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
   # libclang-rt-dev is the libFuzzer runtime of Debian's default clang, whatever its version.
   packages+=(clang libclang-rt-dev valgrind dpkg-dev file man-db groff-base lintian shellcheck)
-  # The web page's browser test: headless chromium and the HTML validator.
+  # The web page's browser test: headless chromium, the HTML validator, and npm for axe-core
+  # (Debian's, where no other npm is there: NodeSource's nodejs brings its own).
   packages+=(chromium tidy)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
@@ -72,6 +74,13 @@ echo "all ${#composed_files[@]} expected bulletins are what compose_expected.py 
 # The web page of --html, validated by tidy and opened in headless chromium. --quick runs it
 # where both are installed and skips it, saying so, where not; in CI (CI set) it must run.
 echo "== web page in a browser"
+# axe-core, the pinned package of tests/html_page/package-lock.json, installed into its
+# node_modules (ignored by git) once, and again when the lock changes.
+installed=tests/html_page/node_modules/.package-lock.json
+if command -v npm >/dev/null &&
+   { [ ! -e "$installed" ] || [ tests/html_page/package-lock.json -nt "$installed" ]; }; then
+  npm ci --prefix tests/html_page --no-audit --no-fund --loglevel=error >/dev/null
+fi
 browser=0
 python3 tests/html_page/browser_test.py "$root/build/test/korven" || browser=$?
 [ "$browser" -eq 0 ] || [ "$browser" -eq 77 ] || exit 1

@@ -69,5 +69,37 @@ TEST(HtmlPage, IsRefusedAndFailsTheRunAsABulletin) {
                   {{"--h"}, 1, "", hint("option '--h' is ambiguous")}});
 }
 
+// Colours the page shows hard to read get a notice on the final screen, one line within 80
+// columns; the run ends as it would. Without a page, or with readable colours, there is none.
+TEST(HtmlPage, LowContrastIsNoticedOnTheFinalScreen) {
+  const struct {
+    const char* header;
+    std::vector<std::string> arguments;
+    bool notice;
+  } cases[] = {
+      {"\x1B[34mBlue on black", {"--html", "PAGE.HTM"}, true},
+      {"\x1B[34mBlue on black", {}, false},
+      {"\x1B[36mCyan on black", {"--html", "PAGE.HTM"}, false},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    write_plain_board(folder);
+    folder.write("KORVEN.COL", colour_file_with_header(c.header));
+    const ProgramResult result = run_korven(folder.path(), c.arguments);
+    EXPECT_EQ(result.exit_code, 0) << c.header;
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = result.output.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = result.output.substr(start, end - start);
+      if (line.find("contrast") == std::string::npos) continue;
+      ++lines;
+      EXPECT_LE(line.size(), 80U) << line;
+    }
+    EXPECT_EQ(lines, c.notice ? 1U : 0U) << c.header << "\n" << result.output;
+    EXPECT_NE(folder.read("T.ANS").find(kTwoCallers), std::string::npos) << c.header;
+  }
+}
+
 }  // namespace
 }  // namespace korven::testing

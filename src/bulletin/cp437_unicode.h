@@ -27,6 +27,23 @@ inline constexpr std::array<char16_t, 128> kCp437High = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',  // F8
 };
 
+// The glyphs a DOS screen shows for the control bytes 0x01 to 0x1F (0x00 shows as a space),
+// and for 0x7F.
+inline constexpr std::array<char16_t, 32> kCp437Low = {
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',  // 00
+    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',  // 08
+    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',  // 10
+    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',  // 18
+};
+inline constexpr char16_t kCp437Delete = u'\u2302';
+
+// The character a DOS screen shows for a byte.
+constexpr char16_t glyph_of(unsigned char byte) {
+  if (byte < 0x20) return kCp437Low[byte];
+  if (byte == 0x7F) return kCp437Delete;
+  return byte < 0x80 ? static_cast<char16_t>(byte) : kCp437High[byte - 0x80u];
+}
+
 // A code point of the table (below U+10000) in UTF-8: one to three bytes, and their number.
 struct Utf8Bytes {
   std::array<char, 3> bytes{};

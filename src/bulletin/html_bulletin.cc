@@ -26,9 +26,14 @@ inline constexpr std::array<std::string_view, 16> kPalette = {
     "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
     "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF"};
 
-// The text colour of the page around the chart on each background: white or black, whichever
-// contrasts more (at least 5:1 on every one).
-inline constexpr std::array<int, 8> kReadableOn = {15, 15, 0, 15, 15, 15, 0, 0};
+// Their relative luminances, as the contrast ratio of the accessibility guidelines takes them.
+inline constexpr std::array<double, 16> kLuminance = {
+    0.0000, 0.0855, 0.2875, 0.1504, 0.0290, 0.1145, 0.3165, 0.4020,
+    0.0908, 0.2841, 0.7411, 0.9344, 0.1565, 0.3498, 0.8067, 1.0000};
+
+// The least contrast of text and scale labels, and of bars, with what is behind them.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kBarContrast = 3.0;
 
 // The colours a terminal has after SGR parameters; -1 is its default.
 struct Pen {
@@ -58,9 +63,22 @@ Pen triple_pen(const colour::ColourTable& table, colour::Colour colour) {
 }
 
 // The default foreground is light grey; a default background shows the chart's.
-void open_span(OutStream& out, const Pen& pen, bool hidden) {
-  const int foreground = (pen.foreground < 0 ? 7 : pen.foreground) + (pen.bright ? 8 : 0);
-  print(out, "<span class=\"f%d", foreground);
+int foreground_of(const Pen& pen) {
+  return (pen.foreground < 0 ? 7 : pen.foreground) + (pen.bright ? 8 : 0);
+}
+
+// Whether the pen's text stands out from its background (the chart's where it has none) by
+// at least the given contrast ratio.
+bool contrasts(const Pen& pen, int chart_background, double least) {
+  const double one = kLuminance[static_cast<std::size_t>(foreground_of(pen))];
+  const int background = pen.background < 0 ? chart_background : pen.background;
+  const double other = kLuminance[static_cast<std::size_t>(background)];
+  return (std::max(one, other) + 0.05) >= least * (std::min(one, other) + 0.05);
+}
+
+// A bar's cells carry class c, so that print can tell them from the chart's text.
+void open_span(OutStream& out, const Pen& pen, bool hidden, bool cells = false) {
+  print(out, "<span class=\"%sf%d", cells ? "c " : "", foreground_of(pen));
   if (pen.background >= 0) print(out, " g%d", pen.background);
   write_text(out, hidden ? "\" aria-hidden=\"true\">" : "\">");
 }
@@ -69,8 +87,13 @@ void close_span(OutStream& out) { write_text(out, "</span>"); }
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// One byte of CP437 text as the page's UTF-8, escaped; a control byte shows as nothing.
-void put_byte(OutStream& out, unsigned char byte) {
+// How a text shows a control byte: as nothing (prose, and the board's texts, which a terminal
+// takes as they stand), or as the glyph a DOS screen shows (the chart's own lines, where a
+// name's or a date's every byte takes its column, as in the text bulletin).
+enum class Controls { kHidden, kGlyphs };
+
+// One byte of CP437 text as the page's UTF-8, escaped.
+void put_byte(OutStream& out, unsigned char byte, Controls controls = Controls::kHidden) {
   switch (byte) {
     case '<': write_text(out, "&lt;"); return;
     case '>': write_text(out, "&gt;"); return;
@@ -78,17 +101,21 @@ void put_byte(OutStream& out, unsigned char byte) {
     case '"': write_text(out, "&quot;"); return;
     default: break;
   }
-  if (is_control(byte)) return;
-  const Utf8Bytes utf8 =
-      utf8_of(byte < 0x80 ? static_cast<char16_t>(byte) : kCp437High[byte - 0x80u]);
+  if (is_control(byte) && controls == Controls::kHidden) return;
+  const Utf8Bytes utf8 = utf8_of(glyph_of(byte));
   write_text(out, {utf8.bytes.data(), utf8.size});
 }
 
 // The text up to its first NUL, as a "%s" of the other bulletins writes it.
 std::string_view terminated(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-void put_text(OutStream& out, std::string_view text) {
-  for (char c : terminated(text)) put_byte(out, static_cast<unsigned char>(c));
+void put_text(OutStream& out, std::string_view text, Controls controls = Controls::kHidden) {
+  for (char c : terminated(text)) put_byte(out, static_cast<unsigned char>(c), controls);
+}
+
+// A chart line's text from the board's files: every byte one character.
+void put_chart_text(OutStream& out, std::string_view text) {
+  put_text(out, text, Controls::kGlyphs);
 }
 
 void put_spaces(OutStream& out, std::size_t count) {
@@ -97,21 +124,35 @@ void put_spaces(OutStream& out, std::size_t count) {
 
 // A date as "%-8s" writes it: padded with spaces to 8.
 void put_date(OutStream& out, std::string_view date) {
-  put_text(out, date);
+  put_chart_text(out, date);
   put_spaces(out, 8 - std::min<std::size_t>(terminated(date).size(), 8));
 }
 
-// One run of the chart in one colour, hidden from screen readers unless it is words.
-void put_run(OutStream& out, const Pen& pen, std::string_view cp437, bool hidden = true) {
-  open_span(out, pen, hidden);
+// One run of the chart in one colour, hidden from screen readers.
+void put_run(OutStream& out, const Pen& pen, std::string_view cp437, bool cells = false) {
+  open_span(out, pen, true, cells);
   put_text(out, cp437);
   close_span(out);
 }
 
+// ESC ] (OSC), ESC P (DCS), ESC X, ESC ^ and ESC _ begin a string that runs to BEL or ESC \.
+bool begins_string(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
+
 // Skips the escape sequence that begins at text[at] (an ESC) and returns where the text goes
-// on. A complete SGR sequence ("ESC [ n;n... m") is applied to pen; any other shows as nothing.
+// on. A complete SGR sequence ("ESC [ n;n... m") is applied to pen; any other shows as nothing,
+// a string sequence with its payload (up to its end, another ESC, or the line's end).
 std::size_t take_escape(std::string_view text, std::size_t at, Pen& pen) {
   ++at;
+  if (at < text.size() && begins_string(text[at])) {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] == '\x07') return at + 1;
+      if (text[at] == '\n') return at;
+      if (text[at] == '\x1B') {
+        return at + 1 < text.size() && text[at + 1] == '\\' ? at + 2 : at;
+      }
+    }
+    return at;
+  }
   if (at < text.size() && text[at] != '[') {
     while (at < text.size() && text[at] >= 0x20 && text[at] <= 0x2F) ++at;
     return at < text.size() && text[at] >= 0x30 && text[at] <= 0x7E ? at + 1 : at;
@@ -139,13 +180,13 @@ std::size_t take_escape(std::string_view text, std::size_t at, Pen& pen) {
   return at + 1;
 }
 
-// A header or footer text: its SGR sequences become the colours of the characters after them.
-void put_shown_text(OutStream& out, const FixedText<256>& shown) {
-  if (!colour::is_shown_text(shown.view())) return;
-  const std::string_view text = terminated(shown.view());
+// Calls shown(pen, byte) for each byte a header or footer text shows, in the colours its SGR
+// sequences give, and for each of its line ends.
+template <typename Shown>
+void walk_shown_text(const FixedText<256>& shown_text, Shown&& shown) {
+  if (!colour::is_shown_text(shown_text.view())) return;
+  const std::string_view text = terminated(shown_text.view());
   Pen pen;
-  Pen open_pen;
-  bool open = false;
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte == 0x1B) {
@@ -153,11 +194,30 @@ void put_shown_text(OutStream& out, const FixedText<256>& shown) {
       continue;
     }
     ++at;
+    if (byte == '\n' || !is_control(byte)) shown(pen, byte);
+  }
+}
+
+// The most characters of any line of a header or footer text.
+std::size_t widest_line(const FixedText<256>& text) {
+  std::size_t widest = 0;
+  std::size_t line = 0;
+  walk_shown_text(text, [&](const Pen&, unsigned char byte) {
+    line = byte == '\n' ? 0 : line + 1;
+    widest = std::max(widest, line);
+  });
+  return widest;
+}
+
+// A header or footer text: its SGR sequences become the colours of the characters after them.
+void put_shown_text(OutStream& out, const FixedText<256>& text) {
+  Pen open_pen;
+  bool open = false;
+  walk_shown_text(text, [&](const Pen& pen, unsigned char byte) {
     if (byte == '\n') {
       write_text(out, "\n");
-      continue;
+      return;
     }
-    if (is_control(byte)) continue;
     if (!open || !(pen == open_pen)) {
       if (open) close_span(out);
       open_span(out, pen, false);
@@ -165,34 +225,76 @@ void put_shown_text(OutStream& out, const FixedText<256>& shown) {
       open = true;
     }
     put_byte(out, byte);
-  }
+  });
   if (open) close_span(out);
 }
 
-void write_head(OutStream& out, const BulletinInputs& in, int chart_background) {
+bool given(std::string_view text) { return !terminated(text).empty(); }
+
+// " from A to B", " from A" or " to B", as far as the log's dates are known; else nothing.
+void put_period(OutStream& out, const analysis::DateRange& dates) {
+  if (given(dates.from_date.view())) {
+    write_text(out, " from ");
+    put_text(out, dates.from_date.view());
+  }
+  if (given(dates.to_date.view())) {
+    write_text(out, " to ");
+    put_text(out, dates.to_date.view());
+  }
+}
+
+// The page's title and heading: "Callers per hour: BOARD from A to B".
+void put_title(OutStream& out, const BulletinInputs& in) {
+  write_text(out, "Callers per hour");
+  if (given(in.board_name)) write_text(out, ": ");
+  put_text(out, in.board_name);
+  put_period(out, *in.dates);
+}
+
+// The chart's font fits its box: the widest line's characters at 0.61 em each (monospace fonts
+// take 0.6 em) fill it at most, and the text is never bigger than the page's.
+void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
   write_text(out,
              "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
              "style-src 'unsafe-inline'\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-             "<title>Callers per hour");
-  if (!terminated(in.board_name).empty()) write_text(out, ": ");
-  put_text(out, in.board_name);
+             "<title>");
+  put_title(out, in);
+  const auto width = static_cast<unsigned>(columns * 61);  // hundredths of an em
   write_text(out,
              "</title>\n<style>\n"
-             // Printed, the page keeps its colours: light text needs its dark background.
-             "body{margin:0;padding:2vw;font-family:sans-serif;"
-             "-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
-             "pre{margin:0;width:fit-content;max-width:100%;"
-             "font:min(16px,2vw)/1.1 \"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,"
-             "\"Courier New\",monospace;white-space:pre-wrap;overflow-wrap:anywhere}\n"
+             ":root{color-scheme:light dark}\n"
+             "body{margin:0;padding:.5rem;font-family:sans-serif;line-height:1.4;background:Canvas;"
+             "color:CanvasText}\n"
+             "h1{font-size:1.25rem;margin:0 0 .5rem}\n"
+             "figure{margin:0;container-type:inline-size}\n");
+  print(out,
+        "pre{margin:0;width:fit-content;white-space:pre;"
+        "font:min(1rem,calc(100cqi/%u.%02u))/1.1 \"DejaVu Sans Mono\",\"Liberation Mono\","
+        "Consolas,\"Courier New\",monospace}\n",
+        width / 100, width % 100);
+  write_text(out,
+             "figcaption{font-size:.875rem}\n"
              // A bar's box takes no room in its line and adds nothing to the text: it reaches up
              // from the bottom chart row over the rows of the chart, as wide as the bar.
              ".bar{display:inline-block;vertical-align:top;width:2ch;margin-right:-2ch;"
              "pointer-events:none}\n"
-             "table{border-collapse:collapse;margin-top:1em}\n"
-             "th,td{border:1px solid;padding:0 .6em;text-align:right}\n"
-             "@media print{body{padding:0}pre{font-size:9pt}table{font-size:8pt}}\n");
+             // The table is a bar chart of its own at the page's text size: each hour's bar is
+             // a border, which prints also without background graphics.
+             "table{border-collapse:collapse;margin-top:1rem;width:100%;max-width:40rem}\n"
+             "caption{text-align:left}\n"
+             "th,td{border:1px solid;padding:0 .5em;text-align:right;white-space:nowrap}\n"
+             ".b{text-align:left}td.b{width:100%}\n"
+             ".b span{display:block;height:0;border-bottom:.7em solid}\n"
+             // Printed: dark text on white, the bars in their colours with a dark edge.
+             "@media print{:root{color-scheme:light}body{padding:0;color:#000;background:#fff}"
+             "pre[class],pre span[class]{background:none}"
+             "pre[class],pre span[class]:not(.c){color:#000}"
+             ".c{-webkit-text-stroke:.4px #000}table{font-size:8pt}"
+             ".b span{border-bottom-width:.3em}h1{font-size:12pt}}\n");
+  print(out, "@media print{pre{font-size:min(9pt,calc(100cqi/%u.%02u))}}\n", width / 100,
+        width % 100);
   for (int rows = 1; rows <= 16; ++rows) {
     print(out, ".r%d .bar{height:%d.%dem;margin-top:-%d.%dem}\n", rows, rows * 11 / 10,
           rows * 11 % 10, (rows - 1) * 11 / 10, (rows - 1) * 11 % 10);
@@ -203,8 +305,9 @@ void write_head(OutStream& out, const BulletinInputs& in, int chart_background) 
     if (i < 8) print(out, ".g%d{background:%s}", i, colour);
     write_text(out, "\n");
   }
-  print(out, "</style>\n</head>\n<body class=\"g%d f%d\">\n", chart_background,
-        kReadableOn[static_cast<std::size_t>(chart_background)]);
+  write_text(out, "</style>\n</head>\n<body>\n<main>\n<h1>");
+  put_title(out, in);
+  write_text(out, "</h1>\n<figure>\n");
 }
 
 // "HH:00-HH:59: N callers", the accessible name of an hour's bar.
@@ -217,10 +320,14 @@ char cell(const BulletinInputs& in, int hour, int row) {
   return in.grid->columns[static_cast<std::size_t>(hour)][static_cast<std::size_t>(row)];
 }
 
+Pen hour_pen(const BulletinInputs& in, int hour) {
+  return triple_pen(*in.colours, colour::hour_colour(*in.colours, static_cast<std::size_t>(hour)));
+}
+
 void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box, int rows) {
   std::array<Pen, kHours> hours{};
-  for (std::size_t hour = 0; hour < hours.size(); ++hour) {
-    hours[hour] = triple_pen(*in.colours, colour::hour_colour(*in.colours, hour));
+  for (int hour = 0; hour < kHours; ++hour) {
+    hours[static_cast<std::size_t>(hour)] = hour_pen(in, hour);
   }
   for (int row = rows - 1; row >= 0; --row) {
     open_span(out, box, true);
@@ -232,7 +339,7 @@ void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box, 
       const char c = cell(in, hour, row);
       const std::array<char, 3> pair = {c, c, ' '};
       put_run(out, hours[static_cast<std::size_t>(hour)],
-              {pair.data(), hour < kHours - 1 ? 3u : 2u});
+              {pair.data(), hour < kHours - 1 ? 3u : 2u}, true);
     }
     put_run(out, box, "\xB3");
     write_text(out, "\n");
@@ -272,7 +379,7 @@ void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
   open_span(out, title, false);
   put_text(out, in.padding->left_run.view());
   print(out, "%u Total Callers To ", in.tally->total);
-  put_text(out, in.board_name.substr(0, kBoardNameLimit));
+  put_chart_text(out, in.board_name.substr(0, kBoardNameLimit));
   put_text(out, in.padding->right_run.view());
   close_span(out);
   put_run(out, box, "\xB3");
@@ -299,44 +406,76 @@ void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
   put_shown_text(out, in.texts->footer);
 }
 
+// The table: each hour's count, and its bar as long as the count against the busiest hour's.
 void write_table(OutStream& out, const BulletinInputs& in) {
   write_text(out, "<table>\n<caption>Callers per hour");
-  if (!terminated(in.dates->from_date.view()).empty() ||
-      !terminated(in.dates->to_date.view()).empty()) {
-    write_text(out, " from ");
-    put_text(out, in.dates->from_date.view());
-    write_text(out, " to ");
-    put_text(out, in.dates->to_date.view());
-  }
+  put_period(out, *in.dates);
   write_text(out,
              "</caption>\n<thead><tr><th scope=\"col\">Hour</th><th scope=\"col\">Callers</th>"
-             "</tr></thead>\n<tbody>\n");
+             "<th scope=\"col\" class=\"b\">Bar</th></tr></thead>\n<tbody>\n");
+  const std::uint32_t busiest = *std::max_element(in.tally->counts.begin(), in.tally->counts.end());
   for (int hour = 0; hour < kHours; ++hour) {
-    print(out, "<tr><th scope=\"row\">%02d:00-%02d:59</th><td>%u</td></tr>\n", hour, hour,
-          in.tally->counts[static_cast<std::size_t>(hour)]);
+    const std::uint32_t count = in.tally->counts[static_cast<std::size_t>(hour)];
+    const std::uint64_t tenths = busiest == 0 ? 0 : std::uint64_t{count} * 1000 / busiest;
+    print(out,
+          "<tr><th scope=\"row\">%02d:00-%02d:59</th><td>%u</td>"
+          "<td class=\"b\"><span style=\"width:%u.%u%%\"></span></td></tr>\n",
+          hour, hour, count, static_cast<unsigned>(tenths / 10),
+          static_cast<unsigned>(tenths % 10));
   }
   print(out,
-        "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td></tr></tfoot>\n"
+        "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td><td></td></tr></tfoot>\n"
         "</table>\n",
         in.tally->total);
 }
 
+Pen page_pen(const colour::ColourTable& colours) {
+  Pen page;
+  apply_sgr(page, colour::background(colours));
+  return page;
+}
+
+int chart_background(const colour::ColourTable& colours) {
+  const Pen page = page_pen(colours);
+  return page.background < 0 ? 0 : page.background;
+}
+
 }  // namespace
 
+bool low_contrast(const colour::ColourTable& colours, const colour::BulletinTexts& texts) {
+  const int background = chart_background(colours);
+  bool low = !contrasts(triple_pen(colours, colour::box_colour(colours)), background,
+                        kTextContrast) ||
+             !contrasts(triple_pen(colours, colour::title_colour(colours)), background,
+                        kTextContrast);
+  for (std::size_t hour = 0; hour < kHours; ++hour) {
+    const Pen pen = triple_pen(colours, colour::hour_colour(colours, hour));
+    if (!contrasts(pen, background, kBarContrast)) low = true;
+  }
+  const auto text_shown = [&](const Pen& pen, unsigned char byte) {
+    if (byte != ' ' && byte != '\n' && !contrasts(pen, background, kTextContrast)) low = true;
+  };
+  walk_shown_text(texts.header, text_shown);
+  walk_shown_text(texts.footer, text_shown);
+  return low;
+}
+
 void write_html_bulletin(OutStream& out, const BulletinInputs& in) {
-  Pen page;
-  apply_sgr(page, colour::background(*in.colours));
-  const int background = page.background < 0 ? 0 : page.background;
+  const int background = chart_background(*in.colours);
   // ScaleTop / 10 chart rows, 1 to 15, as in the boxed bulletins.
   const int rows = std::min(in.scale_top / 10, 16);
-  write_head(out, in, background);
+  const std::size_t columns = std::max({std::size_t{78}, widest_line(in.texts->header),
+                                        widest_line(in.texts->footer)});
+  write_head(out, in, columns);
   // The line end right after <pre> is dropped by every HTML parser, so a header that begins
   // with an empty line keeps it.
   print(out, "<pre class=\"f7 g%d r%d\">\n", background, rows);
   write_chart(out, in, rows);
-  write_text(out, "</pre>\n");
+  write_text(out,
+             "</pre>\n<figcaption>The chart as the bulletin shows it; the table below gives "
+             "every hour's count.</figcaption>\n</figure>\n");
   write_table(out, in);
-  write_text(out, "</body>\n</html>\n");
+  write_text(out, "</main>\n</body>\n</html>\n");
 }
 
 }  // namespace korven::bulletin

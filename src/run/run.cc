@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bulletin/html_bulletin.h"
 #include "colour/colour_file.h"
 #include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
@@ -395,6 +396,11 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
                              results.settings.board_name.view()},
                             outputs);
+  // The page shows the colours as given; the sysop hears when they are hard to read there.
+  if (outputs.html != nullptr && bulletin::low_contrast(results.colours, results.texts)) {
+    console_move(console, 5, 15);
+    console_write(console, "Notice: the web page's colours have too little contrast to read well");
+  }
   return MadeBulletins::kWritten;
 }
 

@@ -1,28 +1,49 @@
 #!/usr/bin/env python3
 # The web page of --html as a browser shows it: korven writes the page of the example and of
-# hostile boards, tidy validates each, and headless chromium (JavaScript off) opens it. From
-# the browser's rendering: no request and no console error; the chart's text (as rendered and as
-# copied) is the text bulletin's, decoded from code page 437; the 24 bars' accessible names and
-# the table are the tally; the board's texts create no element; at 360 CSS pixels the page is
-# no wider than the viewport; the default colours' text contrasts 4.5:1 or more.
-#   tests/html_page/browser_test.py KORVEN [--screenshot FILE]
+# hostile boards, tidy validates each, and headless chromium (JavaScript off, a desktop
+# browser's classic scrollbars shown) opens it. From the browser's rendering: no request and no
+# console error; the chart's text (as rendered and as copied) is the text bulletin's, decoded
+# from code page 437; the 24 bars' accessible names and the table are the tally; the board's
+# texts create no element; at every width from 320 to 1920 pixels and at 100, 200 and 400 %
+# zoom the chart keeps its rows, whole, and nothing overflows the viewport, its text grows with
+# zoom until it fills the page's width; printed to PDF with background graphics off and on, one
+# A4 sheet of dark text on light (the PDF seen in chromium's PDF viewer); light and dark
+# schemes; axe-core finds no violation; colours of little contrast get a notice on korven's
+# final screen.
+#   tests/html_page/browser_test.py KORVEN [--screenshots FOLDER]
 # Without chromium or tidy it says so and exits 77 (skipped), except with CI set: then it fails.
+# axe-core is the pinned package of package.json, installed by `npm ci` in this folder.
 import base64
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+AXE = os.path.join(HERE, "node_modules", "axe-core", "axe.min.js")
 SKIPPED = 77
-ALLOWED_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "pre", "span", "table",
-                    "caption", "thead", "tbody", "tfoot", "tr", "th", "td"}
+ALLOWED_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "main", "h1", "figure",
+                    "figcaption", "pre", "span", "table", "caption", "thead", "tbody", "tfoot",
+                    "tr", "th", "td"}
+WIDTHS = (320, 360, 390, 600, 700, 768, 1024, 1920)
+ZOOMS = (1, 2, 4)
+# A4, and chromium's default margins.
+SHEET_INCHES = (8.27, 11.69)
+MARGIN_INCHES = 0.4
+# What a DOS screen shows for the control bytes 0x00 to 0x1F, and for 0x7F.
+DOS_CONTROLS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
+                "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
+                "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 
 failures = []
 
@@ -69,17 +90,39 @@ def example_counts():
     return counts
 
 
+def dos_screen(data):
+    """Bytes as a DOS screen shows them: every byte but the line end one character."""
+    return "".join("\n" if b == 0x0A else DOS_CONTROLS[b] if b < 0x20 else
+                   "\u2302" if b == 0x7F else bytes([b]).decode("cp437") for b in data)
+
+
+def terminal(data):
+    """A header's or footer's bytes as a terminal shows them: escape sequences (a string
+    sequence with its payload, up to BEL, ESC \\, another ESC or the line's end) and control
+    bytes as nothing."""
+    data = re.sub(rb"\x1b[\]PX^_][^\x07\x1b\n]*(?:\x07|\x1b\\\\)?", b"", data)
+    data = re.sub(rb"\x1b\[[\x20-\x3f]*[\x40-\x7e]", b"", data)
+    data = re.sub(rb"\x1b[\x20-\x2f]*[\x30-\x7e]?", b"", data)
+    data = re.sub(rb"[\x00-\x09\x0b-\x1f\x7f]", b"", data)
+    return data.decode("cp437")
+
+
 def shown(cp437):
-    """What the page shows of bulletin bytes: CR LF as LF, escape sequences and control bytes
-    as nothing, the rest decoded from code page 437."""
-    text = cp437.replace(b"\r\n", b"\n")
-    text = re.sub(rb"\x1b\[[\x20-\x3f]*[\x40-\x7e]", b"", text)
-    text = re.sub(rb"\x1b[\x20-\x2f]*[\x30-\x7e]?", b"", text)
-    text = re.sub(rb"[\x00-\x09\x0b-\x1f\x7f]", b"", text)
-    return text.decode("cp437")
+    """What the page shows of the text bulletin: CR LF as LF; the chart's own lines (the box's
+    top to the hour labels) as a DOS screen, the header and footer as a terminal."""
+    lines = re.split(rb"(?<=\n)", cp437.replace(b"\r\n", b"\n"))
+    top = next(i for i, line in enumerate(lines) if line.startswith(b"     \xda"))
+    labels = next(i for i, line in enumerate(lines) if line.startswith(b"     00 01 02"))
+    return (terminal(b"".join(lines[:top])) + dos_screen(b"".join(lines[top:labels + 1])) +
+            terminal(b"".join(lines[labels + 1:])))
+
+
+def without_controls(text):
+    return re.sub(r"[\x00-\x1f\x7f]", "", text)
 
 
 def run_korven(korven, folder, board, log, colour_file=None):
+    """Runs korven on a board of its own; gives its screen."""
     settings = "%s\nCALLERS.LOG\nT.ANS\nT.TXT\nNONE\nN\n" % board
     with open(os.path.join(folder, "KORVEN.CFG"), "wb") as f:
         f.write(dos(settings))
@@ -90,16 +133,27 @@ def run_korven(korven, folder, board, log, colour_file=None):
             f.write(colour_file)
     run = subprocess.run([korven, "--html", "PAGE.HTM"], cwd=folder, capture_output=True)
     check(run.returncode == 0, "%s: korven exit code %d" % (folder, run.returncode))
+    return run.stdout
+
+
+def example_colour_lines():
+    with open(os.path.join(ROOT, "examples", "KORVEN.COL"), "rb") as f:
+        return [line for line in f.read().split(b"\r\n") if line and not line.startswith(b";")]
+
+
+def low_contrast_colour_file():
+    """The default colours with the title and total line blue on black (1.58:1)."""
+    lines = example_colour_lines()
+    lines[3:5] = [b"0", b"34"]
+    return b"\r\n".join(lines) + b"\r\n"
 
 
 def hostile_colour_file():
     """The default colours, with a header and a footer of everything a board's file may hold:
     markup, SGR and other escape sequences, control bytes and every byte from 0x80 up."""
-    with open(os.path.join(ROOT, "examples", "KORVEN.COL"), "rb") as f:
-        lines = [line for line in f.read().split(b"\r\n") if line and not line.startswith(b";")]
-    numbers = b"\r\n".join(lines[:53])
+    numbers = b"\r\n".join(example_colour_lines()[:53])
     header = (b"\x1b[1;31m<img src=http://127.0.0.1:9/a.png>\x1b[0;44m&amp;\x07\x1b]0;t\x07"
-              b"\x1b[?25l\x1b(B" + bytes(range(0x80, 0x100)))
+              b"\x1b[?25l\x1b(B\x1bPq#0;2;0;0;0\x1b\\\x1b[?1m" + bytes(range(0x80, 0x100)))
     footer = (b"\x1b[5;36m<link rel=stylesheet href=http://127.0.0.1:9/s.css>"
               b"<style>@import url(http://127.0.0.1:9/i.css)</style>\x1b[m\x01 \"'</pre>"
               b"<script>document.title='x'</script>\x1b")
@@ -107,16 +161,20 @@ def hostile_colour_file():
 
 
 def make_cases(korven, scratch):
+    """Each board: its name, folder, text bulletin, counts, board name (None for the example's)
+    and korven's screen."""
     hostile_counts = [0, 1, 2, 9, 10, 11, 19, 20, 25, 37, 49, 50, 59, 61, 99, 100, 101, 119,
                       120, 139, 149, 150, 160, 163]
     cases = [
         ("example", None, None, example_counts()),
         ("hostile", "<script>alert(1)</script>&amp;", hostile_colour_file(), hostile_counts),
-        ("empty", "<i onclick=alert(1)>\"x\"</i>", None, [0] * 24),
+        ("empty", "<i onclick=x>\x01\x1b[31m\"x\"</i>\x7f", None, [0] * 24),
+        ("busy", "Busy", None, [161 + hour for hour in range(24)]),
+        ("low contrast", "Dim", low_contrast_colour_file(), example_counts()),
     ]
     made = []
     for name, board, colour_file, counts in cases:
-        folder = os.path.join(scratch, name)
+        folder = os.path.join(scratch, name.replace(" ", "-"))
         os.mkdir(folder)
         if name == "example":
             for file in ("KORVEN.CFG", "KORVEN.COL", "CALLERS.LOG"):
@@ -124,12 +182,23 @@ def make_cases(korven, scratch):
             run = subprocess.run([korven, "--html", "PAGE.HTM"], cwd=folder, capture_output=True)
             check(run.returncode == 0, "example: korven exit code %d" % run.returncode)
             bulletin = "TIMES.TXT"
+            screen = run.stdout
         else:
             log = b"" if name == "empty" else record_log(counts)
-            run_korven(korven, folder, board, log, colour_file)
+            screen = run_korven(korven, folder, board, log, colour_file)
             bulletin = "T.TXT"
-        made.append((name, folder, bulletin, counts, board))
+        made.append((name, folder, bulletin, counts, board, screen))
     return made
+
+
+def check_contrast_notice(name, screen):
+    """Only the board of little contrast gets the notice: one line within 80 columns."""
+    lines = [line for line in screen.decode("latin-1").splitlines() if "contrast" in line]
+    if name == "low contrast":
+        check(len(lines) == 1 and len(lines[0].rstrip()) <= 80,
+              "%s: the contrast notice is %s" % (name, lines))
+    else:
+        check(lines == [], "%s: a contrast notice %s" % (name, lines))
 
 
 def validate(path, name):
@@ -162,6 +231,19 @@ def contrast(one, other):
     return (a + 0.05) / (b + 0.05)
 
 
+CHART_ROWS = """(() => {
+  const pre = document.querySelector('pre');
+  const tops = new Set();
+  const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+  for (let node; (node = walker.nextNode());) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const box of range.getClientRects()) if (box.width > 0) tops.add(Math.round(box.top));
+  }
+  return tops.size;
+})()"""
+
+
 def check_page(page, name, url, text, counts, board):
     page.open(url)
     requests = [e["params"]["request"]["url"]
@@ -182,6 +264,10 @@ def check_page(page, name, url, text, counts, board):
     check(copied == (text[:-1] if text.endswith("\n") else text),
           "%s: the copied chart is not the text bulletin:\n%s"
           % (name, first_difference(copied, text)))
+    # Every line with a character is one row of the rendering.
+    rows = page.evaluate(CHART_ROWS)
+    lines = len([line for line in text.split("\n") if line])
+    check(rows == lines, "%s: the chart shows %d rows of its %d lines" % (name, rows, lines))
 
     tree = page.call("Accessibility.getFullAXTree")["nodes"]
     bars = [n["name"]["value"] for n in tree
@@ -204,86 +290,354 @@ def check_page(page, name, url, text, counts, board):
       }).filter(hour => hour >= 0);
     })()""")
     check(misplaced == [], "%s: bars not over their cells: %s" % (name, misplaced))
-    table = page.evaluate("[...document.querySelectorAll('tr')].map(r => r.innerText)")
+    table = page.evaluate("[...document.querySelectorAll('tr')].map(r =>"
+                          " [...r.cells].slice(0, 2).map(c => c.innerText).join('\\t'))")
     expected_table = ["Hour\tCallers"] + ["%02d:00-%02d:59\t%d" % (h, h, n)
                                           for h, n in enumerate(counts)]
     expected_table.append("Total\t%d" % sum(counts))
     check(table == expected_table, "%s: table %s" % (name, table))
+    # The table's bars: each as long as its count against the busiest hour's.
+    lengths = page.evaluate("[...document.querySelectorAll('td.b')].map(c =>"
+                            " c.firstElementChild.getBoundingClientRect().width /"
+                            " (c.clientWidth - parseFloat(getComputedStyle(c).paddingLeft)"
+                            " - parseFloat(getComputedStyle(c).paddingRight)))")
+    busiest = max(counts) or 1
+    wrong = [h for h, (got, n) in enumerate(zip(lengths, counts)) if abs(got - n / busiest) > 0.01]
+    check(len(lengths) == 24 and not wrong, "%s: table bars %s wrong: %s" % (name, wrong, lengths))
 
     elements = set(page.evaluate("[...document.querySelectorAll('*')].map(e => e.localName)"))
     check(elements <= ALLOWED_ELEMENTS, "%s: elements %s" % (name, elements - ALLOWED_ELEMENTS))
     check(page.evaluate("document.querySelectorAll('[src],[href],[on]').length") == 0,
           "%s: an attribute that fetches" % name)
+    structure = page.evaluate("""[document.querySelectorAll('main').length,
+      document.querySelectorAll('h1').length, document.querySelector('h1')?.innerText,
+      document.title, !!document.querySelector('main > figure > pre + figcaption'),
+      [...document.querySelectorAll('th')].filter(t => !t.scope).length]""")
+    check(structure[:2] == [1, 1] and structure[2] == structure[3] and structure[4] and
+          structure[5] == 0, "%s: structure %s" % (name, structure))
     if board is not None:
-        check(page.evaluate("document.title") == "Callers per hour: " + board,
-              "%s: title %s" % (name, page.evaluate("document.title")))
-        check(board in rendered, "%s: the board's name is not shown as text" % name)
+        visible = without_controls(board)
+        check(structure[3].startswith("Callers per hour: " + visible + " from 07/04/96")
+              if any(counts) else structure[3] == "Callers per hour: " + visible,
+              "%s: title %s" % (name, structure[3]))
+        check(dos_screen(board.encode("latin-1")) in rendered,
+              "%s: the board's name is not shown as text" % name)
     check(page.evaluate("document.documentElement.lang") == "en", "%s: lang" % name)
 
 
-def check_default_contrast(page, name):
-    pairs = page.evaluate("[...document.querySelectorAll('pre span')].filter(s =>"
-                          " /[0-9A-Za-z]/.test(s.textContent)).map(s =>"
-                          " [getComputedStyle(s).color, getComputedStyle(s).backgroundColor])")
-    pairs += page.evaluate("[...document.querySelectorAll('td, th, caption')].map(s =>"
-                           " [getComputedStyle(s).color, getComputedStyle(document.body)"
-                           ".backgroundColor])")
-    worst = min(contrast(fg, bg) for fg, bg in pairs)
-    check(worst >= 4.5, "%s: text contrast %.2f:1 under 4.5:1" % (name, worst))
+# The text colours of the chart's words and of the page around it, each with the colour behind
+# it (the nearest element's background that is not transparent; white where none is).
+TEXT_COLOURS = """(() => {
+  const behind = e => {
+    for (; e; e = e.parentElement) {
+      const colour = getComputedStyle(e).backgroundColor;
+      if (!/rgba\\(.*, 0\\)$/.test(colour) && colour !== 'transparent') return colour;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const words = [...document.querySelectorAll('pre span')]
+    .filter(s => /[0-9A-Za-z]/.test(s.textContent) && !s.closest('[aria-hidden]'));
+  return [...words, ...document.querySelectorAll('h1, figcaption, caption, th, td')]
+    .filter(e => e.textContent.trim())
+    .map(e => [getComputedStyle(e).color, behind(e), e.localName]);
+})()"""
 
 
-def check_narrow(browser, name, url):
+def check_colour_schemes(page, name):
+    """In the light and the dark scheme, the page's text contrasts 4.5:1 or more; the chart's
+    colours are the board's in both."""
+    chart = []
+    for scheme in ("light", "dark"):
+        page.call("Emulation.setEmulatedMedia", media="screen",
+                  features=[{"name": "prefers-color-scheme", "value": scheme}])
+        pairs = page.evaluate(TEXT_COLOURS)
+        worst = min(contrast(fg, bg) for fg, bg, _ in pairs)
+        check(worst >= 4.5, "%s: %s: text contrast %.2f:1 under 4.5:1" % (name, scheme, worst))
+        body = page.evaluate("getComputedStyle(document.body).backgroundColor")
+        dark = relative_luminance(body) < 0.2 if body != "rgba(0, 0, 0, 0)" else False
+        check(dark == (scheme == "dark"), "%s: %s scheme's background %s" % (name, scheme, body))
+        chart.append(page.evaluate("[...document.querySelectorAll('pre, pre span')].map(e =>"
+                                   " getComputedStyle(e).color + getComputedStyle(e)"
+                                   ".backgroundColor).join()"))
+    check(chart[0] == chart[1], "%s: the chart's colours change with the scheme" % name)
+    page.call("Emulation.setEmulatedMedia", media="", features=[])
+
+
+def check_axe(browser, name, url):
+    """axe-core's rules, best practices included, at 1280 pixels and on a 360 pixel phone."""
+    with open(AXE, encoding="utf-8") as f:
+        axe = f.read()
+    for width, mobile in ((1280, False), (360, True)):
+        page = cdp.Page(browser, width, 800, mobile=mobile)
+        page.open(url)
+        page.evaluate(axe)
+        result = page.evaluate_async(
+            "axe.run(document).then(r => ({version: r.testEngine.version,"
+            " violations: r.violations.map(v => v.id + ': ' + v.nodes.map(n => n.html)"
+            ".slice(0, 3).join(' ')), ran: [...r.passes, ...r.inapplicable].map(v => v.id)}))")
+        check(result["violations"] == [], "%s: axe-core %s at %d px: %s"
+              % (name, result["version"], width, result["violations"]))
+        check({"region", "landmark-one-main", "page-has-heading-one"} <= set(result["ran"]),
+              "%s: axe-core did not run the best practices" % name)
+
+
+def overflow(page):
+    """How far the page, the chart or a line of the chart reaches past the viewport (pixels)."""
+    return page.evaluate("""(() => {
+      const root = document.documentElement, pre = document.querySelector('pre');
+      return Math.max(root.scrollWidth - root.clientWidth, pre.scrollWidth - pre.clientWidth,
+                      pre.getBoundingClientRect().right - root.clientWidth);
+    })()""")
+
+
+def check_widths(browser, name, url, rows):
+    """At every width, in a desktop window with a classic scrollbar, the chart shows its rows
+    and nothing overflows; the table is at the page's text size."""
+    for width in WIDTHS:
+        page = cdp.Page(browser, width, 600)
+        page.open(url)
+        scrollbar = page.evaluate("window.innerWidth - document.documentElement.clientWidth")
+        check(scrollbar > 0, "%s: at %d px no scrollbar is shown" % (name, width))
+        got = page.evaluate(CHART_ROWS)
+        check(got == rows, "%s: at %d px the chart shows %d rows, not %d" % (name, width, got,
+                                                                             rows))
+        off = overflow(page)
+        check(off <= 0, "%s: at %d px the page overflows by %s px" % (name, width, off))
+        sizes = page.evaluate("[getComputedStyle(document.querySelector('td')).fontSize,"
+                              " getComputedStyle(document.querySelector('pre')).fontSize]")
+        check(sizes[0] == "16px", "%s: at %d px the table's text is %s" % (name, width, sizes[0]))
+    # A phone: the device's viewport, no sideways scrolling.
     page = cdp.Page(browser, 360, 740, mobile=True)
     page.open(url)
-    widths = page.evaluate("[document.documentElement.scrollWidth, window.innerWidth,"
-                           " document.querySelector('pre').getBoundingClientRect().right]")
-    check(widths[0] <= widths[1] and widths[2] <= widths[1],
-          "%s: at 360 px the page is %s wide, the chart ends at %s, the viewport is %s"
-          % (name, widths[0], widths[2], widths[1]))
-    # A4 paper: one page object in the PDF.
-    pdf = base64.b64decode(page.call("Page.printToPDF", paperWidth=8.27,
-                                     paperHeight=11.69)["data"])
-    pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
-    check(pages == 1, "%s: prints on %d pages" % (name, pages))
+    off = overflow(page)
+    check(off <= 0, "%s: on a 360 px phone the page overflows by %s px" % (name, off))
 
 
-def screenshot(browser, url, path):
-    page = cdp.Page(browser, 800, 600)
-    page.open(url)
-    height = page.evaluate("document.documentElement.scrollHeight")
-    shot = page.call("Page.captureScreenshot", format="png", captureBeyondViewport=True,
-                     clip={"x": 0, "y": 0, "width": 800, "height": height, "scale": 1})
+def check_zoom(browser, name, url, rows):
+    """Browser zoom in a 1280 pixel window: the chart's text grows until the chart fills the
+    page's width, then stays fitted; the table's grows with the zoom."""
+    seen = []
+    for zoom in ZOOMS:
+        page = cdp.Page(browser, 1280 // zoom, 800 // zoom, scale=zoom)
+        page.open(url)
+        got = page.evaluate(CHART_ROWS)
+        check(got == rows, "%s: at %d %% the chart shows %d rows, not %d" % (name, zoom * 100, got,
+                                                                             rows))
+        off = overflow(page)
+        check(off <= 0, "%s: at %d %% the page overflows by %s px" % (name, zoom * 100, off))
+        chart, table, fill = page.evaluate("""[
+          parseFloat(getComputedStyle(document.querySelector('pre')).fontSize),
+          parseFloat(getComputedStyle(document.querySelector('td')).fontSize),
+          document.querySelector('pre').offsetWidth /
+          document.querySelector('pre').parentElement.clientWidth]""")
+        check(table == 16, "%s: at %d %% the table's text is %s CSS px" % (name, zoom * 100, table))
+        check(chart == 16 or fill > 0.95, "%s: at %d %% the chart's text is %s px and fills %.2f of"
+              " the page's width" % (name, zoom * 100, chart, fill))
+        seen.append((chart * zoom, chart == 16))
+    # On screen, the chart's text is never smaller zoomed in; where it was not yet fitted, it grows.
+    for (before, growing), (after, _) in zip(seen, seen[1:]):
+        check(after >= before * 0.9 and (after > before * 1.2 or not growing),
+              "%s: the chart's text goes from %s to %s screen px with zoom" % (name, before, after))
+
+
+def decode_png(data):
+    """Width, height and rows of (r, g, b) of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", data[16:29])
+    assert depth == 8 and kind in (2, 6) and interlace == 0, "an unexpected PNG"
+    chunks, at = [], 8
+    while at < len(data):
+        size, tag = struct.unpack(">I4s", data[at:at + 8])
+        if tag == b"IDAT":
+            chunks.append(data[at + 8:at + 8 + size])
+        at += 12 + size
+    raw = zlib.decompress(b"".join(chunks))
+    channels = 3 if kind == 2 else 4
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind_of_filter = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind_of_filter == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind_of_filter == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + guess) & 0xFF
+        rows.append(line)
+        previous = line
+    return width, height, [[(row[x], row[x + 1], row[x + 2]) for x in range(0, stride, channels)]
+                           for row in rows]
+
+
+def lightness(pixel):
+    return (0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]) / 255
+
+
+def encode_png(pixels):
+    """An 8-bit RGB PNG of rows of (r, g, b)."""
+    def chunk(tag, data):
+        return (struct.pack(">I", len(data)) + tag + data +
+                struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
+
+
+def printed(page, backgrounds):
+    """The page printed to PDF on A4 with chromium's default margins."""
+    return base64.b64decode(page.call(
+        "Page.printToPDF", paperWidth=SHEET_INCHES[0], paperHeight=SHEET_INCHES[1],
+        marginTop=MARGIN_INCHES, marginBottom=MARGIN_INCHES, marginLeft=MARGIN_INCHES,
+        marginRight=MARGIN_INCHES, printBackground=backgrounds)["data"])
+
+
+def pdf_sheet(browser, pdf, scratch):
+    """The PDF's first sheet as a picture, as chromium's own PDF viewer shows it at 100 %
+    (96 pixels an inch): rows of (r, g, b), or None when the viewer shows no sheet."""
+    path = os.path.join(scratch, "printed.pdf")
     with open(path, "wb") as f:
-        f.write(base64.b64decode(shot["data"]))
+        f.write(pdf)
+    sheet = [round(inches * 96) for inches in SHEET_INCHES]
+    viewer = cdp.Page(browser, sheet[0] + 100, sheet[1] + 100)
+    viewer.call("Page.navigate", url="file://%s#toolbar=0&zoom=100" % path)
+    # The viewer draws the sheet a while after it has loaded: until two pictures are the same.
+    deadline = time.monotonic() + 30
+    shot = b""
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        previous, shot = shot, base64.b64decode(
+            viewer.call("Page.captureScreenshot", format="png")["data"])
+        if shot == previous and len(shot) > 20000:
+            break
+    width, height, pixels = decode_png(shot)
+    # The sheet: the paper's light pixels on the viewer's dark background.
+    light = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+             if lightness(pixels[y][x]) > 0.9]
+    if not light:
+        return None
+    left, right = min(x for x, _ in light), max(x for x, _ in light)
+    top, bottom = min(y for _, y in light), max(y for _, y in light)
+    if abs(right - left - sheet[0]) > 4 or abs(bottom - top - sheet[1]) > 4:
+        return None
+    return [row[left:left + sheet[0]] for row in pixels[top:top + sheet[1]]]
+
+
+# Where each count of the table and each word of the chart is printed: the page's layout in
+# print media as wide as the sheet within its margins, in pixels of the sheet.
+PRINTED_WORDS = """(() => {
+  const margin = %f;
+  return [...document.querySelectorAll(
+      'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
+    .filter(e => /[0-9A-Za-z]/.test(e.textContent))
+    .map(e => { const range = document.createRange();
+                range.selectNodeContents(e); const t = range.getBoundingClientRect();
+                return [e.textContent.trim().slice(0, 20), Math.round(t.left + margin),
+                        Math.round(t.top + margin), Math.round(t.right + margin),
+                        Math.round(t.bottom + margin)]; });
+})()""" % (MARGIN_INCHES * 96)
+
+
+def check_print(browser, name, url, scratch):
+    """Printed with background graphics off and on: one A4 sheet; in its picture every count and
+    the chart's words are dark on light, and under a tenth of the sheet is black."""
+    sheets = []
+    for backgrounds in (False, True):
+        how = "with" if backgrounds else "without"
+        page = cdp.Page(browser, 1280, 800)
+        page.open(url)
+        pdf = printed(page, backgrounds)
+        pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
+        check(pages == 1, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
+        pixels = pdf_sheet(browser, pdf, scratch)
+        sheets.append(pixels)
+        if pixels is None:
+            check(False, "%s: chromium's PDF viewer showed no sheet" % name)
+            continue
+        page.call("Emulation.setEmulatedMedia", media="print")
+        page.resize(round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96), 800)
+        boxes = page.evaluate(PRINTED_WORDS)
+        faint = []
+        for text, left, top, right, bottom in boxes:
+            seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, len(pixels)))
+                    for x in range(max(left, 0), min(right, len(pixels[0])))]
+            if not seen or min(seen) > 0.3 or sorted(seen)[len(seen) // 2] < 0.8:
+                faint.append(text)
+        check(boxes and not faint, "%s: printed %s backgrounds, not dark on light: %s"
+              % (name, how, faint))
+        ink = sum(1 for row in pixels for p in row if max(p) < 80) / (len(pixels) * len(pixels[0]))
+        check(ink < 0.1, "%s: printed %s backgrounds, %.0f %% is black" % (name, how, ink * 100))
+        print("%s: printed %s backgrounds, %.1f %% of the sheet black" % (name, how, ink * 100))
+    return sheets[0]
+
+
+def screenshots(browser, url, folder, printed_sheet):
+    """The pictures of README: the desktop page, the phone page and the printed sheet (without
+    background graphics, as a browser prints by default)."""
+    def whole_page(page, width, scale=1, mobile=False):
+        height = page.evaluate("document.documentElement.scrollHeight")
+        page.resize(width, height, mobile, scale)
+        return base64.b64decode(page.call("Page.captureScreenshot", format="png")["data"])
+
+    shots = {}
+    page = cdp.Page(browser, 1024, 768)
+    page.open(url)
+    shots["example-html.png"] = whole_page(page, 1024)
+    page = cdp.Page(browser, 360, 740, mobile=True)
+    page.open(url)
+    shots["example-html-phone.png"] = whole_page(page, 360, mobile=True)
+    if printed_sheet is not None:
+        shots["example-html-print.png"] = encode_png(printed_sheet)
+    for file, data in shots.items():
+        with open(os.path.join(folder, file), "wb") as f:
+            f.write(data)
 
 
 def main():
     korven = os.path.abspath(sys.argv[1])
-    shot_path = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--screenshot" else None
+    shot_folder = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--screenshots" else None
     if shutil.which("tidy") is None:
         unavailable("tidy is not installed (apt-get install tidy)")
+    if not os.path.exists(AXE):
+        unavailable("axe-core is not installed (npm ci in tests/html_page)")
     try:
         browser = cdp.Browser()
     except cdp.BrowserError as error:
         unavailable(str(error))
     scratch = tempfile.mkdtemp(prefix="korven-html-")
     try:
-        for name, folder, bulletin, counts, board in make_cases(korven, scratch):
+        for name, folder, bulletin, counts, board, screen in make_cases(korven, scratch):
+            check_contrast_notice(name, screen)
             path = os.path.join(folder, "PAGE.HTM")
             if not os.path.exists(path):
                 check(False, name + ": no page")
                 continue
+            check(os.path.getsize(path) < 64 * 1024, "%s: the page is %d bytes"
+                  % (name, os.path.getsize(path)))
             validate(path, name)
             with open(os.path.join(folder, bulletin), "rb") as f:
                 text = shown(f.read())
             url = "file://" + path
-            page = cdp.Page(browser, 1024, 768)
+            page = cdp.Page(browser, 1280, 800)
             check_page(page, name, url, text, counts, board)
-            if name == "example":
-                check_default_contrast(page, name)
-                if shot_path:
-                    screenshot(browser, url, shot_path)
-            check_narrow(browser, name, url)
+            rows = page.evaluate(CHART_ROWS)
+            if name != "low contrast":
+                check_colour_schemes(page, name)
+                check_axe(browser, name, url)
+            check_widths(browser, name, url, rows)
+            check_zoom(browser, name, url, rows)
+            printed_sheet = check_print(browser, name, url, scratch)
+            if name == "example" and shot_folder:
+                screenshots(browser, url, shot_folder, printed_sheet)
             print("%s: checked" % name)
     finally:
         browser.close()

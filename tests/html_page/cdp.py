@@ -14,12 +14,15 @@ class BrowserError(Exception):
     pass
 
 
-def chromium_arguments(user_data_dir):
+def chromium_arguments(user_data_dir, scrollbars):
     arguments = [
         "--headless", "--remote-debugging-pipe", "--disable-background-networking",
         "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic",
-        "--disable-gpu", "--hide-scrollbars", "--user-data-dir=" + user_data_dir,
+        "--disable-gpu", "--user-data-dir=" + user_data_dir,
     ]
+    # Headless chromium shows a desktop browser's classic scrollbars unless told not to.
+    if not scrollbars:
+        arguments.append("--hide-scrollbars")
     # chromium's sandbox refuses to run as root; anyone else keeps it.
     if os.geteuid() == 0:
         arguments.append("--no-sandbox")
@@ -27,7 +30,7 @@ def chromium_arguments(user_data_dir):
 
 
 class Browser:
-    def __init__(self, timeout=30):
+    def __init__(self, timeout=30, scrollbars=True):
         executable = shutil.which("chromium")
         if executable is None:
             raise BrowserError("no chromium on PATH")
@@ -37,7 +40,7 @@ class Browser:
         self.from_browser, from_browser_write = os.pipe()
         # The browser's fds 3 and 4 are set up by the shell it is started from.
         command = ["sh", "-c", 'exec "$@" 3<&%d 4>&%d' % (to_browser_read, from_browser_write),
-                   "sh", executable] + chromium_arguments(self.profile) + ["about:blank"]
+                   "sh", executable] + chromium_arguments(self.profile, scrollbars) + ["about:blank"]
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, pass_fds=(to_browser_read, from_browser_write),
                                         stdin=subprocess.DEVNULL, stdout=self.log,
@@ -117,9 +120,11 @@ class Browser:
 
 
 class Page:
-    """One tab with JavaScript off; everything it requested and logged is kept."""
+    """One tab with JavaScript off; everything it requested and logged is kept. Its viewport is
+    width x height CSS pixels at scale device pixels each (a browser zoomed to 200 % in a window
+    1280 pixels wide has 640 at scale 2)."""
 
-    def __init__(self, browser, width, height, mobile=False):
+    def __init__(self, browser, width, height, mobile=False, scale=1):
         self.browser = browser
         target = browser.call("Target.createTarget", url="about:blank")["targetId"]
         self.session = browser.call("Target.attachToTarget", targetId=target,
@@ -127,8 +132,11 @@ class Page:
         for domain in ("Page", "Network", "Log", "Runtime", "Accessibility", "DOM"):
             self.call(domain + ".enable")
         self.call("Emulation.setScriptExecutionDisabled", value=True)
+        self.resize(width, height, mobile, scale)
+
+    def resize(self, width, height, mobile=False, scale=1):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=1, mobile=mobile)
+                  deviceScaleFactor=scale, mobile=mobile)
 
     def call(self, method, **params):
         return self.browser.call(method, session=self.session, **params)
@@ -145,6 +153,19 @@ class Page:
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, contextId=self.world,
                            returnByValue=True)
+        if "exceptionDetails" in result:
+            raise BrowserError("evaluation failed: %s" % result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def evaluate_async(self, expression):
+        """Evaluates with the page's scripts let run (a promise's timers need them): for a
+        checker injected after the page has loaded, as the page itself has no script."""
+        self.call("Emulation.setScriptExecutionDisabled", value=False)
+        try:
+            result = self.call("Runtime.evaluate", expression=expression, contextId=self.world,
+                               returnByValue=True, awaitPromise=True)
+        finally:
+            self.call("Emulation.setScriptExecutionDisabled", value=True)
         if "exceptionDetails" in result:
             raise BrowserError("evaluation failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
