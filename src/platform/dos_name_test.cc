@@ -49,7 +49,7 @@ TEST(DosName, CutTo83InUpperCaseOrRefused) {
 }
 
 TEST(DosName, DevicesWhateverTheirExtension) {
-  SerialPorts ports;
+  DosDevices ports;
   struct Case {
     const char* name;
     DosDevice device;
@@ -68,7 +68,7 @@ TEST(DosName, DevicesWhateverTheirExtension) {
     name.assign(c.name);
     EXPECT_EQ(dos_device(name, ports), c.device) << c.name;
   }
-  ports.enabled = {false, true, true, false};
+  ports.serial = {false, true, true, false};
   DosName name;
   name.assign("COM1.ANS");
   EXPECT_EQ(dos_device(name, ports), DosDevice::kNone);

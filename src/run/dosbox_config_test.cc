@@ -154,10 +154,10 @@ TEST(DosboxConfig, HomeFolderSerialPortsAndTheCurrentDrive) {
   EXPECT_EQ(platform::drive_folder(*drives, 'D'), "/home/sysop/my board");
   EXPECT_EQ(platform::drive_folder(*drives, 'E'), "~x");
   EXPECT_EQ(drives->current_drive, 'D');  // F: is not mounted: DOSBox stays on D:
-  EXPECT_FALSE(drives->serial.enabled[0]);
-  EXPECT_TRUE(drives->serial.enabled[1]);
-  EXPECT_TRUE(drives->serial.enabled[2]);
-  EXPECT_FALSE(drives->serial.enabled[3]);
+  EXPECT_FALSE(drives->devices.serial[0]);
+  EXPECT_TRUE(drives->devices.serial[1]);
+  EXPECT_TRUE(drives->devices.serial[2]);
+  EXPECT_FALSE(drives->devices.serial[3]);
 }
 
 TEST(DosboxConfig, LineByLineAsAFileIsRead) {
