@@ -87,6 +87,13 @@ void change_folder(const DosboxReading& reading, std::string_view argument,
                    platform::DriveTable& drives) {
   argument = trim_end(trim_start(argument));
   if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) return;
+  // A path without a drive is on the current drive, from its current folder.
+  std::array<char, platform::kHostPathCapacity + 2> on_drive{drives.current_drive, ':'};
+  if (argument.size() < 2 || argument[1] != ':') {
+    if (drives.current_drive == 0 || argument.size() > platform::kHostPathCapacity) return;
+    std::copy(argument.begin(), argument.end(), on_drive.begin() + 2);
+    argument = {on_drive.data(), argument.size() + 2};
+  }
   platform::DosFullPath full;
   if (platform::make_dos_path(drives, argument, full) != platform::DosPathResult::kMapped ||
       full.drive == 0 || full.names.length > platform::kDosPathCapacity) {
