@@ -20,7 +20,13 @@ enum class PathByte { kKept, kSeparator, kDropped, kRefused, kHigh };
 
 PathByte path_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x80) return PathByte::kHigh;
+  // Of the bytes 0x80-0xFF DOSBox 0.74 keeps five (in code page 437 a non-breaking space, a
+  // acute, a box corner, sigma and the division sign).
+  if (byte >= 0x80) {
+    return byte == 0xa0 || byte == 0xbd || byte == 0xe5 || byte == 0xf6 || byte == 0xff
+               ? PathByte::kKept
+               : PathByte::kHigh;
+  }
   if (c == ' ') return PathByte::kDropped;
   if (is_separator(c)) return PathByte::kSeparator;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {

@@ -49,7 +49,7 @@ enum class DosPathResult {
   kFolderMissing,   // a folder on the way does not exist, is a file or cannot be read
   kTooLong,         // the host path does not fit in a HostPath
   kNotDosName,      // a name DOS cannot write ("TIMES.ANS.", "A;B", "*.ANS")
-  kHighByte,        // a byte 0x80-0xFF, which DOSBox's file calls refuse
+  kHighByte,        // a byte 0x80-0xFF that DOSBox's file calls refuse
   kDevice,          // a DOS device other than NUL (CON, COM1, ...)
   kAmbiguous,       // two entries of a folder too large to sort have the DOS name
 };
@@ -64,7 +64,8 @@ enum class DosPathResult {
 // "X:NAME" starts in the drive's current folder. Each name is cut to 8.3 (dos_name_of), its
 // trailing dot dropped. Refused: an empty path or one starting with a blank, a name with a
 // second dot, a byte DOS refuses (kNotDosName: a control byte or one of "*,:;<=>?[]|, the
-// wildcards * and ? which DOSBox would take into a host name), a byte 0x80-0xFF (kHighByte).
+// wildcards * and ? which DOSBox would take into a host name), a byte 0x80-0xFF but 0xA0, 0xBD,
+// 0xE5, 0xF6 and 0xFF (kHighByte).
 struct DosFullPath {
   char drive = 0;
   std::size_t climbs = 0;

@@ -213,12 +213,14 @@ TEST_F(DosPathOnDisk, FailsOnMissingFoldersAndUnmappedDrives) {
   }
   map(" C:\\BBS\\CALLERS.LOG", DosPathResult::kNotDosName);  // a blank first
   map("", DosPathResult::kNotDosName);
-  // Every byte 0x80-0xFF, even where the host has the name (DOSBox refuses most of them, and
-  // cannot open the files it makes of the others).
-  testing::write_file(root_ + "/BBS/\xe5.TXT", "x");
-  for (const char* path : {"C:\\BBS\\\xe5.TXT", "C:\\BBS\\CAF\x82.ANS", "C:\\\xff\\X", "\x80"}) {
+  // Bytes 0x80-0xFF, even where the host has the name; but five DOSBox keeps.
+  testing::write_file(root_ + "/BBS/\xe9.TXT", "x");
+  testing::write_file(root_ + "/BBS/\xe5.txt", "x");
+  for (const char* path : {"C:\\BBS\\\xe9.TXT", "C:\\BBS\\CAF\x82.ANS", "C:\\\x9d\\X", "\x80"}) {
     map(path, DosPathResult::kHighByte);
   }
+  EXPECT_EQ(map("C:\\BBS\\\xe5.TXT"), root_ + "/BBS/\xe5.txt");
+  EXPECT_EQ(map("C:\\BBS\\\xa0\xbd\xf6\xff"), root_ + "/BBS/\xa0\xbd\xf6\xff");
 
   ASSERT_TRUE(map_drive(*drives_, 'G', scratch_.path() + "/gone"));
   map("G:\\X", DosPathResult::kFolderMissing);

@@ -212,7 +212,8 @@ TEST(DosboxConfig, CdToAFolderThatIsThereOnly) {
 TEST(DosboxConfig, ExpandedMemoryGivesOrTakesItsDevice) {
   for (const auto& [config, ems] : std::vector<std::pair<std::string, bool>>{
            {"", true}, {"[dos]\nems=false\n", false}, {"[DOS]\nEMS = Off\n", false},
-           {"[dos]\nems=false\n[autoexec]\nems=true\n", false}, {"[dos]\nems=0\nems=true\n", true}}) {
+           {"[dos]\nems=false\n[autoexec]\nems=true\n", false},
+           {"[dos]\nems=0\nems=true\n", true}}) {
     auto drives = std::make_unique<platform::DriveTable>();
     read_dosbox_config(config, *drives);
     EXPECT_EQ(drives->devices.ems, ems) << config;
