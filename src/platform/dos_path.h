@@ -63,8 +63,8 @@ enum class DosPathResult {
 // two names; at the drive's root ".." stays there, in a relative path it is counted in climbs.
 // "X:NAME" starts in the drive's current folder. Each name is cut to 8.3 (dos_name_of), its
 // trailing dot dropped. Refused: an empty path or one starting with a blank, a name with a
-// second dot, a byte DOS refuses (kNotDosName: a control byte or one of "*,:;<=>?[]|, the
-// wildcards * and ? which DOSBox would take into a host name), a byte 0x80-0xFF but 0xA0, 0xBD,
+// second dot, a control byte or one of " , : ; < = > [ ] | (kNotDosName), the wildcards * and ?
+// (kNotDosName: DOSBox would make them part of a host name), a byte 0x80-0xFF but 0xA0, 0xBD,
 // 0xE5, 0xF6 and 0xFF (kHighByte).
 struct DosFullPath {
   char drive = 0;
