@@ -291,6 +291,9 @@ def check_calls(work, program, failures, batch, serial):
         folder = os.path.join(work, "dosbox-call-%s-%d" % (tag, index))
         with open(os.path.join(harness, "C%d.TXT" % index), "rb") as f:
             reply = f.read()
+        if reply[:1] not in (b"K", b"E"):
+            failures.append("%s %r: DOSBox did not run the case" % (operation, path))
+            continue
         if operation == "C":
             dosbox = changed(befores[index], files_of(folder))
         else:
