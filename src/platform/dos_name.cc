@@ -21,6 +21,12 @@ void append_upper(std::array<char, 16>& bytes, std::size_t& length, std::string_
   }
 }
 
+// DOSBox drops a name's trailing dot, but not that of "." or "..".
+std::string_view without_trailing_dot(std::string_view name) {
+  if (name.size() > 1 && name.back() == '.' && name != "..") name.remove_suffix(1);
+  return name;
+}
+
 std::size_t decimal_digits(unsigned number) {
   std::size_t digits = 1;
   while (number >= 10) {
@@ -54,14 +60,16 @@ bool dos_name_of(std::string_view written, DosName& name) {
   return true;
 }
 
-DosDevice dos_device(const DosName& name, const SerialPorts& ports) {
-  const std::string_view base = name.view().substr(0, name.view().find('.'));
+DosDevice dos_device(const DosName& name, const DosDevices& devices) {
+  std::string_view base = name.view().substr(0, name.view().find('.'));
+  if (base == "AUX") base = "COM1";
   if (base == "NUL") return DosDevice::kNul;
-  for (std::string_view device : {"CON", "AUX", "PRN", "LPT1"}) {
+  for (std::string_view device : {"CON", "PRN", "LPT1"}) {
     if (base == device) return DosDevice::kOther;
   }
+  if (base == "EMMXXXX0" && devices.ems) return DosDevice::kOther;
   if (base.size() == 4 && base.substr(0, 3) == "COM" && base[3] >= '1' && base[3] <= '4' &&
-      ports.enabled[static_cast<std::size_t>(base[3] - '1')]) {
+      devices.serial[static_cast<std::size_t>(base[3] - '1')]) {
     return DosDevice::kOther;
   }
   return DosDevice::kNone;
@@ -93,9 +101,8 @@ DosName next_shown_name(FolderNames& folder, std::string_view entry) {
                        [&](const FolderNames::Shown& shown) { return shown.name.view() == name; });
   };
   FolderNames::Shown shown;
-  if (!alias && !shows(cleaned)) {
-    if (!cleaned.empty() && cleaned.back() == '.') cleaned.remove_suffix(1);
-    shown.name.assign(cleaned);
+  if (!alias && !shows(without_trailing_dot(cleaned))) {
+    shown.name.assign(without_trailing_dot(cleaned));
   } else {
     unsigned highest = 0;
     for (std::size_t at = 0; at < folder.count; ++at) {
@@ -122,7 +129,7 @@ DosName next_shown_name(FolderNames& folder, std::string_view entry) {
     if (dot != std::string_view::npos) {
       append_upper(name, name_length, cleaned.substr(cleaned.rfind('.')).substr(0, 4));
     }
-    shown.name.assign({name.data(), std::min<std::size_t>(name_length, 12)});
+    shown.name.assign(without_trailing_dot({name.data(), std::min<std::size_t>(name_length, 12)}));
   }
   if (folder.count < folder.shown.size()) folder.shown[folder.count++] = shown;
   return shown.name;

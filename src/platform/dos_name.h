@@ -18,23 +18,27 @@ using DosName = FixedText<12>;  // "FILENAME.EXT"
 // dot, a blank, a control byte or one of "*+,/:;<=>?[\]| (DOSBox lets "+" through).
 bool dos_name_of(std::string_view written, DosName& name);
 
-// COM1 to COM4 are devices only while their serial port is not disabled; DOSBox's defaults.
-struct SerialPorts {
-  std::array<bool, 4> enabled{true, true, false, false};
+// The devices a DOSBox configuration gives or takes away, DOSBox's defaults: COM1 to COM4 are
+// devices only while their serial port is not disabled, EMMXXXX0 while expanded memory is on.
+struct DosDevices {
+  std::array<bool, 4> serial{true, true, false, false};
+  bool ems = true;
 };
 
 enum class DosDevice { kNone, kNul, kOther };
 
 // The device a DOS name (as dos_name_of makes it) stands for in any folder, whatever its
-// extension: NUL; CON, AUX, PRN, LPT1, and COM1 to COM4 whose port is enabled. LPT2, LPT3 and
-// CLOCK$ are plain files in DOSBox.
-DosDevice dos_device(const DosName& name, const SerialPorts& ports);
+// extension: NUL; CON, PRN (LPT1), LPT1, COM1 to COM4 whose port is enabled, AUX while COM1 is
+// (AUX is COM1), EMMXXXX0 while expanded memory is on. LPT2, LPT3 and CLOCK$ are plain files in
+// DOSBox.
+DosDevice dos_device(const DosName& name, const DosDevices& devices);
 
 // The entries of a host folder in the order the host lists them, and the DOS name DOSBox shows
 // each under: its name in upper case when that is an 8.3 name no earlier entry shows; otherwise
 // an alias of the first letters, "~" and a number one above the highest of the earlier aliases
 // those letters begin, then the last extension ("My Board Files" is MYBOAR~1, "a.tar.gz"
-// A~1.GZ). Blanks are left out of the alias. Remembers the first kMaxRemembered entries; a
+// A~1.GZ). Blanks are left out of the alias; a trailing dot is dropped, so that of "log" and
+// "Log." listed in that order the second is LOG~1. Remembers the first kMaxRemembered entries; a
 // folder with more gets the later aliases numbered from those alone.
 struct FolderNames {
   static constexpr std::size_t kMaxRemembered = 1024;

@@ -49,7 +49,7 @@ TEST(DosName, CutTo83InUpperCaseOrRefused) {
 }
 
 TEST(DosName, DevicesWhateverTheirExtension) {
-  SerialPorts ports;
+  DosDevices ports;
   struct Case {
     const char* name;
     DosDevice device;
@@ -63,17 +63,23 @@ TEST(DosName, DevicesWhateverTheirExtension) {
            Case{"LPT2", DosDevice::kNone}, Case{"LPT3", DosDevice::kNone},
            Case{"CLOCK$", DosDevice::kNone}, Case{"NULL", DosDevice::kNone},
            Case{"COM", DosDevice::kNone}, Case{"COM5", DosDevice::kNone},
+           Case{"EMMXXXX0", DosDevice::kOther}, Case{"XMSXXXX0", DosDevice::kNone},
        }) {
     DosName name;
     name.assign(c.name);
     EXPECT_EQ(dos_device(name, ports), c.device) << c.name;
   }
-  ports.enabled = {false, true, true, false};
+  ports.serial = {false, true, true, false};
   DosName name;
   name.assign("COM1.ANS");
   EXPECT_EQ(dos_device(name, ports), DosDevice::kNone);
   name.assign("COM3");
   EXPECT_EQ(dos_device(name, ports), DosDevice::kOther);
+  name.assign("AUX.ANS");  // AUX is COM1
+  EXPECT_EQ(dos_device(name, ports), DosDevice::kNone);
+  ports.ems = false;
+  name.assign("EMMXXXX0");
+  EXPECT_EQ(dos_device(name, ports), DosDevice::kNone);
 }
 
 TEST(DosName, AFolderAsDosboxShowsIt) {
@@ -93,6 +99,8 @@ TEST(DosName, AFolderAsDosboxShowsIt) {
       {"a name shown already", {"dup.txt", "DUP.TXT", "Dup.Txt"},
        {"DUP.TXT", "DUP~1.TXT", "DUP~2.TXT"}},
       {"a short name with a blank", {"a b.txt", "ab.txt"}, {"AB~1.TXT", "AB.TXT"}},
+      {"a trailing dot's twin", {"log", "Log.", "A.B."}, {"LOG", "LOG~1", "A.B"}},
+      {"a trailing dot's twin first", {"Log.", "log"}, {"LOG", "LOG~1"}},
   };
   for (const Case& c : cases) {
     auto folder = std::make_unique<FolderNames>();

@@ -34,14 +34,62 @@ TEST(DosName, TheEntryShownUnderTheNameIsChosen) {
       {{"LongFileName.txt"}, "LONGFI~1.TXT", "LongFileName.txt"},
       {{"other", "DUP.TXTX"}, "DUP.TXT", ""},
       {{"\x90T\x90"}, "\x82T\x82", ""},
+      {{"log", "Log."}, "LOG~1", "Log."},  // a trailing dot's twin
+      {{"log", "Log."}, "LOG", "log"},
   };
   for (const Case& c : cases) {
     NameChoice choice;
     choice.wanted.assign(c.wanted);
     for (const std::string& entry : c.entries) consider_entry(choice, entry);
-    EXPECT_EQ(choice.found, !c.chosen.empty()) << c.wanted;
-    EXPECT_EQ(std::string(choice.chosen.view()), c.chosen) << c.wanted;
+    std::string_view chosen;
+    EXPECT_EQ(choose_entry(choice, chosen), c.chosen.empty() ? Choice::kNone : Choice::kChosen)
+        << c.wanted;
+    EXPECT_EQ(std::string(chosen), c.chosen) << c.wanted;
   }
+}
+
+// A literal LONGFI~1.TXT and longfilename.TXT, shown as LONGFI~1.TXT too: DOSBox halves its
+// sorted list (".", "..", the two twins in listing order, the others), and meets the literal
+// one with 0 to 2 and 5 to 7 others, the long one with 3 or 4 (as DOSBox 0.74 does).
+TEST(DosName, OfTwinsTheOneDosboxsSearchMeets) {
+  for (int others = 0; others <= 7; ++others) {
+    NameChoice choice;
+    choice.wanted.assign("LONGFI~1.TXT");
+    consider_entry(choice, "LONGFI~1.TXT");
+    for (int other = 1; other <= others; ++other) {
+      consider_entry(choice, "O" + std::to_string(other));
+    }
+    consider_entry(choice, "longfilename.TXT");
+    std::string_view chosen;
+    ASSERT_EQ(choose_entry(choice, chosen), Choice::kChosen) << others;
+    EXPECT_EQ(chosen, others == 3 || others == 4 ? "longfilename.TXT" : "LONGFI~1.TXT") << others;
+  }
+  // The sorted list, not the listing: three names after the twins in the list meet the long
+  // one, three before them the literal one.
+  for (const char* first : {"A", "O"}) {
+    NameChoice choice;
+    choice.wanted.assign("LONGFI~1.TXT");
+    for (const std::string entry : {"LONGFI~1.TXT", "longfilename.TXT"}) {
+      consider_entry(choice, entry);
+    }
+    for (int other = 1; other <= 3; ++other) consider_entry(choice, first + std::to_string(other));
+    std::string_view chosen;
+    ASSERT_EQ(choose_entry(choice, chosen), Choice::kChosen);
+    EXPECT_EQ(chosen, first == std::string("O") ? "longfilename.TXT" : "LONGFI~1.TXT") << first;
+  }
+}
+
+TEST(DosName, TwinsInAFolderTooLargeToSortAreAmbiguous) {
+  auto choice = std::make_unique<NameChoice>();
+  choice->wanted.assign("LONGFI~1.TXT");
+  consider_entry(*choice, "LONGFI~1.TXT");
+  for (std::size_t other = 0; other < FolderNames::kMaxRemembered; ++other) {
+    consider_entry(*choice, "O" + std::to_string(other));
+  }
+  std::string_view chosen;
+  EXPECT_EQ(choose_entry(*choice, chosen), Choice::kChosen);  // one of the name: no question
+  consider_entry(*choice, "longfilename.TXT");
+  EXPECT_EQ(choose_entry(*choice, chosen), Choice::kAmbiguous);
 }
 
 TEST(ListFolder, GivesEveryEntryButTheDotsAndRefusesAMissingFolder) {
@@ -153,20 +201,64 @@ TEST_F(DosPathOnDisk, DriveFolderWithTrailingSeparatorOrAtTheHostRoot) {
 TEST_F(DosPathOnDisk, FailsOnMissingFoldersAndUnmappedDrives) {
   map("C:\\NOPE\\CALLERS.LOG", DosPathResult::kFolderMissing);
   map("C:\\BBS\\CALLERS.LOG\\X", DosPathResult::kFolderMissing);  // a file is no folder
-  map("C:\\BBS\\NEW\\..\\CALLERS.LOG", DosPathResult::kFolderMissing);
+  map("C:\\BBS\\CALLERS.LOG\\NUL", DosPathResult::kFolderMissing);  // no device below a file
+  map("C:\\NOPE\\CON", DosPathResult::kFolderMissing);
   map("D:\\BBS\\CALLERS.LOG", DosPathResult::kDriveNotMapped);
   map("1:\\BBS", DosPathResult::kDriveNotMapped);
   map("\\BBS\\CALLERS.LOG", DosPathResult::kDriveNotMapped);  // no current drive
   map("/BBS/CALLERS.LOG", DosPathResult::kDriveNotMapped);
-  for (const char* name : {"TIMES.ANS.", "NEW .ANS", "A.B.C", "X[1].ANS", "*.ANS", "NEW\x01.ANS"}) {
+  for (const char* name : {"TIMES.ANS.", "A.B.C", "X[1].ANS", "*.ANS", "A?", "NEW\x01.ANS", "A:B",
+                           "A;B", "A\"B"}) {
     map(std::string("C:\\BBS\\") + name, DosPathResult::kNotDosName);
   }
+  map(" C:\\BBS\\CALLERS.LOG", DosPathResult::kNotDosName);  // a blank first
+  map("", DosPathResult::kNotDosName);
+  // Bytes 0x80-0xFF, even where the host has the name; but five DOSBox keeps.
+  testing::write_file(root_ + "/BBS/\xe9.TXT", "x");
+  testing::write_file(root_ + "/BBS/\xe5.txt", "x");
+  for (const char* path : {"C:\\BBS\\\xe9.TXT", "C:\\BBS\\CAF\x82.ANS", "C:\\\x9d\\X", "\x80"}) {
+    map(path, DosPathResult::kHighByte);
+  }
+  EXPECT_EQ(map("C:\\BBS\\\xe5.TXT"), root_ + "/BBS/\xe5.txt");
+  EXPECT_EQ(map("C:\\BBS\\\xa0\xbd\xf6\xff"), root_ + "/BBS/\xa0\xbd\xf6\xff");
 
   ASSERT_TRUE(map_drive(*drives_, 'G', scratch_.path() + "/gone"));
   map("G:\\X", DosPathResult::kFolderMissing);
   std::string climb;
   while (climb.size() <= kHostPathCapacity) climb += "..\\";
   map(climb + "x", DosPathResult::kTooLong);
+}
+
+TEST_F(DosPathOnDisk, BlanksAreDroppedAndDotsAreText) {
+  struct Case {
+    const char* dos_path;
+    const char* host;  // below the drive's folder
+  };
+  for (const Case& c : {
+           Case{"C:\\BBS\\CALLERS.LOG ", "/BBS/CALLERS.LOG"},
+           Case{"C:\\ BBS \\ Times .Ans", "/BBS/Times.Ans"},
+           Case{"C:\\BBS\\MY FILE.TXT", "/BBS/MYFILE.TXT"},
+           Case{"C:\\BBS\\NEW\\..\\CALLERS.LOG", "/BBS/CALLERS.LOG"},  // NEW is not looked at
+           Case{"C:\\BBS\\CALLERS.LOG\\..\\TIMES.ANS", "/BBS/Times.Ans"},
+           Case{"C:\\BBS\\DUP\\...\\BBS\\CALLERS.LOG", "/BBS/CALLERS.LOG"},  // two up
+           Case{"C:\\BBS\\. .\\BBS\\CALLERS.LOG", "/BBS/CALLERS.LOG"},
+       }) {
+    EXPECT_EQ(map(c.dos_path), root_ + c.host) << c.dos_path;
+  }
+}
+
+TEST_F(DosPathOnDisk, EachDrivesCurrentFolder) {
+  drives_->current_folders[drive_index('C')].assign("BBS\\DUP");
+  drives_->current_drive = 'C';
+  EXPECT_EQ(map("C:dup.txt"), root_ + "/BBS/dup/" + dup_names_[0]);
+  EXPECT_EQ(map("c:..\\CALLERS.LOG"), root_ + "/BBS/CALLERS.LOG");
+  EXPECT_EQ(map("C:..\\..\\..\\..\\BBS"), root_ + "/BBS");
+  EXPECT_EQ(map("C:"), root_ + "/BBS/dup");
+  EXPECT_EQ(map("C:\\BBS\\CALLERS.LOG"), root_ + "/BBS/CALLERS.LOG");  // rooted: from the root
+  EXPECT_EQ(map("\\BBS\\CALLERS.LOG"), root_ + "/BBS/CALLERS.LOG");
+  // Mapping a drive again puts it at its root.
+  ASSERT_TRUE(map_drive(*drives_, 'C', root_));
+  EXPECT_EQ(map("C:BBS"), root_ + "/BBS");
 }
 
 TEST_F(DosPathOnDisk, RelativePathsStartInTheCurrentFolder) {
@@ -177,7 +269,13 @@ TEST_F(DosPathOnDisk, RelativePathsStartInTheCurrentFolder) {
   EXPECT_EQ(map(".\\DUP\\dup.TXT"), "dup/DUP.TXT");
   EXPECT_EQ(map("dup\\..\\times.ans"), "Times.Ans");
   EXPECT_EQ(map("..\\bbs\\callers.log"), "../BBS/CALLERS.LOG");
+  EXPECT_EQ(map("nope\\..\\callers.log"), "CALLERS.LOG");
   map("nope\\callers.log", DosPathResult::kFolderMissing);
+  // ".." stops at the drive's folder, DOS's root; "..." is two up.
+  EXPECT_EQ(map("..\\..\\..\\bbs\\callers.log"), "../BBS/CALLERS.LOG");
+  EXPECT_EQ(map("...\\bbs"), "../BBS");
+  std::filesystem::current_path(root_ + "/BBS/dup");
+  EXPECT_EQ(map("...\\..\\BBS\\TIMES.ANS"), "../../BBS/Times.Ans");
   std::filesystem::current_path(before);
 }
 
@@ -198,8 +296,30 @@ TEST_F(DosPathOnDisk, DevicesInAnyFolderWithAnyExtension) {
   for (const char* name : {"COM3", "COM4", "LPT2", "LPT3", "CLOCK$", "NULL", "CONS.ANS"}) {
     EXPECT_EQ(map(std::string("C:\\BBS\\") + name), root_ + "/BBS/" + name) << name;
   }
-  drives_->serial.enabled[2] = true;
+  drives_->devices.serial[2] = true;
   map("C:\\COM3.ANS", DosPathResult::kDevice);
+  map("C:\\EMMXXXX0", DosPathResult::kDevice);
+  // AUX is COM1: a plain file while serial port 1 is disabled.
+  drives_->devices.serial[0] = false;
+  drives_->devices.ems = false;
+  for (const char* name : {"AUX", "aux.ans", "COM1", "EMMXXXX0"}) {
+    EXPECT_EQ(map(std::string("C:\\BBS\\") + name), root_ + "/BBS/" +
+              std::string(name == std::string("aux.ans") ? "AUX.ANS" : name)) << name;
+  }
+}
+
+TEST_F(DosPathOnDisk, ATrailingDotsTwinByItsAlias) {
+  std::filesystem::create_directory(root_ + "/L");
+  testing::write_file(root_ + "/L/log", "x");
+  testing::write_file(root_ + "/L/Log.", "x");
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/L")) {
+    listed.push_back(entry.path().filename().string());
+  }
+  if (listed.size() < 2) GTEST_SKIP() << "the file system takes log and Log. for one file";
+  // The second listed is LOG~1, the first LOG.
+  EXPECT_EQ(map("C:\\L\\LOG~1"), root_ + "/L/" + listed[1]);
+  EXPECT_EQ(map("C:\\L\\LOG."), root_ + "/L/" + listed[0]);
 }
 
 }  // namespace

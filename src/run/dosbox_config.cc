@@ -61,8 +61,70 @@ void read_serial(std::string_view line, platform::DriveTable& drives) {
   }
   const std::string_view value = trim_start(line.substr(equals + 1));
   const std::string_view type = value.substr(0, value.find_first_of(" \t"));
-  drives.serial.enabled[static_cast<std::size_t>(key[6] - '1')] =
+  drives.devices.serial[static_cast<std::size_t>(key[6] - '1')] =
       !same_name_ignoring_case(type, "disabled");
+}
+
+// "ems=VALUE" of the [dos] section: EMMXXXX0 is a device unless expanded memory is off.
+void read_dos(std::string_view line, platform::DriveTable& drives) {
+  const std::size_t equals = line.find('=');
+  if (equals == line.npos || !same_name_ignoring_case(trim_end(line.substr(0, equals)), "ems")) {
+    return;
+  }
+  const std::string_view value = trim_end(trim_start(line.substr(equals + 1)));
+  for (std::string_view off : {"false", "off", "0"}) {
+    if (same_name_ignoring_case(value, off)) drives.devices.ems = false;
+  }
+  for (std::string_view on : {"true", "on", "1"}) {
+    if (same_name_ignoring_case(value, on)) drives.devices.ems = true;
+  }
+}
+
+// CD's argument, as DOSBox's DOS changes folder: the path it makes of it (on the current drive
+// unless it names one) becomes the drive's current folder if it is a folder there. "CD" alone
+// and "CD X:" only show a folder.
+void change_folder(const DosboxReading& reading, std::string_view argument,
+                   platform::DriveTable& drives) {
+  argument = trim_end(trim_start(argument));
+  if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) return;
+  // A path without a drive is on the current drive, from its current folder.
+  std::array<char, platform::kHostPathCapacity + 2> on_drive{drives.current_drive, ':'};
+  if (argument.size() < 2 || argument[1] != ':') {
+    if (drives.current_drive == 0 || argument.size() > platform::kHostPathCapacity) return;
+    std::copy(argument.begin(), argument.end(), on_drive.begin() + 2);
+    argument = {on_drive.data(), argument.size() + 2};
+  }
+  platform::DosFullPath full;
+  if (platform::make_dos_path(drives, argument, full) != platform::DosPathResult::kMapped ||
+      full.drive == 0 || full.names.length > platform::kDosPathCapacity) {
+    return;
+  }
+  if (reading.folder_check != nullptr) {
+    // The folder on the host, through the names DOSBox shows.
+    std::array<char, platform::kDosPathCapacity + 4> rooted{};
+    rooted[0] = full.drive;
+    rooted[1] = ':';
+    rooted[2] = '\\';
+    std::copy(full.names.view().begin(), full.names.view().end(), rooted.begin() + 3);
+    platform::HostPath host;
+    if (platform::map_dos_path(drives, {rooted.data(), full.names.length + 3}, host) !=
+            platform::DosPathResult::kMapped ||
+        !reading.folder_check(host.c_str())) {
+      return;
+    }
+  }
+  drives.current_folders[platform::drive_index(full.drive)].assign(full.names.view());
+}
+
+// The command word of a line and what follows it: DOSBox's shell ends the word at a blank, a
+// tab, "/", "=", or at "." or a backslash when the word so far is a command ("cd..", "cd\bbs").
+bool is_command(std::string_view line, std::string_view command, std::string_view& rest) {
+  if (line.size() < command.size() || !same_name_ignoring_case(line.substr(0, command.size()),
+                                                               command)) {
+    return false;
+  }
+  rest = line.substr(command.size());
+  return rest.empty() || std::string_view(" \t/=.\\").find(rest[0]) != std::string_view::npos;
 }
 
 // Splits as DOSBox's shell does: a word that starts with a double quote runs to the next one
@@ -163,6 +225,11 @@ DosboxNote read_command(DosboxReading& reading, std::string_view line,
     }
     return DosboxNote::kNone;
   }
+  std::string_view argument;
+  if (is_command(line, "cd", argument) || is_command(line, "chdir", argument)) {
+    change_folder(reading, argument, drives);
+    return DosboxNote::kNone;
+  }
   Words split;
   split_words(line, split);
   split.overflow = split.overflow || cut;
@@ -200,9 +267,11 @@ DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
     const std::string_view name = line.substr(1, end == line.npos ? line.npos : end - 1);
     reading.in_autoexec = same_name_ignoring_case(name, "autoexec");
     reading.in_serial = same_name_ignoring_case(name, "serial");
+    reading.in_dos = same_name_ignoring_case(name, "dos");
     return DosboxNote::kNone;
   }
   if (reading.in_serial) read_serial(line, drives);
+  if (reading.in_dos) read_dos(line, drives);
   if (!reading.in_autoexec) return DosboxNote::kNone;
   reading.autoexec_bytes += (dropped > 0 ? line.size() + dropped : trim_end(line).size()) + 2;
   DosboxNote note = DosboxNote::kNone;

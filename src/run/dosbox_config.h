@@ -37,6 +37,7 @@ struct DosboxReading {
   bool first_line = true;
   bool in_autoexec = false;
   bool in_serial = false;
+  bool in_dos = false;
   std::size_t autoexec_bytes = 0;
   std::size_t mounts = 0;          // MOUNT commands taken
   std::size_t refused_mounts = 0;  // MOUNT commands that mounted nothing

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
 
 namespace korven::run {
 namespace {
@@ -154,10 +157,67 @@ TEST(DosboxConfig, HomeFolderSerialPortsAndTheCurrentDrive) {
   EXPECT_EQ(platform::drive_folder(*drives, 'D'), "/home/sysop/my board");
   EXPECT_EQ(platform::drive_folder(*drives, 'E'), "~x");
   EXPECT_EQ(drives->current_drive, 'D');  // F: is not mounted: DOSBox stays on D:
-  EXPECT_FALSE(drives->serial.enabled[0]);
-  EXPECT_TRUE(drives->serial.enabled[1]);
-  EXPECT_TRUE(drives->serial.enabled[2]);
-  EXPECT_FALSE(drives->serial.enabled[3]);
+  EXPECT_FALSE(drives->devices.serial[0]);
+  EXPECT_TRUE(drives->devices.serial[1]);
+  EXPECT_TRUE(drives->devices.serial[2]);
+  EXPECT_FALSE(drives->devices.serial[3]);
+}
+
+// CD as DOSBox's shell runs it: the path as DOS makes it, on the drive it names or the current
+// one, "cd.." and "cd\\x" without a blank.
+TEST(DosboxConfig, CdGivesADriveItsCurrentFolder) {
+  struct CdCase {
+    const char* what;
+    std::string lines;  // after mounting C: and D: and changing to C:
+    const char* c;
+    const char* d;
+  };
+  const std::vector<CdCase> cases = {
+      {"plain", "cd \\bbs\\node1\n", "BBS\\NODE1", ""},
+      {"up, without a blank", "cd \\bbs\\node1\ncd..\n", "BBS", ""},
+      {"down without a blank, relative", "cd\\bbs\nCD node1\n", "BBS\\NODE1", ""},
+      {"names cut, blanks dropped", "@chdir \\my board\\longfilename\n", "MYBOARD\\LONGFILE", ""},
+      {"another drive", "cd d:\\up\ncd d:down\n", "", "UP\\DOWN"},
+      {"only shown", "cd \\bbs\ncd\ncd d:\n", "BBS", ""},
+      {"dots as text", "cd \\a\\..\\..\\b\n", "B", ""},
+      {"refused", "cd \\a;b\ncd x:\\y\ncd \\caf\x82\n", "", ""},
+      {"another command", "cdrom \\x\n", "", ""},
+      {"a new mount at the root", "cd \\bbs\nmount -u c\nmount c /srv/c\n", "", ""},
+      {"drive changed first", "d:\ncd \\x\n", "", "X"},
+  };
+  for (const CdCase& c : cases) {
+    auto drives = std::make_unique<platform::DriveTable>();
+    read_dosbox_config("[autoexec]\nmount c /srv/c\nmount d /srv/d\nc:\n" + c.lines, *drives);
+    EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), c.c) << c.what;
+    EXPECT_EQ(drives->current_folders[platform::drive_index('D')].view(), c.d) << c.what;
+  }
+}
+
+TEST(DosboxConfig, CdToAFolderThatIsThereOnly) {
+  testing::ScratchFolder scratch;
+  std::filesystem::create_directories(scratch.file("c/Bbs/Node 1"));
+  testing::write_file(scratch.file("c/Bbs/FILE.TXT"), "x");
+  auto drives = std::make_unique<platform::DriveTable>();
+  DosboxReading start;
+  start.folder_check = [](const char* folder) { return std::filesystem::is_directory(folder); };
+  read_dosbox_config("[autoexec]\nmount c " + scratch.file("c") + "\nc:\ncd \\BBS\\NODE1~1\n",
+                     *drives, start);
+  EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), "BBS\\NODE1~1");
+  for (const char* missing : {"cd \\nope\n", "cd \\bbs\\file.txt\n", "cd \\nul\n"}) {
+    read_dosbox_config(std::string("[autoexec]\ncd \\bbs\n") + missing, *drives, start);
+    EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), "BBS") << missing;
+  }
+}
+
+TEST(DosboxConfig, ExpandedMemoryGivesOrTakesItsDevice) {
+  for (const auto& [config, ems] : std::vector<std::pair<std::string, bool>>{
+           {"", true}, {"[dos]\nems=false\n", false}, {"[DOS]\nEMS = Off\n", false},
+           {"[dos]\nems=false\n[autoexec]\nems=true\n", false},
+           {"[dos]\nems=0\nems=true\n", true}}) {
+    auto drives = std::make_unique<platform::DriveTable>();
+    read_dosbox_config(config, *drives);
+    EXPECT_EQ(drives->devices.ems, ems) << config;
+  }
 }
 
 TEST(DosboxConfig, LineByLineAsAFileIsRead) {

@@ -211,8 +211,14 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
     case DosPathResult::kNotDosName:
       console_write(console, "Not a name DOS can write: no host path");
       break;
+    case DosPathResult::kHighByte:
+      console_write(console, "A name with characters DOSBox cannot open: no host path");
+      break;
     case DosPathResult::kDevice:
       console_write(console, "A DOS device, not a file: no host path");
+      break;
+    case DosPathResult::kAmbiguous:
+      console_write(console, "Two host files have this DOS name: no host path");
       break;
   }
 }
