@@ -269,9 +269,8 @@ Ended run_with(const std::string& folder, const Start& how) {
   return wait_for(child);
 }
 
-// The number of the child's descriptors that lead into folder, not counting the callers log.
 // The files in folder that process pid has open for writing: its bulletins' temporaries (the
-// run also holds the existing bulletins, but only to look at them).
+// run also holds the existing bulletins, but only to look at them, and writes its journal).
 int bulletins_open(pid_t pid, const std::string& folder) {
   int count = 0;
   std::error_code ignored;
@@ -279,6 +278,7 @@ int bulletins_open(pid_t pid, const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored)) {
     const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
     if (target.rfind(folder + "/", 0) != 0) continue;
+    if (target.rfind(folder + "/.korven-journal-", 0) == 0) continue;
     std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
     std::string field;
     unsigned long flags = 0;
