@@ -38,12 +38,11 @@ struct MemoryBulletin {
   const OutStream* stream = nullptr;
   MemoryBulletinState state = MemoryBulletinState::kOpen;
   std::uint64_t serial = 0;
-  MemoryFile old;  // the file it replaced, until the commit is done
 };
 
 class MemoryFileSystem final : public FileSystem, private BulletinSteps {
  public:
-  std::array<MemoryFile, 8> files;
+  std::array<MemoryFile, 16> files;  // old bulletins at their backup names among them
   std::size_t file_count = 0;
   std::array<std::span<char>, kMaxBulletins> bulletin_rooms;  // the memory of each bulletin
   std::array<MemoryBulletin, kMaxBulletins> bulletins;
