@@ -725,6 +725,9 @@ TEST_P(Handicapped, RunReplacesEveryBulletinAndLeavesNothingBeside) {
     EXPECT_EQ(after.st_ino, before.st_ino);  // the old file rewritten
   }
   EXPECT_EQ(files_in(folder.path()), c.files_after);
+  // The final screen says which bulletins were written over their old files.
+  EXPECT_EQ(ended.output.find("Written in place: T.ANS, T.TXT") != std::string::npos, c.as_nobody)
+      << ended.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, Handicapped, ::testing::ValuesIn(kHandicappedRuns),
@@ -843,6 +846,75 @@ INSTANTIATE_TEST_SUITE_P(Every, WriteBack, ::testing::ValuesIn(kTemporaries),
                          [](const ::testing::TestParamInfo<Temporaries>& param) {
                            return std::string(param.param.name);
                          });
+
+// Promise 5: a bulletin written in place that the disk reports did not reach it (EIO from
+// fsync) is a write error, not taken as written; its old content is written back, which the disk
+// cannot promise either, so the screen says that it was not put back.
+TEST(OtherUser, InPlaceWriteThatCannotReachTheDiskIsAWriteError) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  if (!can_fail_system_call(__NR_fsync, EIO, flush_to_disk)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to make fsync fail";
+  }
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.TXT", "old text");
+  folder.write("T.RIP", "old rip");
+  for (const char* name : {"T.TXT", "T.RIP"}) {
+    ASSERT_EQ(chown(folder.file(name).c_str(), kNobody, kNoGroup), 0);
+  }
+  Start how;
+  how.as_nobody = true;
+  how.failing_call = __NR_fsync;
+  how.failing_error = EIO;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.TXT file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_NE(ended.output.find("Not put back: T.TXT"), std::string::npos) << ended.output;
+  EXPECT_EQ(ended.output.find("Written in place"), std::string::npos) << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+}
+
+#ifdef __NR_rename
+int rename_nothing() { return rename("/nonexistent-korven-a", "/nonexistent-korven-b"); }
+#endif
+
+// Where the file system cannot exchange two names, the old file keeps a second name while the
+// new one is renamed over it; when that rename fails, the second name goes again, and nothing is
+// left beside the bulletins.
+TEST(WithoutExchange, TheOldFilesSecondNameGoesWhenTheNewOneCannotBeRenamedOverIt) {
+#ifdef __NR_rename
+  ScratchFolder probe;
+  if (!can_hide_exchanges(probe.path()) || !can_fail_system_call(__NR_rename, EIO, rename_nothing)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE "
+                    "away and make rename fail";
+  }
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  const std::vector<std::string> before = files_in(folder.path());
+  Start how;
+  how.without_exchange = true;
+  how.failing_call = __NR_rename;
+  how.failing_error = EIO;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.ANS file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(files_in(folder.path()), before);
+#else
+  GTEST_SKIP() << "this system has no rename system call of its own to make fail";
+#endif
+}
 
 int current_folder() {
   std::array<char, 64> path{};
