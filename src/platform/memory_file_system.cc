@@ -166,7 +166,8 @@ bool MemoryFileSystem::finish_bulletin(BulletinFile& file) {
 
 bool MemoryFileSystem::commit_bulletins(std::span<BulletinFile* const> to_commit,
                                         std::size_t& first_failed, const CommitOptions& options) {
-  return commit_bulletin_files(to_commit, first_failed, steps(), options);
+  return commit_bulletin_files(to_commit, first_failed,
+                               commit_steps != nullptr ? *commit_steps : steps(), options);
 }
 
 // A named temporary goes, as on the disk: here only an old file at its backup name has one.

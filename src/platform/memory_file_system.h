@@ -53,8 +53,10 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
   std::size_t opened_count = 0;
   std::uint64_t next_serial = 1;
 
-  // The steps its commit is made of, for wrapping in a test.
+  // The steps its commit is made of, for wrapping in a test; commit_steps, where set, are the
+  // ones its commits go over (such a wrapping, for a whole run).
   BulletinSteps& steps() { return *this; }
+  BulletinSteps* commit_steps = nullptr;
 
   bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
   FileIdentity identity_of_input(const InputStream& in) override;
