@@ -220,8 +220,8 @@ TEST_P(Transaction, Promise1And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtItsNam
         } else {
           ASSERT_NE(backup, "") << name;
           // The board names a file by its name in the board's folder; the disk's backups are
-          // named by their whole paths.
-          const std::string backup_name = backup.substr(backup.rfind('/') + 1);
+          // named by their whole paths (with backslashes on Windows).
+          const std::string backup_name = backup.substr(backup.find_last_of("/\\") + 1);
           EXPECT_EQ(board->read(backup_name), "old " + name) << name << " at " << backup;
           allowed.insert(backup_name);
         }
@@ -255,8 +255,10 @@ TEST_P(Transaction, Promise2AnUndoHeldBetweenItsLookAndItsActLeavesAnotherRunsBu
       if (step != held || other_committed) return;
       other_committed = true;
       BulletinRun other(*board, "other run's", false);
+      FailingSteps other_steps(board->steps());
+      other_steps.holds_interrupts = false;
       std::size_t other_failed = 99;
-      EXPECT_TRUE(other.commit(board->steps(), other_failed));
+      EXPECT_TRUE(other.commit(other_steps, other_failed));
     };
     std::size_t first_failed = 99;
     EXPECT_FALSE(run.commit(failing, first_failed));

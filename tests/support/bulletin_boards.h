@@ -80,6 +80,9 @@ class FailingSteps final : public BulletinSteps {
   // one: make_temporary answers kNoRoom, and an existing bulletin is opened in place.
   bool no_room = false;
   int placed_told = 0;  // places that told which file they put at the target
+  // False for the commit of another run made within a commit's step: the interrupts are held
+  // by the outer one (the system's hold is for one commit at a time).
+  bool holds_interrupts = true;
 
   Found resolve(BulletinFile& file, const char* path) override {
     return fails(Step::kResolve, path) ? Found::kUnusable : inner_.resolve(file, path);
@@ -137,8 +140,12 @@ class FailingSteps final : public BulletinSteps {
     }
     return step(Step::kWriteOver, file, [&] { return inner_.write_over(file, bytes); }, false);
   }
-  void hold_interrupts() override { inner_.hold_interrupts(); }
-  void release_interrupts() override { inner_.release_interrupts(); }
+  void hold_interrupts() override {
+    if (holds_interrupts) inner_.hold_interrupts();
+  }
+  void release_interrupts() override {
+    if (holds_interrupts) inner_.release_interrupts();
+  }
   void pause(std::uint32_t milliseconds) override { paused_ms += milliseconds; }
   void discard(BulletinFile& file) override { inner_.discard(file); }
 
