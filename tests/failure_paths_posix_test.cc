@@ -889,7 +889,8 @@ int rename_nothing() { return rename("/nonexistent-korven-a", "/nonexistent-korv
 TEST(WithoutExchange, TheOldFilesSecondNameGoesWhenTheNewOneCannotBeRenamedOverIt) {
 #ifdef __NR_rename
   ScratchFolder probe;
-  if (!can_hide_exchanges(probe.path()) || !can_fail_system_call(__NR_rename, EIO, rename_nothing)) {
+  if (!can_hide_exchanges(probe.path()) ||
+      !can_fail_system_call(__NR_rename, EIO, rename_nothing)) {
     GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE "
                     "away and make rename fail";
   }

@@ -77,8 +77,9 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     std::size_t failing;   // index of the bulletin that cannot be put in place
     bool failing_is_new;   // it did not exist: a file appears at its name before the commit
   };
-  for (const Case& c : {Case{"first, held open", 0, false}, Case{"last, held open", 2, false},
-                        Case{"middle, a new one that another program made meanwhile and holds", 1, true}}) {
+  for (const Case& c :
+       {Case{"first, held open", 0, false}, Case{"last, held open", 2, false},
+        Case{"middle, new, and another program holds a file made at its name", 1, true}}) {
     SCOPED_TRACE(c.name);
     const testing::ScratchFolder folder;
     const std::vector<std::string> names = {"A.ANS", "B.TXT", "C.RIP"};

@@ -143,19 +143,20 @@ struct FourBulletins {
   std::vector<std::string> before;
 };
 
-// Promises 1 and 5. A commit fails (C.RIP cannot be placed, or D.ANS cannot be written in place);
-// then each call of its undo fails in turn as well. Every old bulletin is at its name or at the
-// backup named to the watcher, which still holds it; a new bulletin is gone or named; the file
-// of someone else's is there; nothing else is left beside them but a leftover whose removal
+// Promises 1, 3 and 5. A commit fails (C.RIP cannot be placed, or D.ANS cannot be written in
+// place); then each call of its undo fails in turn as well. Every old bulletin is at its name or
+// at the backup named to the watcher, which still holds it; a new bulletin is gone or named; the
+// file of someone else's is there; nothing else is left beside them but a leftover whose removal
 // failed, which holds one of the run's texts.
-TEST_P(Transaction, Promise1And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtItsNameOrItsBackup) {
+TEST_P(Transaction, Promise1And3And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtItsNameOrItsBackup) {
   struct FirstFault {
     Step step;
     int nth;
     std::size_t index;  // of the bulletin that fails
   };
   std::size_t told_cases = 0;
-  for (const FirstFault first : {FirstFault{Step::kPlace, 3, 2}, FirstFault{Step::kWriteOver, 1, 3}}) {
+  for (const FirstFault first :
+       {FirstFault{Step::kPlace, 3, 2}, FirstFault{Step::kWriteOver, 1, 3}}) {
     // The calls of the undo: those after the first fault, in a commit with no second one.
     std::vector<std::pair<Step, int>> undo;
     {
@@ -239,10 +240,10 @@ TEST_P(Transaction, Promise1And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtItsNam
   EXPECT_GT(told_cases, 0u);
 }
 
-// Promise 2: another run completes while this one's undo is between its look at a target and
-// the step that acts on it (the old A.ANS put back, the new B.TXT removed). The other run's
+// Promises 2 and 3: another run completes while this one's undo is between its look at a target
+// and the step that acts on it (the old A.ANS put back, the new B.TXT removed). The other run's
 // bulletins stay, whole, and nothing is left beside them.
-TEST_P(Transaction, Promise2AnUndoHeldBetweenItsLookAndItsActLeavesAnotherRunsBulletins) {
+TEST_P(Transaction, Promise2And3AnUndoHeldBetweenItsLookAndItsActLeavesAnotherRunsBulletins) {
   for (const Step held : {Step::kRestore, Step::kRemoveTarget}) {
     SCOPED_TRACE(name_of(held));
     const std::unique_ptr<Board> board = GetParam().make();
