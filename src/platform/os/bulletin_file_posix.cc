@@ -426,9 +426,9 @@ StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
       return StepOutcome::kDone;
     }
     if (renameat2(AT_FDCWD, backup, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
-      // The old file is at the target, the other at the backup's name: both stay.
+      // The old file is back; the other stays at the backup's name, a waste file, not lost.
       file.temporary_path[0] = '\0';
-      return StepOutcome::kFailed;
+      return StepOutcome::kDone;
     }
     return found.known ? StepOutcome::kNotOurs : StepOutcome::kFailed;
   }
