@@ -202,7 +202,8 @@ struct Child {
 Child start_korven(const std::string& folder, const Start& how) {
   const std::string binary = how.as_nobody ? korven_binary_for_other_users() : KORVEN_BINARY;
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::abort();
+  // Not inherited by a child started later, which would keep this one's output open.
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) std::abort();
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
@@ -381,6 +382,40 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   Ended ended = wait_for(child);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
   EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+}
+
+// Two runs on a fresh board (no bulletin there yet), both with their bulletins open before
+// either ends: the second finds files at its new bulletins' names by then, and replaces them as
+// old ones (the last run wins), so both succeed and nothing is left beside the bulletins.
+TEST(Concurrent, TwoRunsOnAFreshBoardBothReplaceItsBulletins) {
+  const ScratchFolder board;
+  std::array<ScratchFolder, 2> runs;
+  std::array<Child, 2> children;
+  std::array<int, 2> log_writers{};
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    const ScratchFolder& run = runs[index];
+    // Each run its own board name, to tell whose bulletins are there.
+    run.write("KORVEN.CFG",
+              board_settings("CALLERS.LOG", board.file("T.ANS"), board.file("T.TXT"),
+                             board.file("T.RIP"), "N", "Run " + std::to_string(index + 1)));
+    ASSERT_EQ(mkfifo(run.file("CALLERS.LOG").c_str(), 0600), 0);
+    children[index] = start_korven(run.path(), {});
+    log_writers[index] = open(run.file("CALLERS.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(log_writers[index], 0);
+    ASSERT_GT(write(log_writers[index], kExampleHeader.data(), kExampleHeader.size()), 0);
+    while (bulletins_open(children[index].pid, board.path()) < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    ASSERT_GT(write(log_writers[index], kRecords.data(), kRecords.size()), 0);
+    close(log_writers[index]);
+    Ended ended = wait_for(children[index]);
+    EXPECT_EQ(ended.exit_code, 0) << "run " << index + 1 << ": " << ended.output;
+    EXPECT_NE(board.read("T.TXT").find("Run " + std::to_string(index + 1)), std::string::npos)
+        << "run " << index + 1;
+  }
+  EXPECT_EQ(files_in(board.path()), (std::vector<std::string>{"T.ANS", "T.RIP", "T.TXT"}));
 }
 
 // A board that has written the log's first line and nothing more yet: the scan waits for the
