@@ -202,7 +202,8 @@ struct Child {
 Child start_korven(const std::string& folder, const Start& how) {
   const std::string binary = how.as_nobody ? korven_binary_for_other_users() : KORVEN_BINARY;
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::abort();
+  // Not inherited by a child started later, which would keep this one's output open.
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) std::abort();
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
@@ -382,6 +383,40 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   Ended ended = wait_for(child);
   EXPECT_EQ(ended.exit_code, 0) << ended.output;
   EXPECT_NE(folder.read("T.TXT").find("1 Total Callers"), std::string::npos);
+}
+
+// Two runs on a fresh board (no bulletin there yet), both with their bulletins open before
+// either ends: the second finds files at its new bulletins' names by then, and replaces them as
+// old ones (the last run wins), so both succeed and nothing is left beside the bulletins.
+TEST(Concurrent, TwoRunsOnAFreshBoardBothReplaceItsBulletins) {
+  const ScratchFolder board;
+  std::array<ScratchFolder, 2> runs;
+  std::array<Child, 2> children;
+  std::array<int, 2> log_writers{};
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    const ScratchFolder& run = runs[index];
+    // Each run its own board name, to tell whose bulletins are there.
+    run.write("KORVEN.CFG",
+              board_settings("CALLERS.LOG", board.file("T.ANS"), board.file("T.TXT"),
+                             board.file("T.RIP"), "N", "Run " + std::to_string(index + 1)));
+    ASSERT_EQ(mkfifo(run.file("CALLERS.LOG").c_str(), 0600), 0);
+    children[index] = start_korven(run.path(), {});
+    log_writers[index] = open(run.file("CALLERS.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(log_writers[index], 0);
+    ASSERT_GT(write(log_writers[index], kExampleHeader.data(), kExampleHeader.size()), 0);
+    while (bulletins_open(children[index].pid, board.path()) < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    ASSERT_GT(write(log_writers[index], kRecords.data(), kRecords.size()), 0);
+    close(log_writers[index]);
+    Ended ended = wait_for(children[index]);
+    EXPECT_EQ(ended.exit_code, 0) << "run " << index + 1 << ": " << ended.output;
+    EXPECT_NE(board.read("T.TXT").find("Run " + std::to_string(index + 1)), std::string::npos)
+        << "run " << index + 1;
+  }
+  EXPECT_EQ(files_in(board.path()), (std::vector<std::string>{"T.ANS", "T.RIP", "T.TXT"}));
 }
 
 // A board that has written the log's first line and nothing more yet: the scan waits for the
@@ -726,6 +761,9 @@ TEST_P(Handicapped, RunReplacesEveryBulletinAndLeavesNothingBeside) {
     EXPECT_EQ(after.st_ino, before.st_ino);  // the old file rewritten
   }
   EXPECT_EQ(files_in(folder.path()), c.files_after);
+  // The final screen says which bulletins were written over their old files.
+  EXPECT_EQ(ended.output.find("Written in place: T.ANS, T.TXT") != std::string::npos, c.as_nobody)
+      << ended.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, Handicapped, ::testing::ValuesIn(kHandicappedRuns),
@@ -844,6 +882,76 @@ INSTANTIATE_TEST_SUITE_P(Every, WriteBack, ::testing::ValuesIn(kTemporaries),
                          [](const ::testing::TestParamInfo<Temporaries>& param) {
                            return std::string(param.param.name);
                          });
+
+// Promise 5: a bulletin written in place that the disk reports did not reach it (EIO from
+// fsync) is a write error, not taken as written; its old content is written back, which the disk
+// cannot promise either, so the screen says that it was not put back.
+TEST(OtherUser, InPlaceWriteThatCannotReachTheDiskIsAWriteError) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run korven as another user";
+  if (!can_fail_system_call(__NR_fsync, EIO, flush_to_disk)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to make fsync fail";
+  }
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);  // nobody may not write here
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", "T.TXT", "T.RIP"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.TXT", "old text");
+  folder.write("T.RIP", "old rip");
+  for (const char* name : {"T.TXT", "T.RIP"}) {
+    ASSERT_EQ(chown(folder.file(name).c_str(), kNobody, kNoGroup), 0);
+  }
+  Start how;
+  how.as_nobody = true;
+  how.failing_call = __NR_fsync;
+  how.failing_error = EIO;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.TXT file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_NE(ended.output.find("Not put back: T.TXT"), std::string::npos) << ended.output;
+  EXPECT_EQ(ended.output.find("Written in place"), std::string::npos) << ended.output;
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(folder.read("T.RIP"), "old rip");
+}
+
+#ifdef __NR_rename
+int rename_nothing() { return rename("/nonexistent-korven-a", "/nonexistent-korven-b"); }
+#endif
+
+// Where the file system cannot exchange two names, the old file keeps a second name while the
+// new one is renamed over it; when that rename fails, the second name goes again, and nothing is
+// left beside the bulletins.
+TEST(WithoutExchange, TheOldFilesSecondNameGoesWhenTheNewOneCannotBeRenamedOverIt) {
+#ifdef __NR_rename
+  ScratchFolder probe;
+  if (!can_hide_exchanges(probe.path()) ||
+      !can_fail_system_call(__NR_rename, EIO, rename_nothing)) {
+    GTEST_SKIP() << "this machine cannot filter system calls (seccomp) to take RENAME_EXCHANGE "
+                    "away and make rename fail";
+  }
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE"));
+  folder.write("CALLERS.LOG", kLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("T.TXT", "old text");
+  const std::vector<std::string> before = files_in(folder.path());
+  Start how;
+  how.without_exchange = true;
+  how.failing_call = __NR_rename;
+  how.failing_error = EIO;
+  Ended ended = run_with(folder.path(), how);
+  EXPECT_EQ(ended.exit_code, 1) << ended.output;
+  EXPECT_NE(ended.output.find("Error Writing T.ANS file for Output ...... Aborting!"),
+            std::string::npos)
+      << ended.output;
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("T.TXT"), "old text");
+  EXPECT_EQ(files_in(folder.path()), before);
+#else
+  GTEST_SKIP() << "this system has no rename system call of its own to make fail";
+#endif
+}
 
 int current_folder() {
   std::array<char, 64> path{};

@@ -2,6 +2,23 @@
 // files, twins, read-only files, the in-place fallback), and the commit: the order of its steps,
 // waiting for a bulletin another program holds, and the undo of each step. The steps themselves
 // are a system's (BulletinSteps).
+//
+// The commit's promises, each held by a test of the same number (bulletin_transaction_test.cc,
+// the disk's tests):
+//  1. An old bulletin is at its name or at a named backup (temporary_path) until the commit is
+//     done: a backup goes only when its bulletin is committed, back at its name, or replaced by
+//     another run's complete one. (An in-place bulletin has no backup: its old content is in
+//     memory, and one whose write-back fails is told as not put back.)
+//  2. No file this run did not make is removed or replaced, except an old bulletin by its
+//     replacement; a file that appeared at a new bulletin's name during the run is such an old
+//     bulletin, exchanged and kept at the backup until the commit is done.
+//  3. The undo touches only what it knows to be the file this commit placed: what it cannot
+//     identify stays, and so does the old file at its backup name.
+//  4. A new bulletin has the mode a new file of the user has; an existing one keeps its own.
+//  5. A failure is reported, never taken as done: the commit fails, and a bulletin whose undo
+//     failed is told to the watcher with where its old file is.
+//  6. An in-place bulletin is written only when its whole old content is kept, after every other
+//     bulletin is in place, in one write.
 #include "platform/bulletin_file.h"
 
 #include <array>
@@ -16,9 +33,16 @@ namespace {
 // How a bulletin was put in place, so that a later failure can undo it.
 enum class Placed : unsigned char {
   kNothing,      // not placed (yet)
-  kCreated,      // a new file at the target, which did not exist before
+  kCreated,      // a new file at the target, where there was none
   kExchanged,    // the old file is now at temporary_path
-  kWrittenOver,  // written in place over the old content
+  kWrittenOver,  // written in place over the old content, or a part of it
+};
+
+// How the undo of one bulletin ended.
+enum class Undone : unsigned char {
+  kBack,        // as it was before the commit
+  kSuperseded,  // another run's complete bulletin is at the target: it stays, the old file goes
+  kLeft,        // could not be put back: what is at the target stays, the old file at its backup
 };
 
 bool committable(const BulletinFile& file) {
@@ -59,13 +83,13 @@ std::string_view new_content(const BulletinFile& file) {
   return file.stream != nullptr ? memory_contents(*file.stream) : std::string_view();
 }
 
-// Writes an in-place bulletin's old content back, where all of it was kept.
-void write_back(Commit& commit, std::size_t index) {
+// Writes an in-place bulletin's old content back (promise 6: all of it was kept).
+bool write_back(Commit& commit, std::size_t index) {
   BulletinFile& file = *commit.files[index];
-  if (!file.previous_kept) return;
+  if (!file.previous_kept) return false;
   const std::string_view previous(file.previous.data(), file.previous_size);
-  static_cast<void>(
-      patiently(commit, index, [&] { return commit.steps.write_over(file, previous); }));
+  return patiently(commit, index, [&] { return commit.steps.write_over(file, previous); }) ==
+         StepOutcome::kDone;
 }
 
 bool put_in_place(Commit& commit, std::size_t index) {
@@ -73,46 +97,57 @@ bool put_in_place(Commit& commit, std::size_t index) {
   BulletinSteps& steps = commit.steps;
   if (file.kind == BulletinKind::kInPlace) {
     const std::string_view bytes = new_content(file);
-    if (patiently(commit, index, [&] { return steps.write_over(file, bytes); }) ==
-        StepOutcome::kDone) {
-      commit.placed[index] = Placed::kWrittenOver;
-      return true;
-    }
-    write_back(commit, index);
-    return false;
+    // A write that failed may have written a part: it is undone as a whole one.
+    commit.placed[index] = Placed::kWrittenOver;
+    return patiently(commit, index, [&] { return steps.write_over(file, bytes); }) ==
+           StepOutcome::kDone;
   }
   if (patiently(commit, index, [&] { return steps.place(file); }) != StepOutcome::kDone) {
     return false;
   }
   commit.placed[index] = file.temporary_path[0] == '\0' ? Placed::kCreated : Placed::kExchanged;
-  // What was placed must be known to be undone safely later: not known, it is undone now.
+  // What was placed must be known to be undone later: not known, the commit fails now.
   commit.ours[index] = file.placed.known ? file.placed : steps.identity_at_target(file);
+  file.placed = commit.ours[index];
   return commit.ours[index].known;
 }
 
-// Undoes put_in_place, but only where the target still is the file this commit put there:
-// another run may have put its own complete bulletin there since, and that one stays. (One that
-// could not be told apart was placed a moment ago.) False
-// when an old file could not be put back: it then stays at temporary_path rather than be lost.
-// Where an in-place bulletin's old content cannot be written back, nothing more can be done.
-bool take_back(Commit& commit, std::size_t index) {
+// Undoes put_in_place, but only where the target still is the file this commit put there
+// (promises 2 and 3): another run may have put its own complete bulletin there since, and that
+// one stays; what cannot be looked at, or a step that fails, leaves the old file at its backup.
+Undone take_back(Commit& commit, std::size_t index) {
   BulletinFile& file = *commit.files[index];
   BulletinSteps& steps = commit.steps;
   const Placed placed = commit.placed[index];
-  if (placed == Placed::kWrittenOver) write_back(commit, index);
-  if (placed == Placed::kNothing || placed == Placed::kWrittenOver) return true;
-  if (commit.ours[index].known && !same_file(steps.identity_at_target(file), commit.ours[index])) {
-    return true;
+  switch (placed) {
+    case Placed::kNothing:
+      return Undone::kBack;
+    case Placed::kWrittenOver:
+      return write_back(commit, index) ? Undone::kBack : Undone::kLeft;
+    case Placed::kCreated:
+    case Placed::kExchanged:
+      break;
   }
-  if (placed == Placed::kCreated) {
-    static_cast<void>(patiently(commit, index, [&] { return steps.remove_target(file); }));
-    return true;
+  const FileIdentity now = steps.identity_at_target(file);
+  if (!now.known || !commit.ours[index].known) return Undone::kLeft;
+  if (!same_file(now, commit.ours[index])) return Undone::kSuperseded;
+  const StepOutcome outcome = patiently(commit, index, [&] {
+    return placed == Placed::kCreated ? steps.remove_target(file) : steps.restore(file);
+  });
+  switch (outcome) {
+    case StepOutcome::kDone:
+      return Undone::kBack;
+    case StepOutcome::kNotOurs:
+      return Undone::kSuperseded;
+    case StepOutcome::kFailed:
+    case StepOutcome::kBusy:
+      break;
   }
-  return patiently(commit, index, [&] { return steps.restore(file); }) == StepOutcome::kDone;
+  return Undone::kLeft;
 }
 
 // Every temporary flushed, then the new files placed, the in-place bulletins last: they are the
-// ones whose failure may not be undone whole. The index of the one that failed, or files.size().
+// ones without a backup. The index of the one that failed, or files.size().
 std::size_t place_all(Commit& commit) {
   const std::span<BulletinFile* const> files = commit.files;
   for (std::size_t index = 0; index < files.size(); ++index) {
@@ -180,8 +215,12 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
     case Made::kTemporary:
       break;
     case Made::kNoRoom:
-      // A folder that takes no temporary: an existing bulletin is written over in place.
-      if (file.target.known && steps.open_in_place(file)) return true;
+      // A folder that takes no temporary: an existing bulletin is written over in place, where
+      // all of its old content can be kept to be put back (promise 6).
+      if (file.target.known && steps.open_in_place(file)) {
+        if (file.previous_kept) return true;
+        steps.discard(file);
+      }
       [[fallthrough]];
     case Made::kFailed:
       reset_bulletin_file(file);
@@ -244,6 +283,7 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
     return false;
   }
   Commit commit{files, steps, options};
+  CommitWatcher* const watcher = options.watcher;
   steps.hold_interrupts();
   const std::size_t failed = place_all(commit);
   const bool committed = failed == files.size();
@@ -253,13 +293,18 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   for (std::size_t index = files.size(); index-- > 0;) {
     BulletinFile& file = *files[index];
     if (!committable(file)) continue;
-    const bool leftover_goes = committed || take_back(commit, index);
-    // What is left at the temporary's name (an old file replaced, or a temporary not placed)
-    // goes. Should it not go, a waste file is left, but the bulletins are as reported.
-    if (!leftover_goes) {
+    const Undone undone = committed ? Undone::kBack : take_back(commit, index);
+    if (undone == Undone::kLeft) {
+      // The old file stays at its backup name (promise 1), and the watcher is told (promise 5).
+      if (watcher != nullptr) watcher->not_put_back(index, file.temporary_path.data());
       file.temporary_path[0] = '\0';
     } else if (file.kind == BulletinKind::kFile && file.temporary_path[0] != '\0') {
+      // An old file replaced, or a temporary not placed. Should it not go, a waste file is
+      // left, but the bulletins are as reported.
       static_cast<void>(patiently(commit, index, [&] { return steps.remove_temporary(file); }));
+    }
+    if (committed && file.kind == BulletinKind::kInPlace && watcher != nullptr) {
+      watcher->written_in_place(index);
     }
     steps.discard(file);
   }

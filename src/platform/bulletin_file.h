@@ -95,6 +95,7 @@ enum class StepOutcome : unsigned char {
   kDone,
   kFailed,
   kBusy,  // another program has the file open so that it cannot be replaced now; may pass
+  kNotOurs,  // restore, remove_target: the target is not the file this commit placed; untouched
 };
 
 // What a bulletin's path leads to.
@@ -130,7 +131,8 @@ class BulletinSteps {
   virtual Sameness same_place(const BulletinFile& file, const BulletinFile& other) = 0;
   // Opens a temporary beside the target (kind kFile); kNoRoom where the folder takes none.
   virtual Made make_temporary(BulletinFile& file) = 0;
-  // Opens the existing target itself, its old content kept (kind kInPlace).
+  // Opens the existing target itself, its old content kept (kind kInPlace; previous_kept
+  // false where not all of it could be).
   virtual bool open_in_place(BulletinFile& file) = 0;
   // Gives the temporary the permissions of the file it replaces, or of a new file.
   virtual StepOutcome keep_permissions(BulletinFile& file) = 0;
@@ -138,19 +140,22 @@ class BulletinSteps {
   virtual StepOutcome flush(BulletinFile& file) = 0;
   // Which file is at the target now (not known: none, or it cannot be looked at).
   virtual FileIdentity identity_at_target(const BulletinFile& file) = 0;
-  // Puts the temporary at the target. Over an old file the old one goes to the temporary's
-  // name (temporary_path names it then); where there was none, temporary_path becomes "". On
-  // failure the target is as it was.
+  // Puts the temporary at the target. Over an old file (also one that has appeared since the
+  // bulletin was opened) the old one goes to the temporary's name (temporary_path names it
+  // then); where there is none, temporary_path becomes "". On failure the target is as it was.
+  // placed tells which file was put there, where the system can tell.
   virtual StepOutcome place(BulletinFile& file) = 0;
-  // The old file at temporary_path back at the target, over the one placed; temporary_path
-  // becomes "".
+  // The old file at temporary_path back at the target in place of the one placed (placed),
+  // temporary_path then "". kNotOurs where the target is another file by then; on failure the
+  // old file stays at temporary_path. Steps that can make the check and the move one act do.
   virtual StepOutcome restore(BulletinFile& file) = 0;
-  // Removes the file at the target (a placed new one).
+  // Removes the file at the target, a new one placed (placed); kNotOurs as restore.
   virtual StepOutcome remove_target(BulletinFile& file) = 0;
   // Removes the file at temporary_path (an unplaced temporary, or an old file no more needed);
   // temporary_path becomes "" unless the step is busy.
   virtual StepOutcome remove_temporary(BulletinFile& file) = 0;
-  // Writes bytes over the whole of an in-place bulletin's file and flushes it to the disk.
+  // Writes bytes over the whole of an in-place bulletin's file, in one write where the system
+  // takes it, cuts the file after them when it was longer, and flushes it to the disk.
   virtual StepOutcome write_over(BulletinFile& file, std::string_view bytes) = 0;
   // A commit is not interrupted by a signal or console event between these two.
   virtual void hold_interrupts() = 0;
@@ -201,6 +206,11 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
 class CommitWatcher {
  public:
   virtual void waiting_for(std::size_t index) = 0;  // index in the commit's files
+  // A committed bulletin that was written over its old file in place.
+  virtual void written_in_place(std::size_t /*index*/) {}
+  // A bulletin that a failed commit could not put back as it was: it may be the new one, and its
+  // old file is at backup ("" for none: a new bulletin, or one written in place).
+  virtual void not_put_back(std::size_t /*index*/, const char* /*backup*/) {}
 
  protected:
   ~CommitWatcher() = default;
@@ -222,8 +232,9 @@ struct CommitOptions {
 // cannot be placed (a file that may not be replaced, a folder gone, a disk error), every target
 // already replaced gets its old file back and a target that did not exist before is removed
 // again, each only while it is still the file this commit put there. Then false, with the
-// index of the one that failed in first_failed. Devices were written already and count as
-// placed. Signals wait until it is done. Every bulletin is closed afterwards.
+// index of the one that failed in first_failed; one that could not be put back is told to the
+// watcher. Devices were written already and count as placed. Signals wait until it is done.
+// Every bulletin is closed afterwards. The promises it keeps are numbered in bulletin_file.cc.
 bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed,
                            BulletinSteps& steps = disk_bulletin_steps(),
                            const CommitOptions& options = {});

@@ -259,5 +259,55 @@ TEST(CommitBulletinFiles, NamesUpToTheFileNameLimitWork) {
   }
 }
 
+mode_t mode_of(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Promise 4: a new bulletin has the mode a new file of the user has, 0666 less the umask; an
+// existing one keeps its own whatever the umask. A new bulletin whose name another program took
+// during the run is exchanged as an old one but still has a new file's mode.
+TEST(CommitBulletinFiles, Promise4ANewBulletinHasANewFilesModeAndAnExistingOneKeepsItsOwn) {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const mode_t mask_before = umask(mask);
+    const testing::ScratchFolder folder;
+    folder.write("OLD.TXT", "old");
+    folder.write("ODD.TXT", "old");
+    ASSERT_EQ(chmod(folder.file("OLD.TXT").c_str(), 0640), 0);
+    ASSERT_EQ(chmod(folder.file("ODD.TXT").c_str(), 0604), 0);
+    std::array<BulletinFile, 4> files;
+    const std::array<std::string, 4> names = {"NEW.TXT", "OLD.TXT", "ODD.TXT", "TAKEN.TXT"};
+    std::vector<BulletinFile*> all;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      write_bulletin(files[index], folder.file(names[index]), "new");
+      all.push_back(&files[index]);
+    }
+    folder.write("TAKEN.TXT", "taken meanwhile");
+    ASSERT_EQ(chmod(folder.file("TAKEN.TXT").c_str(), 0600), 0);
+    std::size_t first_failed = 9;
+    EXPECT_TRUE(commit_bulletin_files(all, first_failed));
+    umask(mask_before);
+    EXPECT_EQ(mode_of(folder.file("NEW.TXT")), 0666 & ~mask);
+    EXPECT_EQ(mode_of(folder.file("OLD.TXT")), 0640u);
+    EXPECT_EQ(mode_of(folder.file("ODD.TXT")), 0604u);
+    EXPECT_EQ(mode_of(folder.file("TAKEN.TXT")), 0666 & ~mask);
+    for (const std::string& name : names) EXPECT_EQ(folder.read(name), "new") << name;
+    EXPECT_EQ(entries_in(folder.path()), 4);
+  }
+}
+
+// Promise 5: a device bulletin whose close fails (here its descriptor is gone already) is
+// reported as not written.
+TEST(CreateBulletinFile, Promise5ADeviceWhoseCloseFailsIsNotWritten) {
+  BulletinFile file;
+  BulletinRefusal refusal{};
+  ASSERT_TRUE(create_bulletin_file(file, "/dev/null", {}, {}, refusal));
+  ASSERT_EQ(file.kind, BulletinKind::kDevice);
+  ASSERT_EQ(close(file.fd), 0);
+  EXPECT_FALSE(finish_bulletin_file(file));
+  EXPECT_EQ(file.fd, -1);
+}
+
 }  // namespace
 }  // namespace korven::platform

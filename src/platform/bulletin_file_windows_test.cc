@@ -77,8 +77,9 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     std::size_t failing;   // index of the bulletin that cannot be put in place
     bool failing_is_new;   // it did not exist: a file appears at its name before the commit
   };
-  for (const Case& c : {Case{"first, held open", 0, false}, Case{"last, held open", 2, false},
-                        Case{"middle, a new one that another program made meanwhile", 1, true}}) {
+  for (const Case& c :
+       {Case{"first, held open", 0, false}, Case{"last, held open", 2, false},
+        Case{"middle, new, and another program holds a file made at its name", 1, true}}) {
     SCOPED_TRACE(c.name);
     const testing::ScratchFolder folder;
     const std::vector<std::string> names = {"A.ANS", "B.TXT", "C.RIP"};
@@ -91,15 +92,13 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
       write_bulletin(files[index], folder.file(names[index]), "new " + names[index], earlier);
       earlier.push_back(&files[index]);
     }
-    HANDLE holder = INVALID_HANDLE_VALUE;
     const std::wstring failing = std::filesystem::path(folder.file(names[c.failing])).wstring();
-    if (c.failing_is_new) {
-      folder.write(names[c.failing], "someone else's");
-    } else {
-      // Held without any sharing, as another program may hold a bulletin being shown.
-      holder = CreateFileW(failing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    }
+    // A file at a new bulletin's name is replaced as an old one: it fails here only held.
+    if (c.failing_is_new) folder.write(names[c.failing], "someone else's");
+    // Held without any sharing, as another program may hold a bulletin being shown.
+    HANDLE holder =
+        CreateFileW(failing.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     BulletinFile* order[] = {&files[0], &files[1], &files[2]};
     std::size_t failed = 99;
     // Not waited for: BusyBulletin shows the wait.
@@ -107,7 +106,7 @@ TEST(WindowsBulletinFile, CommitIsAllOrNothing) {
     no_wait.busy_wait_ms = 0;
     EXPECT_FALSE(commit_bulletin_files(order, failed, disk_bulletin_steps(), no_wait));
     EXPECT_EQ(failed, c.failing);
-    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    CloseHandle(holder);
     for (std::size_t index = 0; index < names.size(); ++index) {
       const std::string expected = index == c.failing && c.failing_is_new ? "someone else's"
                                                                           : "old " + names[index];

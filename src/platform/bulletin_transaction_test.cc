@@ -102,44 +102,213 @@ TEST_P(Transaction, EveryTemporaryIsFlushedBeforeAnyIsPlaced) {
             3);
 }
 
-TEST_P(Transaction, AFailedUndoLosesNoOldBulletin) {
-  // The last placing fails; then each step of the undo fails in turn. The bulletin whose undo
-  // failed may keep its new content, but every other one is old.
-  const std::vector<Call> calls = calls_of(GetParam().make, true);
-  const std::vector<std::pair<Step, int>> failures = every_failure(calls);
-  const auto failed_place =
-      std::find_if(calls.begin(), calls.end(), [places = 0](const Call& call) mutable {
-        return call.step == Step::kPlace && ++places == 3;
-      });
-  ASSERT_NE(failed_place, calls.end());
-  // Only the calls of the undo: those after the failed place.
-  for (std::size_t at = static_cast<std::size_t>(failed_place - calls.begin()) + 1;
-       at < failures.size(); ++at) {
-    const auto& [step, nth] = failures[at];
-    if (step != Step::kRestore && step != Step::kRemoveTarget && step != Step::kIdentity) continue;
-    SCOPED_TRACE(std::string(name_of(step)) + " #" + std::to_string(nth));
+// A run's four bulletins and a file of someone else's: A.ANS and C.RIP replace old files, B.TXT
+// is new, D.ANS is written in place (as in a folder that takes no temporary).
+struct FourBulletins {
+  explicit FourBulletins(Board& on) : board(on) {
+    for (const std::string name : {"A.ANS", "C.RIP", "D.ANS"}) board.write(name, "old " + name);
+    board.write("OTHER.TXT", "someone else's");
+    before = board.names();
+    FailingSteps no_room(board.steps());
+    no_room.no_room = true;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      BulletinRefusal refusal{};
+      const std::vector<const BulletinFile*> earlier(all.begin(), all.end());
+      const std::string path = board.path(names[index]);
+      EXPECT_TRUE(create_bulletin_file(files[index], path.c_str(), {}, earlier, refusal,
+                                       index == 3 ? no_room : board.steps()))
+          << names[index];
+      board.files().attach_bulletin_stream(files[index], streams[index]);
+      write_text(streams[index], "new " + names[index]);
+      EXPECT_TRUE(flush_out_stream(streams[index]));
+      EXPECT_TRUE(board.files().finish_bulletin(files[index]));
+      all.push_back(&files[index]);
+    }
+    EXPECT_EQ(files[3].kind, BulletinKind::kInPlace);
+  }
+  ~FourBulletins() {
+    for (BulletinFile& file : files) board.files().discard_bulletin(file);
+  }
+  bool commit(BulletinSteps& steps, std::size_t& first_failed, CommitWatcher& watcher) {
+    CommitOptions options;
+    options.watcher = &watcher;
+    return commit_bulletin_files(all, first_failed, steps, options);
+  }
+
+  Board& board;
+  const std::array<std::string, 4> names = {"A.ANS", "B.TXT", "C.RIP", "D.ANS"};
+  std::array<BulletinFile, 4> files;
+  std::array<OutStream, 4> streams;
+  std::vector<BulletinFile*> all;
+  std::vector<std::string> before;
+};
+
+// Promises 1, 3 and 5. A commit fails (C.RIP cannot be placed, or D.ANS cannot be written in
+// place); then each call of its undo fails in turn as well. Every old bulletin is at its name or
+// at the backup named to the watcher, which still holds it; a new bulletin is gone or named; the
+// file of someone else's is there; nothing else is left beside them but a leftover whose removal
+// failed, which holds one of the run's texts.
+TEST_P(Transaction, Promise1And3And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtItsNameOrItsBackup) {
+  struct FirstFault {
+    Step step;
+    int nth;
+    std::size_t index;  // of the bulletin that fails
+  };
+  std::size_t told_cases = 0;
+  for (const FirstFault first :
+       {FirstFault{Step::kPlace, 3, 2}, FirstFault{Step::kWriteOver, 1, 3}}) {
+    // The calls of the undo: those after the first fault, in a commit with no second one.
+    std::vector<std::pair<Step, int>> undo;
+    {
+      const std::unique_ptr<Board> board = GetParam().make();
+      FourBulletins run(*board);
+      FailingSteps failing(board->steps());
+      failing.fail_step = first.step;
+      failing.fail_at = first.nth;
+      test_boards::TellingWatcher watcher;
+      std::size_t first_failed = 99;
+      EXPECT_FALSE(run.commit(failing, first_failed, watcher));
+      EXPECT_EQ(first_failed, first.index);
+      EXPECT_TRUE(watcher.left.empty());
+      const std::vector<std::pair<Step, int>> all = every_failure(failing.calls);
+      const auto at = std::find(all.begin(), all.end(), std::pair(first.step, first.nth));
+      ASSERT_NE(at, all.end());
+      undo.assign(at + 1, all.end());
+    }
+    std::set<Step> undone_steps;
+    for (const auto& [step, nth] : undo) undone_steps.insert(step);
+    EXPECT_TRUE(undone_steps.contains(Step::kIdentity) && undone_steps.contains(Step::kRestore) &&
+                undone_steps.contains(Step::kRemoveTarget))
+        << name_of(first.step);
+    if (first.step == Step::kWriteOver) {
+      EXPECT_TRUE(undone_steps.contains(Step::kWriteOver)) << "the write-back";
+    }
+    for (const auto& [step, nth] : undo) {
+      SCOPED_TRACE(std::string(name_of(first.step)) + " failed, then " + name_of(step) + " #" +
+                   std::to_string(nth));
+      const std::unique_ptr<Board> board = GetParam().make();
+      FourBulletins run(*board);
+      FailingSteps failing(board->steps());
+      failing.fail_step = first.step;
+      failing.fail_at = first.nth;
+      failing.when_failing = [&, step = step, nth = nth] {
+        failing.fail_step = step;
+        failing.fail_at = nth;
+        failing.when_failing = nullptr;
+      };
+      test_boards::TellingWatcher watcher;
+      std::size_t first_failed = 99;
+      EXPECT_FALSE(run.commit(failing, first_failed, watcher));
+      EXPECT_EQ(first_failed, first.index);
+      ASSERT_TRUE(failing.failed.has_value());
+      EXPECT_EQ(failing.failed->step, step) << "the second fault was met";
+      std::map<std::size_t, std::string> left;
+      for (const auto& [index, backup] : watcher.left) left[index] = backup;
+      if (!left.empty()) ++told_cases;
+      std::set<std::string> allowed(run.before.begin(), run.before.end());
+      for (std::size_t index = 0; index < run.names.size(); ++index) {
+        const std::string& name = run.names[index];
+        const bool is_new = index == 1;
+        if (!left.contains(index)) {
+          EXPECT_EQ(board->read(name),
+                    is_new ? std::nullopt : std::optional<std::string>("old " + name));
+          continue;
+        }
+        allowed.insert(name);
+        const std::string& backup = left[index];
+        if (is_new || index == 3) {
+          EXPECT_EQ(backup, "") << name << ": new, or written in place: no backup";
+        } else {
+          ASSERT_NE(backup, "") << name;
+          // The board names a file by its name in the board's folder; the disk's backups are
+          // named by their whole paths (with backslashes on Windows).
+          const std::string backup_name = backup.substr(backup.find_last_of("/\\") + 1);
+          EXPECT_EQ(board->read(backup_name), "old " + name) << name << " at " << backup;
+          allowed.insert(backup_name);
+        }
+      }
+      EXPECT_EQ(board->read("OTHER.TXT"), "someone else's");
+      for (const std::string& name : board->names()) {
+        if (allowed.contains(name)) continue;
+        EXPECT_EQ(step, Step::kRemoveTemporary) << name << " left beside the bulletins";
+        const std::optional<std::string> bytes = board->read(name);
+        ASSERT_TRUE(bytes.has_value()) << name;
+        EXPECT_TRUE(bytes->starts_with("old ") || bytes->starts_with("new ")) << name;
+      }
+    }
+  }
+  EXPECT_GT(told_cases, 0u);
+}
+
+// Promises 2 and 3: another run completes while this one's undo is between its look at a target
+// and the step that acts on it (the old A.ANS put back, the new B.TXT removed). The other run's
+// bulletins stay, whole, and nothing is left beside them.
+TEST_P(Transaction, Promise2And3AnUndoHeldBetweenItsLookAndItsActLeavesAnotherRunsBulletins) {
+  for (const Step held : {Step::kRestore, Step::kRemoveTarget}) {
+    SCOPED_TRACE(name_of(held));
     const std::unique_ptr<Board> board = GetParam().make();
     BulletinRun run(*board);
     FailingSteps failing(board->steps());
-    std::size_t first_failed = 99;
     failing.fail_step = Step::kPlace;
     failing.fail_at = 3;
-    failing.when_failing = [&] {
-      failing.fail_step = step;
-      failing.fail_at = nth;
-      failing.when_failing = nullptr;
+    bool other_committed = false;
+    failing.before_step = [&](Step step, const BulletinFile&) {
+      if (step != held || other_committed) return;
+      other_committed = true;
+      BulletinRun other(*board, "other run's", false);
+      FailingSteps other_steps(board->steps());
+      other_steps.holds_interrupts = false;
+      std::size_t other_failed = 99;
+      EXPECT_TRUE(other.commit(other_steps, other_failed));
     };
+    std::size_t first_failed = 99;
     EXPECT_FALSE(run.commit(failing, first_failed));
+    EXPECT_TRUE(other_committed);
     EXPECT_EQ(first_failed, 2u);
-    ASSERT_TRUE(failing.failed.has_value());
-    const std::size_t stuck = run.index_of(failing.failed->target);
-    ASSERT_LT(stuck, 2u);
-    const std::size_t other = 1 - stuck;
-    EXPECT_EQ(board->read(run.names[stuck]), "new " + run.names[stuck]);
-    EXPECT_EQ(board->read(run.names[other]),
-              other == 0 ? std::optional<std::string>("old A.ANS") : std::nullopt);
-    EXPECT_EQ(board->read("C.RIP"), "old C.RIP");
+    for (const std::string& name : run.names) {
+      EXPECT_EQ(board->read(name), "other run's " + name);
+    }
+    EXPECT_EQ(board->names(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.RIP"}));
   }
+}
+
+// Promise 2: a file made at a new bulletin's name during the run is exchanged as an old bulletin
+// would be: back after a failed commit, replaced (the last run wins) by one that goes well.
+TEST_P(Transaction, Promise2AFileMadeAtANewBulletinsNameDuringTheRunIsKeptUntilTheCommitIsDone) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failed commit" : "commit");
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    board->write("B.TXT", "made meanwhile");
+    FailingSteps failing(board->steps());
+    if (fails) {
+      failing.fail_step = Step::kPlace;
+      failing.fail_at = 3;
+    }
+    std::size_t first_failed = 99;
+    EXPECT_EQ(run.commit(failing, first_failed), !fails);
+    if (fails) {
+      EXPECT_EQ(board->read("A.ANS"), "old A.ANS");
+      EXPECT_EQ(board->read("B.TXT"), "made meanwhile");
+      EXPECT_EQ(board->read("C.RIP"), "old C.RIP");
+    } else {
+      run.expect_new();
+    }
+    EXPECT_EQ(board->names(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.RIP"}));
+  }
+}
+
+// Two runs on a fresh board, both opened before either commits: both succeed, the last wins.
+TEST_P(Transaction, TwoRunsOnAFreshBoardBothCommitAndTheLastWins) {
+  const std::unique_ptr<Board> board = GetParam().make();
+  BulletinRun first(*board, "first", false);
+  BulletinRun second(*board, "second", false);
+  std::size_t first_failed = 99;
+  EXPECT_TRUE(first.commit(board->steps(), first_failed));
+  first.expect_new("first");
+  EXPECT_TRUE(second.commit(board->steps(), first_failed));
+  second.expect_new("second");
+  EXPECT_EQ(board->names(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.RIP"}));
 }
 
 TEST_P(Transaction, RollbackLeavesWhatAnotherRunPutInPlaceMeanwhile) {
@@ -379,6 +548,83 @@ TEST_P(Transaction, EveryFailingStepWithAnInPlaceBulletinLeavesAllOldOrAllNew) {
   EXPECT_TRUE(wrote_over);
 }
 
+// Promise 6: an in-place bulletin whose old content is larger than can be kept could not be put
+// back whole, nor written back but cut short over a complete new one: it is refused. One whose
+// old content just fits is opened.
+TEST_P(Transaction, Promise6AnInPlaceBulletinWhoseOldContentCannotAllBeKeptIsRefused) {
+  for (const std::size_t size : {kBulletinRoom + 1, kBulletinRoom + 5000, kBulletinRoom}) {
+    SCOPED_TRACE(size);
+    const std::unique_ptr<Board> board = GetParam().make();
+    const std::string old(size, 'o');
+    board->write("BIG.ANS", old);
+    const std::vector<std::string> before = board->names();
+    FailingSteps no_room(board->steps());
+    no_room.no_room = true;
+    BulletinFile file;
+    BulletinRefusal refusal = BulletinRefusal::kHeld;
+    const std::string path = board->path("BIG.ANS");
+    const bool opened = create_bulletin_file(file, path.c_str(), {}, {}, refusal, no_room);
+    EXPECT_EQ(opened, size <= kBulletinRoom);
+    if (opened) {
+      EXPECT_EQ(file.kind, BulletinKind::kInPlace);
+    } else {
+      EXPECT_EQ(refusal, BulletinRefusal::kCannotCreate);
+      EXPECT_EQ(file.kind, BulletinKind::kNone);
+      EXPECT_EQ(file.fd, -1);
+    }
+    board->files().discard_bulletin(file);
+    EXPECT_EQ(board->read("BIG.ANS"), old);
+    EXPECT_EQ(board->names(), before);
+  }
+}
+
+// Promise 6: the in-place bulletins are written only once every other bulletin is in place, so a
+// failure before them leaves them unwritten; one that is written is told to the watcher.
+TEST_P(Transaction, Promise6InPlaceBulletinsAreWrittenLastAndTold) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "OLD.TXT cannot be placed" : "commit");
+    const std::unique_ptr<Board> board = GetParam().make();
+    board->write("IN.ANS", "old IN.ANS");
+    board->write("OLD.TXT", "old OLD.TXT");
+    std::array<BulletinFile, 2> files;
+    std::array<OutStream, 2> streams;
+    const std::array<std::string, 2> names = {"IN.ANS", "OLD.TXT"};
+    FailingSteps no_room(board->steps());
+    no_room.no_room = true;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+      BulletinRefusal refusal{};
+      const std::string path = board->path(names[index]);
+      ASSERT_TRUE(create_bulletin_file(files[index], path.c_str(), {}, {}, refusal,
+                                       index == 0 ? no_room : board->steps()));
+      board->files().attach_bulletin_stream(files[index], streams[index]);
+      write_text(streams[index], "new " + names[index]);
+      ASSERT_TRUE(flush_out_stream(streams[index]));
+      ASSERT_TRUE(board->files().finish_bulletin(files[index]));
+    }
+    ASSERT_EQ(files[0].kind, BulletinKind::kInPlace);
+    FailingSteps failing(board->steps());
+    if (fails) {
+      failing.fail_step = Step::kPlace;
+      failing.fail_at = 1;
+    }
+    test_boards::TellingWatcher watcher;
+    CommitOptions options;
+    options.watcher = &watcher;
+    std::vector<BulletinFile*> all = {&files[0], &files[1]};
+    std::size_t first_failed = 99;
+    EXPECT_EQ(commit_bulletin_files(all, first_failed, failing, options), !fails);
+    const bool wrote = std::any_of(failing.calls.begin(), failing.calls.end(),
+                                   [](const Call& call) { return call.step == Step::kWriteOver; });
+    EXPECT_EQ(wrote, !fails);
+    for (const std::string& name : names) {
+      EXPECT_EQ(board->read(name), (fails ? "old " : "new ") + name);
+    }
+    EXPECT_EQ(watcher.in_place, fails ? std::vector<std::size_t>{} : std::vector<std::size_t>{0});
+    EXPECT_TRUE(watcher.left.empty());
+    for (BulletinFile& file : files) board->files().discard_bulletin(file);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, Transaction,
     ::testing::Values(BoardKind{"memory", [] { return std::make_unique<MemoryBoard>(); }},
@@ -399,40 +645,6 @@ TEST(Transaction, TheLimitTakesEveryBulletinOfARun) {
   std::size_t first_failed = 0;
   EXPECT_TRUE(commit_bulletin_files(all, first_failed));
   EXPECT_EQ(board->names().size(), kMaxBulletins);
-}
-
-// An in-place bulletin (its folder takes no temporary) cannot always be put back whole: its old
-// content is kept only up to 64 KiB. It is therefore written only once every other bulletin is
-// in place.
-TEST(Transaction, InPlaceBulletinsAreWrittenOnlyOnceTheOthersArePlaced) {
-  MemoryBoard board;
-  board.close_folder("closed");
-  const std::string large_old(kBulletinRoom + 1000, 'o');
-  board.write("closed/BIG.ANS", large_old);
-  board.write("OLD.TXT", "old OLD.TXT");
-  std::array<BulletinFile, 2> files;
-  std::array<OutStream, 2> streams;
-  const std::array<const char*, 2> paths = {"closed/BIG.ANS", "OLD.TXT"};
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    BulletinRefusal refusal{};
-    ASSERT_TRUE(board.files().create_bulletin(files[index], paths[index], {}, {}, refusal));
-    board.files().attach_bulletin_stream(files[index], streams[index]);
-    write_text(streams[index], "new");
-    ASSERT_TRUE(flush_out_stream(streams[index]));
-    ASSERT_TRUE(board.files().finish_bulletin(files[index]));
-  }
-  ASSERT_EQ(files[0].kind, BulletinKind::kInPlace);
-  ASSERT_FALSE(files[0].previous_kept);
-  FailingSteps failing(board.steps());
-  failing.fail_step = Step::kPlace;
-  failing.fail_at = 1;
-  std::vector<BulletinFile*> all = {&files[0], &files[1]};
-  std::size_t first_failed = 99;
-  EXPECT_FALSE(commit_bulletin_files(all, first_failed, failing));
-  EXPECT_EQ(first_failed, 1u);
-  EXPECT_EQ(board.read("closed/BIG.ANS"), large_old);
-  EXPECT_EQ(board.read("OLD.TXT"), "old OLD.TXT");
-  for (BulletinFile& file : files) board.files().discard_bulletin(file);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/memory_file_system.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace korven::platform {
@@ -180,11 +182,16 @@ bool MemoryFileSystem::finish_bulletin(BulletinFile& file) {
 
 bool MemoryFileSystem::commit_bulletins(std::span<BulletinFile* const> to_commit,
                                         std::size_t& first_failed, const CommitOptions& options) {
-  return commit_bulletin_files(to_commit, first_failed, steps(), options);
+  return commit_bulletin_files(to_commit, first_failed,
+                               commit_steps != nullptr ? *commit_steps : steps(), options);
 }
 
+// A named temporary goes, as on the disk: here only an old file at its backup name has one.
 void MemoryFileSystem::discard_bulletin(BulletinFile& file) {
   MemoryBulletin* bulletin = bulletin_of(file);
+  if (file.kind == BulletinKind::kFile && file.temporary_path[0] != '\0') {
+    remove_memory_file(*this, file.temporary_path.data());
+  }
   if (bulletin != nullptr && bulletin->state != MemoryBulletinState::kCommitted) {
     bulletin->state = MemoryBulletinState::kDiscarded;
   }
@@ -201,30 +208,53 @@ FileIdentity MemoryFileSystem::identity_at_target(const BulletinFile& file) {
   return identity_of(find_memory_file(*this, file.target_path.data()));
 }
 
-// The old file is kept in the bulletin; temporary_path then says that there is one.
+// The old file, also one that has appeared since the bulletin was opened, goes to a backup name
+// of its own: the target's with "~" and the bulletin's serial number.
 StepOutcome MemoryFileSystem::place(BulletinFile& file) {
   MemoryBulletin* bulletin = bulletin_of(file);
   if (bulletin == nullptr || bulletin->stream == nullptr) return StepOutcome::kFailed;
   const std::string_view path = bulletin->path.view();
   const std::size_t index = index_of(*this, path);
   const bool existed = index < file_count;
-  if (existed) bulletin->old = files[index];
+  std::array<char, 32> suffix{};
+  const int suffix_size = std::snprintf(suffix.data(), suffix.size(), "~%llu",
+                                        static_cast<unsigned long long>(bulletin->serial));
+  if (suffix_size <= 0 || path.size() + static_cast<std::size_t>(suffix_size) >= 256) {
+    return StepOutcome::kFailed;
+  }
+  if (existed) {
+    const MemoryFile old = files[index];
+    std::memcpy(file.temporary_path.data(), path.data(), path.size());
+    std::memcpy(file.temporary_path.data() + path.size(), suffix.data(),
+                static_cast<std::size_t>(suffix_size) + 1);
+    if (file_count == files.size()) return StepOutcome::kFailed;
+    MemoryFile& backup = files[file_count++];
+    backup = old;
+    backup.path.assign(file.temporary_path.data());
+  }
   if (!add_memory_file(*this, path, memory_contents(*bulletin->stream))) {
+    if (existed) remove_memory_file(*this, file.temporary_path.data());
+    file.temporary_path[0] = '\0';
     return StepOutcome::kFailed;
   }
   files[index_of(*this, path)].serial = bulletin->serial;
   bulletin->state = MemoryBulletinState::kCommitted;
-  std::memcpy(file.temporary_path.data(), "old", 4);
-  if (!existed) file.temporary_path[0] = '\0';
+  file.placed = FileIdentity{true, 0, bulletin->serial};
   return StepOutcome::kDone;
 }
 
+// Only while the target is the file placed: the check and the act are one here.
 StepOutcome MemoryFileSystem::restore(BulletinFile& file) {
   MemoryBulletin* bulletin = bulletin_of(file);
   if (bulletin == nullptr) return StepOutcome::kFailed;
   const std::size_t index = index_of(*this, bulletin->path.view());
-  if (index == file_count) return StepOutcome::kFailed;
-  files[index] = bulletin->old;
+  const std::size_t backup = index_of(*this, file.temporary_path.data());
+  if (index == file_count || backup == file_count) return StepOutcome::kFailed;
+  if (!same_file(identity_of(&files[index]), file.placed)) return StepOutcome::kNotOurs;
+  const MemoryFile old = files[backup];
+  files[index] = old;
+  files[index].path = bulletin->path;
+  remove_memory_file(*this, file.temporary_path.data());
   bulletin->state = MemoryBulletinState::kFinished;
   file.temporary_path[0] = '\0';
   return StepOutcome::kDone;
@@ -232,16 +262,19 @@ StepOutcome MemoryFileSystem::restore(BulletinFile& file) {
 
 StepOutcome MemoryFileSystem::remove_target(BulletinFile& file) {
   MemoryBulletin* bulletin = bulletin_of(file);
-  if (bulletin == nullptr || !remove_memory_file(*this, bulletin->path.view())) {
-    return StepOutcome::kFailed;
-  }
+  if (bulletin == nullptr) return StepOutcome::kFailed;
+  const MemoryFile* target = find_memory_file(*this, bulletin->path.view());
+  if (target == nullptr) return StepOutcome::kFailed;
+  if (!same_file(identity_of(target), file.placed)) return StepOutcome::kNotOurs;
+  remove_memory_file(*this, bulletin->path.view());
   bulletin->state = MemoryBulletinState::kFinished;
   return StepOutcome::kDone;
 }
 
 StepOutcome MemoryFileSystem::remove_temporary(BulletinFile& file) {
+  const bool removed = remove_memory_file(*this, file.temporary_path.data());
   file.temporary_path[0] = '\0';
-  return StepOutcome::kDone;
+  return outcome_of(removed);
 }
 
 // The new content goes to the bulletin's room, which the file then is.

@@ -40,12 +40,11 @@ struct MemoryBulletin {
   const OutStream* stream = nullptr;
   MemoryBulletinState state = MemoryBulletinState::kOpen;
   std::uint64_t serial = 0;
-  MemoryFile old;  // the file it replaced, until the commit is done
 };
 
 class MemoryFileSystem final : public FileSystem, private BulletinSteps {
  public:
-  std::array<MemoryFile, 8> files;
+  std::array<MemoryFile, 16> files;  // old bulletins at their backup names among them
   std::size_t file_count = 0;
   std::array<std::span<char>, kMaxBulletins> bulletin_rooms;  // the memory of each bulletin
   std::array<MemoryBulletin, kMaxBulletins> bulletins;
@@ -56,8 +55,10 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
   std::size_t opened_count = 0;
   std::uint64_t next_serial = 1;
 
-  // The steps its commit is made of, for wrapping in a test.
+  // The steps its commit is made of, for wrapping in a test; commit_steps, where set, are the
+  // ones its commits go over (such a wrapping, for a whole run).
   BulletinSteps& steps() { return *this; }
+  BulletinSteps* commit_steps = nullptr;
 
   bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
   FileIdentity identity_of_input(const InputStream& in) override;

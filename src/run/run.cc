@@ -120,7 +120,9 @@ void show_no_reader_refusal(platform::Console& console, std::string_view path) {
 
 // While the commit waits for a bulletin that another program (a caller reading it) holds open,
 // row 7 says which one. The line stays, so that the screen of a run that waited says so; the
-// error line takes its place when the wait was in vain.
+// error line takes its place when the wait was in vain. Below it, a bulletin that a failed
+// commit could not put back gets a line of its own, and the bulletins written over their old
+// files in place (which a caller reading one then may have seen in part) one line together.
 class WaitingLine final : public platform::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
@@ -137,9 +139,39 @@ class WaitingLine final : public platform::CommitWatcher {
     console_flush(console_);
   }
 
+  void written_in_place(std::size_t index) override { in_place_[index] = true; }
+
+  void not_put_back(std::size_t index, const char* backup) override {
+    console_move(console_, 1, kErrorRow + 1 + static_cast<int>(not_put_back_++));
+    console_write(console_, "Not put back: ");
+    write_sanitized(console_, outputs_[index]->path);
+    if (backup[0] != '\0') {
+      console_write(console_, " (old file kept as ");
+      write_sanitized(console_, backup);
+      console_write(console_, ")");
+    }
+  }
+
+  void show_written_in_place() {
+    bool first = true;
+    for (std::size_t index = 0; index < outputs_.size(); ++index) {
+      if (!in_place_[index]) continue;
+      if (first) {
+        console_move(console_, 1, kErrorRow + 1);
+        console_write(console_, "Written in place: ");
+      } else {
+        console_write(console_, ", ");
+      }
+      write_sanitized(console_, outputs_[index]->path);
+      first = false;
+    }
+  }
+
  private:
   platform::Console& console_;
   std::span<const OutputFile* const> outputs_;
+  std::array<bool, platform::kMaxBulletins> in_place_{};
+  std::size_t not_put_back_ = 0;
 };
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
@@ -170,6 +202,8 @@ int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
   if (exit_code == 0 && failed != nullptr) {
     show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
+  } else if (exit_code == 0) {
+    waiting.show_written_in_place();
   }
   for (OutputFile* output : outputs) files.discard_bulletin(output->file);
   console_finish(state.console);

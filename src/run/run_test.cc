@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "tests/support/bulletin_boards.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
@@ -169,6 +170,34 @@ TEST(RunOn, BulletinThatCannotBeWrittenWholeIsReportedAndNoneIsReplaced) {
                               "\n\n\n\n\n    Processing Caller #1043\n");
   EXPECT_EQ(run.file("T.ANS"), "old ansi");
   EXPECT_EQ(run.disk.bulletins[0].state, platform::MemoryBulletinState::kDiscarded);
+}
+
+// A double fault: T.RIP cannot be placed, and then T.ANS's old file cannot be put back. The error
+// line names T.RIP, and the line below it says that T.ANS was not put back and where its old
+// file is; the new T.TXT is gone again.
+TEST(RunOn, BulletinThatCouldNotBePutBackIsNamedWithWhereItsOldFileIs) {
+  MemoryRun run;
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  run.add("CALLERS.LOG", kLog);
+  run.add("T.ANS", "old ansi");
+  platform::test_boards::FailingSteps failing(run.disk.steps());
+  failing.fail_step = platform::test_boards::Step::kPlace;
+  failing.fail_at = 3;
+  failing.when_failing = [&] {
+    failing.fail_step = platform::test_boards::Step::kRestore;
+    failing.fail_at = 1;
+    failing.when_failing = nullptr;
+  };
+  run.disk.commit_steps = &failing;
+  run.run();
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string backup = "T.ANS~" + std::to_string(run.disk.bulletins[0].serial);
+  EXPECT_EQ(run.screen(), failure_screen("Writing", "T.RIP", "Output") +
+                              "Not put back: T.ANS (old file kept as " + backup +
+                              ")\n\n\n\n\n    Processing Caller #1043\n");
+  EXPECT_EQ(run.file(backup), "old ansi");
+  EXPECT_NE(run.file("T.ANS"), "old ansi");
+  EXPECT_EQ(run.file("T.TXT"), std::nullopt);
 }
 
 // The plain text bulletin of a run with the given colour file (none when kind is kFolder and

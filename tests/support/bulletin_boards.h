@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bulletin_file.h"
@@ -56,7 +57,11 @@ struct Call {
 // The steps of a file system, with the `fail_at`-th call of one step failed (a busy step
 // counts as failed only when it still is once the wait is over) and every call recorded. A
 // failed look-up finds nothing usable (resolve), cannot tell two names apart (leads_to_target,
-// same_place) or opens nothing.
+// same_place), opens nothing, or cannot say which file is at the target (identity_at_target).
+// when_failing may set the next failure, so that any call after the first failure (the undo's
+// restore, remove_target, remove_temporary, write_over of a write-back, identity_at_target)
+// fails too; before_step runs before each call of the steps below, between the calls (as
+// another run may, between the commit's look at a target and the step that acts on it).
 class FailingSteps final : public BulletinSteps {
  public:
   explicit FailingSteps(BulletinSteps& inner) : inner_(inner) {}
@@ -64,6 +69,7 @@ class FailingSteps final : public BulletinSteps {
   std::optional<Step> fail_step;
   int fail_at = 0;
   std::function<void()> when_failing;  // what happens meanwhile, at the failing call
+  std::function<void(Step, const BulletinFile&)> before_step;
   std::vector<Call> calls;
   std::optional<Call> failed;
   // The first busy_for calls of busy_step are busy, as a file another program holds open.
@@ -74,6 +80,9 @@ class FailingSteps final : public BulletinSteps {
   // one: make_temporary answers kNoRoom, and an existing bulletin is opened in place.
   bool no_room = false;
   int placed_told = 0;  // places that told which file they put at the target
+  // False for the commit of another run made within a commit's step: the interrupts are held
+  // by the outer one (the system's hold is for one commit at a time).
+  bool holds_interrupts = true;
 
   Found resolve(BulletinFile& file, const char* path) override {
     return fails(Step::kResolve, path) ? Found::kUnusable : inner_.resolve(file, path);
@@ -131,8 +140,12 @@ class FailingSteps final : public BulletinSteps {
     }
     return step(Step::kWriteOver, file, [&] { return inner_.write_over(file, bytes); }, false);
   }
-  void hold_interrupts() override { inner_.hold_interrupts(); }
-  void release_interrupts() override { inner_.release_interrupts(); }
+  void hold_interrupts() override {
+    if (holds_interrupts) inner_.hold_interrupts();
+  }
+  void release_interrupts() override {
+    if (holds_interrupts) inner_.release_interrupts();
+  }
   void pause(std::uint32_t milliseconds) override { paused_ms += milliseconds; }
   void discard(BulletinFile& file) override { inner_.discard(file); }
 
@@ -149,6 +162,7 @@ class FailingSteps final : public BulletinSteps {
   template <typename Inner>
   StepOutcome step(Step kind, BulletinFile& file, Inner inner, bool may_fail = true) {
     if (may_fail && fails(kind, file.target_path.data())) return StepOutcome::kFailed;
+    if (before_step) before_step(kind, file);
     if (busy_step == kind && busy_for > 0) {
       --busy_for;
       return StepOutcome::kBusy;
@@ -245,10 +259,14 @@ class DiskBoard final : public Board {
   testing::ScratchFolder folder_;
 };
 
-// A run's bulletins on a board: A.ANS and C.RIP replace old ones, B.TXT is new.
+// A run's bulletins on a board: A.ANS and C.RIP replace old ones, B.TXT is new. Another run
+// (with_old false) writes its own text over whatever is there.
 struct BulletinRun {
-  explicit BulletinRun(Board& on) : board(on) {
-    for (const std::string name : {"A.ANS", "C.RIP"}) board.write(name, "old " + name);
+  explicit BulletinRun(Board& on, const std::string& text = "new", bool with_old = true)
+      : board(on) {
+    if (with_old) {
+      for (const std::string name : {"A.ANS", "C.RIP"}) board.write(name, "old " + name);
+    }
     before = board.names();
     for (std::size_t index = 0; index < names.size(); ++index) {
       BulletinRefusal refusal{};
@@ -259,7 +277,7 @@ struct BulletinRun {
           board.files().create_bulletin(files[index], path.c_str(), {}, earlier, refusal))
           << names[index];
       board.files().attach_bulletin_stream(files[index], streams[index]);
-      write_text(streams[index], "new " + names[index]);
+      write_text(streams[index], text + " " + names[index]);
       EXPECT_TRUE(flush_out_stream(streams[index]));
       EXPECT_TRUE(board.files().finish_bulletin(files[index]));
     }
@@ -267,10 +285,12 @@ struct BulletinRun {
   ~BulletinRun() {
     for (BulletinFile& file : files) board.files().discard_bulletin(file);
   }
-  bool commit(BulletinSteps& steps, std::size_t& first_failed) {
+  bool commit(BulletinSteps& steps, std::size_t& first_failed, CommitWatcher* watcher = nullptr) {
     std::vector<BulletinFile*> all;
     for (BulletinFile& file : files) all.push_back(&file);
-    return commit_bulletin_files(all, first_failed, steps);
+    CommitOptions options;
+    options.watcher = watcher;
+    return commit_bulletin_files(all, first_failed, steps, options);
   }
   std::size_t index_of(const std::string& target) const {
     for (std::size_t index = 0; index < names.size(); ++index) {
@@ -284,8 +304,8 @@ struct BulletinRun {
     EXPECT_EQ(board.read("C.RIP"), "old C.RIP");
     EXPECT_EQ(board.names(), before) << "nothing left beside the bulletins";
   }
-  void expect_new() {
-    for (const std::string& name : names) EXPECT_EQ(board.read(name), "new " + name);
+  void expect_new(const std::string& text = "new") {
+    for (const std::string& name : names) EXPECT_EQ(board.read(name), text + " " + name);
   }
 
   Board& board;
@@ -303,5 +323,18 @@ struct BoardKind {
 };
 
 inline void PrintTo(const BoardKind& kind, std::ostream* out) { *out << kind.name; }
+
+// What a commit told its watcher.
+class TellingWatcher final : public CommitWatcher {
+ public:
+  void waiting_for(std::size_t index) override { waited.push_back(index); }
+  void written_in_place(std::size_t index) override { in_place.push_back(index); }
+  void not_put_back(std::size_t index, const char* backup) override {
+    left.emplace_back(index, backup);
+  }
+  std::vector<std::size_t> waited;
+  std::vector<std::size_t> in_place;
+  std::vector<std::pair<std::size_t, std::string>> left;  // index, backup
+};
 
 }  // namespace korven::platform::test_boards

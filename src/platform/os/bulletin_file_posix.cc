@@ -189,6 +189,51 @@ FileIdentity identity_of_temporary(const BulletinFile& file) {
   return known ? identity_of_stat(status) : FileIdentity{};
 }
 
+FileIdentity identity_of_name(const char* path) {
+  struct stat status {};
+  return lstat(path, &status) == 0 ? identity_of_stat(status) : FileIdentity{};
+}
+
+// Moves what is at from to a fresh name beside the target (aside), which nothing else has: a
+// move that cannot replace anything.
+bool move_aside(const BulletinFile& file, const char* from, std::span<char> aside) {
+  if (!temporary_name(file, aside)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    randomise_name(aside);
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, aside.data(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return false;
+    // A file system without RENAME_NOREPLACE: a random name of this program's that is not
+    // there a moment before.
+    struct stat status {};
+    if (lstat(aside.data(), &status) == 0) continue;
+    return errno == ENOENT && rename(from, aside.data()) == 0;
+  }
+  return false;
+}
+
+// Gives the file at from the name to, which is not to be taken from another file: a second
+// name where the file system has them (refused when to exists), else a rename.
+bool move_without_replacing(const char* from, const char* to) {
+  if (link(from, to) == 0) {
+    unlink(from);  // were it left, the file would only have one name more
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  return rename(from, to) == 0;
+}
+
+// What a step found at the target: the file placed, moved aside and taken away; else it is put
+// back at the target.
+StepOutcome undo_aside(const BulletinFile& file, const char* aside) {
+  const FileIdentity found = identity_of_name(aside);
+  if (found.known && same_file(found, file.placed)) return StepOutcome::kDone;
+  // Another run's file, which another one still may have replaced meanwhile: then it stays
+  // aside, a waste file, rather than be lost.
+  static_cast<void>(move_without_replacing(aside, file.target_path.data()));
+  return found.known ? StepOutcome::kNotOurs : StepOutcome::kFailed;
+}
+
 // The signal mask from before a commit held the interrupts, for their release.
 sigset_t mask_before_commit{};
 
@@ -329,20 +374,36 @@ FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
 }
 
 // Puts the new file in place of the target; the old one, if any, goes to the temporary's name.
+// A target that was not there when the bulletin was opened but is now (another run's new
+// bulletin) is exchanged as an old one: no file is replaced without a backup.
 StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   if (!name_temporary(file)) return StepOutcome::kFailed;
   const FileIdentity placing = identity_of_temporary(file);
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  const bool existed = file.target.known;
-  const unsigned mode = existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-  if (renameat2(AT_FDCWD, file.temporary_path.data(), AT_FDCWD, file.target_path.data(), mode) ==
-      0) {
-    if (!existed) file.temporary_path[0] = '\0';
+  const char* temporary = file.temporary_path.data();
+  const char* target = file.target_path.data();
+  if (!file.target.known) {
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+      file.temporary_path[0] = '\0';
+      file.placed = placing;
+      return StepOutcome::kDone;
+    }
+    if (errno == EINVAL) {  // a file system without RENAME_NOREPLACE: a second name refuses
+      if (link(temporary, target) == 0) {
+        unlink(temporary);
+        file.temporary_path[0] = '\0';
+        file.placed = placing;
+        return StepOutcome::kDone;
+      }
+    }
+    if (errno != EEXIST) return StepOutcome::kFailed;
+  }
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
     file.placed = placing;
     return StepOutcome::kDone;
   }
-  if (errno != EINVAL || !existed) return StepOutcome::kFailed;
+  if (errno != EINVAL) return StepOutcome::kFailed;
   // A file system that cannot exchange: the old file keeps a second name, and the new one is
   // renamed over it. Where the rename would be refused, that second name could not be removed
   // either, so nothing is tried.
@@ -351,10 +412,10 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   if (!temporary_name(file, kept)) return StepOutcome::kFailed;
   for (int attempt = 0;; ++attempt) {
     randomise_name(kept);
-    if (link(file.target_path.data(), kept.data()) == 0) break;
+    if (link(target, kept.data()) == 0) break;
     if (errno != EEXIST || attempt == 100) return StepOutcome::kFailed;
   }
-  if (rename(file.temporary_path.data(), file.target_path.data()) != 0) {
+  if (rename(temporary, target) != 0) {
     unlink(kept.data());
     return StepOutcome::kFailed;
   }
@@ -364,14 +425,50 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   return StepOutcome::kDone;
 }
 
+// The old file and the one placed exchange names, and what came to the backup's name is looked
+// at: the file placed is removed, another run's (which came between the commit's look and now)
+// is exchanged back. So the check and the act cannot be parted.
 StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
-  if (rename(file.temporary_path.data(), file.target_path.data()) != 0) return StepOutcome::kFailed;
+  const char* backup = file.temporary_path.data();
+  const char* target = file.target_path.data();
+  if (renameat2(AT_FDCWD, backup, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+    const FileIdentity found = identity_of_name(backup);
+    if (found.known && same_file(found, file.placed)) {
+      unlink(backup);  // were it left, a waste file of this run's
+      file.temporary_path[0] = '\0';
+      return StepOutcome::kDone;
+    }
+    if (renameat2(AT_FDCWD, backup, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+      // The old file is back; the other stays at the backup's name, a waste file, not lost.
+      file.temporary_path[0] = '\0';
+      return StepOutcome::kDone;
+    }
+    return found.known ? StepOutcome::kNotOurs : StepOutcome::kFailed;
+  }
+  if (errno != EINVAL) return StepOutcome::kFailed;
+  // Without the exchange: what is at the target goes aside first, and is looked at there.
+  std::array<char, kPathRoom> aside{};
+  if (!move_aside(file, target, aside)) return StepOutcome::kFailed;
+  const StepOutcome found = undo_aside(file, aside.data());
+  if (found != StepOutcome::kDone) return found;
+  if (!move_without_replacing(backup, target)) {
+    // Another run's file came to the emptied target: it stays, the old file is replaced by it.
+    const bool taken = errno == EEXIST;
+    unlink(aside.data());
+    return taken ? StepOutcome::kNotOurs : StepOutcome::kFailed;
+  }
+  unlink(aside.data());
   file.temporary_path[0] = '\0';
   return StepOutcome::kDone;
 }
 
+// The target goes aside to a fresh name and is removed there only when it is the file placed.
 StepOutcome DiskBulletinSteps::remove_target(BulletinFile& file) {
-  return outcome_of(unlink(file.target_path.data()) == 0);
+  std::array<char, kPathRoom> aside{};
+  if (!move_aside(file, file.target_path.data(), aside)) return StepOutcome::kFailed;
+  const StepOutcome found = undo_aside(file, aside.data());
+  if (found == StepOutcome::kDone && unlink(aside.data()) != 0) return StepOutcome::kFailed;
+  return found;
 }
 
 StepOutcome DiskBulletinSteps::remove_temporary(BulletinFile& file) {
@@ -399,9 +496,13 @@ void DiskBulletinSteps::pause(std::uint32_t milliseconds) {
   }
 }
 
-// Writes bytes over the whole of the file and ends the file after them.
+// Writes bytes over the whole of the file: every byte prepared, one write (more only where the
+// system takes a part), the file cut after them only when it was longer, then flushed. A reader
+// meanwhile may see the new bytes followed by the old file's tail.
 StepOutcome DiskBulletinSteps::write_over(BulletinFile& file, std::string_view bytes) {
   const int fd = file.fd;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return StepOutcome::kFailed;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t part = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -409,7 +510,9 @@ StepOutcome DiskBulletinSteps::write_over(BulletinFile& file, std::string_view b
     if (part <= 0) return StepOutcome::kFailed;
     done += static_cast<std::size_t>(part);
   }
-  return outcome_of(ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0);
+  const auto size = static_cast<off_t>(bytes.size());
+  if (status.st_size > size && ftruncate(fd, size) != 0) return StepOutcome::kFailed;
+  return outcome_of(fsync(fd) == 0);
 }
 
 void discard_bulletin_file(BulletinFile& file) {

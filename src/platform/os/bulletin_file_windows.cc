@@ -201,13 +201,15 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   // another run's file already (or none, while that run's ReplaceFileW is between its moves).
   const FileIdentity placing = identity_of_wide_path(paths.temporary);
   if (!file.target.known) {
-    // Not over a file that appeared since the run began: that one is someone else's.
-    if (!MoveFileExW(paths.temporary, paths.target, MOVEFILE_WRITE_THROUGH)) {
-      return outcome_of(false);
+    // Not moved over a file that appeared since the run began (another run's): that one is
+    // replaced as an old file, and kept at the backup name until the commit is done.
+    if (MoveFileExW(paths.temporary, paths.target, MOVEFILE_WRITE_THROUGH)) {
+      file.placed = placing;
+      file.temporary_path[0] = '\0';
+      return StepOutcome::kDone;
     }
-    file.placed = placing;
-    file.temporary_path[0] = '\0';
-    return StepOutcome::kDone;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return outcome_of(false);
   }
   if (ReplaceFileW(paths.target, paths.temporary, backup, REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
@@ -321,9 +323,14 @@ FileIdentity DiskBulletinSteps::identity_at_target(const BulletinFile& file) {
   return identity;
 }
 
+// Another run's file at the target stays: the check comes right before the move (Windows has
+// no exchange of two names to make them one act).
 StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
   const Paths paths = paths_of(file);
   if (!paths.known) return StepOutcome::kFailed;
+  const FileIdentity found = identity_at_target(file);
+  if (!found.known) return StepOutcome::kFailed;
+  if (!same_file(found, file.placed)) return StepOutcome::kNotOurs;
   if (!MoveFileExW(paths.temporary, paths.target,
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return outcome_of(false);
@@ -334,7 +341,11 @@ StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
 
 StepOutcome DiskBulletinSteps::remove_target(BulletinFile& file) {
   const Paths paths = paths_of(file);
-  return paths.known ? outcome_of(DeleteFileW(paths.target) != 0) : StepOutcome::kFailed;
+  if (!paths.known) return StepOutcome::kFailed;
+  const FileIdentity found = identity_at_target(file);
+  if (!found.known) return StepOutcome::kFailed;
+  if (!same_file(found, file.placed)) return StepOutcome::kNotOurs;
+  return outcome_of(DeleteFileW(paths.target) != 0);
 }
 
 StepOutcome DiskBulletinSteps::remove_temporary(BulletinFile& file) {
