@@ -303,11 +303,14 @@ Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinF
 }
 
 Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
+  // A bulletin's from before its temporary has a name: a signal that comes as the name is made
+  // finds it among those to remove.
+  file.kind = BulletinKind::kFile;
   if (open_temporary(file)) {
-    file.kind = BulletinKind::kFile;
     hold_target(file);
     return Made::kTemporary;
   }
+  file.kind = BulletinKind::kNone;
   return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
 }
 
