@@ -1,7 +1,7 @@
 // A bulletin file that is replaced only when the run ends well, and then all bulletins of the
 // run together or none. A regular file is written to a temporary beside it (an anonymous one
-// where the file system has them, so that even a killed run leaves nothing) and exchanged with
-// it at the end. A character device, a named pipe or an open descriptor of the process
+// where the file system has them) and exchanged with it at the end; what a killed run leaves,
+// the next run finds through its journal (commit_journal.h). A character device, a named pipe or an open descriptor of the process
 // (/dev/stdout, /dev/fd/N) is written directly.
 #pragma once
 
