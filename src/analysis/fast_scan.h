@@ -12,10 +12,21 @@
 
 namespace korven::analysis {
 
+// Where a record's caller number stands in the window it was taken from, from just after
+// "CALLER #" to the end of its line's body.
+struct KeptNumber {
+  std::uint16_t rest;
+  std::uint16_t size;
+};
+
+// The most records a window holds: each spans its marker and two line ends at least.
+inline constexpr std::size_t kMostRecordsInWindow = kMappedBytes / (kCallerMarker.size() + 2) + 1;
+
 // The fast path's working space, kept between its calls within one scan.
 struct FastScanState {
   ByteMaps maps{};
   std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
+  std::array<KeptNumber, kMostRecordsInWindow> numbers{};  // of the records a window took
   std::size_t window_size = kMappedBytes;                 // bytes mapped at once
   MapForm form = MapForm::kBuilt;                         // another only in tests and benchmarks
 };

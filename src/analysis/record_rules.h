@@ -105,17 +105,21 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   return static_cast<std::int32_t>(platform::read_decimal(text));
 }
 
-// The first line of a record: takes and reports its caller number.
-// `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
-// end of body, may be read.
-[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
-                                                std::size_t marker, const char* readable_end) {
-  const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
+// The first line of a record: takes and reports its caller number, from `rest`, what follows
+// "CALLER #" in the line's body; bytes up to readable_end, past the end of it, may be read.
+[[gnu::always_inline]] inline void begin_record_at_rest(ScanContext& scan, std::string_view rest,
+                                                        const char* readable_end) {
   if (!scan.batched_progress) {
     report_caller_number(*scan.progress_sink, rest);
   } else if (keep_caller_number(scan.progress, rest, readable_end)) {
     hand_over_progress(scan);
   }
+}
+
+// The same, `marker` where the first "CALLER #" of body starts.
+[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
+                                                std::size_t marker, const char* readable_end) {
+  begin_record_at_rest(scan, rest_of(body, marker + kCallerMarker.size()), readable_end);
 }
 
 struct CalledAtMarkers {
