@@ -209,6 +209,14 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
   return end;
 }
 
+// Notes that the maps covered `size` bytes at `at`, within the bytes coverage.begin starts.
+void note_coverage(MapCoverage& coverage, const char* at, std::size_t size, bool irregular) {
+  const auto from = static_cast<std::size_t>(at - coverage.begin);
+  coverage.gap = coverage.gap || from > coverage.mapped;
+  coverage.mapped = std::max(coverage.mapped, from + size);
+  coverage.irregular = coverage.irregular || irregular;
+}
+
 }  // namespace
 
 template <bool kInWindow>
@@ -220,6 +228,9 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
   for (bool stopped = false; !stopped;) {
     const std::size_t reach = std::min(bytes.size() - window, state.window_size);
     const bool irregular = map_bytes(bytes, window, window + reach, state.maps, state.form);
+    if (state.coverage.begin != nullptr) {
+      note_coverage(state.coverage, bytes.data() + window, reach, irregular);
+    }
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
     const std::size_t regular = irregular ? next_bit(state.maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();

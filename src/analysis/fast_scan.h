@@ -22,8 +22,19 @@ struct KeptNumber {
 // The most records a window holds: each spans its marker and two line ends at least.
 inline constexpr std::size_t kMostRecordsInWindow = kMappedBytes / (kCallerMarker.size() + 2) + 1;
 
+// For a scan of bytes held whole in its input's buffer (a range's chunk): how far from their
+// start the maps reached without a gap, and whether an irregular byte stood in them. Where they
+// reached the end and met none, the bytes hold no Ctrl-Z.
+struct MapCoverage {
+  const char* begin = nullptr;  // null: not kept
+  std::size_t mapped = 0;
+  bool gap = false;
+  bool irregular = false;
+};
+
 // The fast path's working space, kept between its calls within one scan.
 struct FastScanState {
+  MapCoverage coverage{};
   ByteMaps maps{};
   std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
   std::array<KeptNumber, kMostRecordsInWindow> numbers{};  // of the records a window took

@@ -21,8 +21,9 @@ struct ScanChoices {
   std::uint32_t last_days = 0;
 };
 
-// Bytes a range's thread of a parallel scan reads at once.
-inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
+// Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger
+// chunks measured no faster and cost their size in memory on every core.
+inline constexpr std::size_t kRangeChunkBytes = 1 << 17;
 
 using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);
 
