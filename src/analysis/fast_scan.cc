@@ -71,12 +71,26 @@ template <std::size_t kSize>
   return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// The markers of a regular called-at line body that starts at bit index `from` of the maps.
-// Every marker starts at a bit of the spaces map. The usual line holds " called at " at its
-// first bit and " using Node " where the date and hour after it end; any other bit may only add
-// " LOCAL LOG ON". Every other line takes the full rules.
-CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
-                                         std::string_view body) {
+// The markers of a regular called-at line body that starts at bit index `from` of the maps, by
+// the full rules: every marker starts at a bit of the spaces map.
+[[gnu::noinline]] CalledAtMarkers called_at_markers_by_rules(const ByteMaps& maps,
+                                                             std::size_t from,
+                                                             std::string_view body) {
+  CalledAtMarkers found;
+  for (std::size_t done = 0; done < body.size(); done += 64) {
+    std::uint64_t bits = bits_from(maps.spaces, from + done) & low_bits(body.size() - done);
+    for (; bits != 0; bits &= bits - 1) {
+      note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
+    }
+  }
+  return found;
+}
+
+// The same, the usual line first: it holds " called at " at its first bit and " using Node "
+// where the date and hour after it end; any other bit may only add " LOCAL LOG ON".
+[[gnu::always_inline]] inline CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps,
+                                                                       std::size_t from,
+                                                                       std::string_view body) {
   constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
   static_assert(kUsingNodeAfter < 63);
   const std::uint64_t near = bits_from(maps.spaces, from) & low_bits(body.size());
@@ -100,14 +114,7 @@ CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
       return found;
     }
   }
-  CalledAtMarkers found;
-  for (std::size_t done = 0; done < body.size(); done += 64) {
-    std::uint64_t bits = bits_from(maps.spaces, from + done) & low_bits(body.size() - done);
-    for (; bits != 0; bits &= bits - 1) {
-      note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
-    }
-  }
-  return found;
+  return called_at_markers_by_rules(maps, from, body);
 }
 
 bool is_caller_marker_at(const char* bytes, std::size_t at) {
