@@ -22,8 +22,10 @@ struct ScanChoices {
 };
 
 // Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger
-// chunks measured no faster and cost their size in memory on every core.
-inline constexpr std::size_t kRangeChunkBytes = 1 << 17;
+// chunks measured no faster (128 KiB and 256 KiB, 1 MiB slower), and each costs its size in
+// memory on every core: with 15 ranges, 128 KiB already takes the peak 1.8 MiB above a scan in
+// one thread.
+inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
 
 using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);
 
