@@ -258,7 +258,7 @@ for form in "${forms[@]}"; do
 done
 echo
 echo "the scan by build and cores against the limits on the same cores, medians of $runs runs:"
-printf '  %-16s %-10s %8s %8s %9s %9s %9s\n' cores command seconds "/ wc -l" "/ read l." "/ native" "peak KiB"
+printf '  %-22s %-10s %8s %8s %9s %9s %9s\n' cores command seconds "/ wc -l" "/ read l." "/ native" "peak KiB"
 for set in "${core_sets[@]}"; do
   wc_s=$(matrix_median "$set,wc")
   read_s=$(matrix_median "$set,read")
@@ -267,15 +267,15 @@ for set in "${core_sets[@]}"; do
     k_s=$(matrix_median "$set,$form")
     peak=""
     [ "$set" = all ] && peak=${rss_of[$form]}
-    printf '  %-16s %-10s %8s %8s %9s %9s %9s\n' "${label_of[$set]}" "$form" "$k_s" \
+    printf '  %-22s %-10s %8s %8s %9s %9s %9s\n' "${label_of[$set]}" "$form" "$k_s" \
            "$(ratio "$k_s" "$wc_s")" "$(ratio "$k_s" "$read_s")" "$(ratio "$k_s" "$native_s")" "$peak"
   done
   for limit in read mmap; do
     l_s=$(matrix_median "$set,$limit")
-    printf '  %-16s %-10s %8s %8s %9s\n' "${label_of[$set]}" "$limit" "$l_s" \
+    printf '  %-22s %-10s %8s %8s %9s\n' "${label_of[$set]}" "$limit" "$l_s" \
            "$(ratio "$l_s" "$wc_s")" "$(ratio "$l_s" "$read_s")"
   done
-  printf '  %-16s %-10s %8s\n' "${label_of[$set]}" "wc -l" "$wc_s"
+  printf '  %-22s %-10s %8s\n' "${label_of[$set]}" "wc -l" "$wc_s"
 done
 one_ratio=$(ratio "$(matrix_median one,native)" "$(matrix_median one,wc)")
 two_ratio=$(ratio "$(matrix_median two,native)" "$(matrix_median two,wc)")
