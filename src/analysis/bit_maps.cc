@@ -126,8 +126,8 @@ bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
                           std::span<std::uint16_t, kBitListSize> out) {
   // The first two bits of each word are written whether or not it has them, and the count moves
-  // on by how many of them it has: a map with at most two bits a word, like the record starts of a log,
-  // costs no branch that depends on the bits. Only a word with more loops.
+  // on by how many of them it has: a map with at most two bits a word, like the record starts
+  // of a log, costs no branch that depends on the bits. Only a word with more loops.
   std::size_t count = 0;
   for (std::size_t word = 0; word < words; ++word) {
     const std::uint64_t bits = map[word];
