@@ -162,10 +162,16 @@ void keep_window_numbers(ScanContext& scan, FastScanState& state, const char* ba
 }
 
 // Scans the records of one window, whose bytes [0, regular) hold no irregular byte.
+// The called-at line whose date is the latest a window took.
+struct LatestDate {
+  std::string_view body;
+  std::size_t called_at = 0;
+};
+
 template <bool kInWindow>
 WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
                               std::size_t regular, std::size_t candidates, std::size_t& records,
-                              std::size_t& widest) {
+                              std::size_t& widest, LatestDate& latest_date) {
   const ByteMaps& maps = state.maps;
   std::size_t candidate = 0;
   std::size_t at = 0;
@@ -199,7 +205,18 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
     state.numbers[records++] = {static_cast<std::uint16_t>(number),
                                 static_cast<std::uint16_t>(number_size)};
     widest = std::max(widest, number_size - (base[number] == ' '));
-    finish_record<kInWindow>(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
+    const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, *second);
+    if constexpr (kInWindow) {
+      finish_record_in_window(scan, *second, markers);
+    } else {
+      // Of the dates only the window's last is copied, at its end; the scan's first at once.
+      const bool usable = usable_called_at(markers);
+      if (usable) {
+        if (!scan.range.from_date_known) [[unlikely]] take_date(scan, *second, markers.called_at);
+        latest_date = {*second, markers.called_at};
+      }
+      count_record_of_whole_log(scan, *second, markers, usable);
+    }
     ++scan.statistics.records_from_buffer;
     at = second_end + 1;
   }
@@ -210,9 +227,11 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
                       std::size_t regular, std::size_t candidates, const char* readable_end) {
   std::size_t records = 0;
   std::size_t widest = 0;
-  const WindowEnd end =
-      scan_window_records<kInWindow>(scan, state, base, regular, candidates, records, widest);
+  LatestDate latest_date;
+  const WindowEnd end = scan_window_records<kInWindow>(scan, state, base, regular, candidates,
+                                                       records, widest, latest_date);
   keep_window_numbers(scan, state, base, records, widest, readable_end);
+  if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
   return end;
 }
 
