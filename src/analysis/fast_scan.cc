@@ -161,13 +161,14 @@ void keep_window_numbers(ScanContext& scan, FastScanState& state, const char* ba
   if (progress.unshown >= kRecordsPerProgressReport) hand_over_progress(scan);
 }
 
-// Scans the records of one window, whose bytes [0, regular) hold no irregular byte.
 // The called-at line whose date is the latest a window took.
 struct LatestDate {
   std::string_view body;
   std::size_t called_at = 0;
 };
 
+// Scans the records of one window, whose bytes [0, regular) hold no irregular byte: counts them
+// and notes their numbers and their latest date for scan_window to keep.
 template <bool kInWindow>
 WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
                               std::size_t regular, std::size_t candidates, std::size_t& records,
@@ -222,6 +223,7 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
   }
 }
 
+// Scans the records of one window, and keeps their numbers and latest date.
 template <bool kInWindow>
 WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
                       std::size_t regular, std::size_t candidates, const char* readable_end) {
