@@ -38,12 +38,16 @@ total=$(sed -n '1s/.*, total \([0-9]*\),.*/\1/p' "$scratch/fast.out")
 [ "${total:-0}" -gt 2500 ] || fail "scan_bench counted ${total:-no} callers of 3000 records"
 grep -q '^VmHWM:' "$scratch/fast.out" || fail "scan_bench printed no peak memory"
 
-# read_limit: the line ends of every thread's share, on one thread and on all of them.
+# read_limit: the line ends of every thread's share, on one thread and on all of them, read and
+# mapped.
 lines=$(wc -l <"$log")
 for pin in "taskset -c 0" ""; do
-  # shellcheck disable=SC2086
-  counted=$($pin "$tools/read_limit" "$log" | sed -n 's/^\([0-9]*\) lines, .*/\1/p')
-  [ "$counted" = "$lines" ] || fail "read_limit ${pin:+($pin) }counted ${counted:-no} line ends of $lines"
+  for mode in "" --mmap; do
+    # shellcheck disable=SC2086
+    counted=$($pin "$tools/read_limit" $mode "$log" | sed -n 's/^\([0-9]*\) lines, .*/\1/p')
+    [ "$counted" = "$lines" ] ||
+      fail "read_limit $mode ${pin:+($pin) }counted ${counted:-no} line ends of $lines"
+  done
 done
 
 printf '%s\r\n' "Smoke Board" "$log" T.ANS T.TXT T.RIP N >"$scratch/KORVEN.CFG"

@@ -125,16 +125,22 @@ bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
 
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
                           std::span<std::uint16_t, kBitListSize> out) {
-  // The first bit of each word is written whether or not there is one, so that a sparse map
-  // costs almost no branches; only a word with more bits loops.
+  // The first two bits of each word are written whether or not it has them, and the count moves
+  // on by how many of them it has: a map with at most two bits a word, like the record starts
+  // of a log, costs no branch that depends on the bits. Only a word with more loops.
   std::size_t count = 0;
   for (std::size_t word = 0; word < words; ++word) {
-    std::uint64_t bits = map[word];
+    const std::uint64_t bits = map[word];
     const auto base = static_cast<std::uint16_t>(64 * word);
-    out[count] = static_cast<std::uint16_t>(base + std::countr_zero(bits));
-    count += bits != 0 ? 1 : 0;
-    for (bits &= bits - 1; bits != 0; bits &= bits - 1) {
-      out[count++] = static_cast<std::uint16_t>(base + std::countr_zero(bits));
+    const std::uint64_t rest = bits & (bits - 1);
+    // With the top bit set the count of low zeros needs no test for 0; where it changes it, no
+    // bit is to be listed.
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    out[count] = static_cast<std::uint16_t>(base + std::countr_zero(bits | kTop));
+    out[count + 1] = static_cast<std::uint16_t>(base + std::countr_zero(rest | kTop));
+    count += static_cast<std::size_t>(bits != 0) + static_cast<std::size_t>(rest != 0);
+    for (std::uint64_t more = rest & (rest - 1); more != 0; more &= more - 1) {
+      out[count++] = static_cast<std::uint16_t>(base + std::countr_zero(more));
     }
   }
   return count;

@@ -45,8 +45,8 @@ enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPlain };
 bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
                MapForm form = MapForm::kBuilt);
 
-// The most indexes list_set_bits writes: every bit of a map, and one spare.
-inline constexpr std::size_t kBitListSize = kMappedBytes + 1;
+// The most indexes list_set_bits writes: every bit of a map, and two spare.
+inline constexpr std::size_t kBitListSize = kMappedBytes + 2;
 
 // Writes the index of every set bit of map[0, words) into out, in order; returns how many.
 std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,

@@ -119,17 +119,23 @@ template <class V, class Gather>
 struct GatherPortable {
   static constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-  // Bit c in every byte of a lane, for the flags of lane c (part c / 2, half c % 2).
-  [[gnu::always_inline]] static U64x2 lanes_of_two(const V16 (&first)[4], const V16 (&second)[4]) {
+  // Bit c in every byte of the flags of lane c, part c / 2 and half c % 2: the even lanes' bits
+  // in the first 64-bit lane, the odd lanes' in the second. An AND and an OR a part.
+  [[gnu::always_inline]] static U64x2 columns(const V16 (&flags)[4]) {
     U64x2 lanes = {0, 0};
     for (unsigned part = 0; part < 4; ++part) {
-      const U64x2 a = (U64x2)first[part];
-      const U64x2 b = (U64x2)second[part];
-      const U64x2 low = __builtin_shufflevector(a, b, 0, 2);   // bytes 0-7 of each
-      const U64x2 high = __builtin_shufflevector(a, b, 1, 3);  // bytes 8-15 of each
-      lanes |= (low & (kEveryByte << (2 * part))) | (high & (kEveryByte << (2 * part + 1)));
+      const U64x2 bits = {kEveryByte << (2 * part), kEveryByte << (2 * part + 1)};
+      lanes |= (U64x2)flags[part] & bits;
     }
     return lanes;
+  }
+
+  // Bit c in every byte of a lane, for the flags of lane c: the first map's in the first lane,
+  // the second's in the second.
+  [[gnu::always_inline]] static U64x2 lanes_of_two(const V16 (&first)[4], const V16 (&second)[4]) {
+    const U64x2 a = columns(first);
+    const U64x2 b = columns(second);
+    return __builtin_shufflevector(a, b, 0, 2) | __builtin_shufflevector(a, b, 1, 3);
   }
 
   // The 8 x 8 transpose of bit 8j + c to bit 8c + j in each lane, in three swaps of blocks.

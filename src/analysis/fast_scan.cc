@@ -52,33 +52,69 @@ void note_marker(std::string_view body, std::size_t at, CalledAtMarkers& found) 
   }
 }
 
-// The markers of a regular called-at line body that starts at bit index `from` of the maps.
-CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps, std::size_t from,
-                                         std::string_view body) {
+// Whether the bytes at `at` are `marker`, of 8 to 16 bytes: two loads of 8 bytes each, the
+// second where the marker's last 8 stand.
+template <std::size_t kSize>
+[[gnu::always_inline]] inline bool holds_at(const char* at, const char (&marker)[kSize]) {
+  constexpr std::size_t kLength = kSize - 1;
+  static_assert(kLength >= 8 && kLength <= 16);
+  std::uint64_t head = 0, tail = 0, want_head = 0, want_tail = 0;
+  std::memcpy(&head, at, 8);
+  std::memcpy(&tail, at + kLength - 8, 8);
+  std::memcpy(&want_head, marker, 8);
+  std::memcpy(&want_tail, marker + kLength - 8, 8);
+  return ((head ^ want_head) | (tail ^ want_tail)) == 0;
+}
+
+// The low `count` bits, all 64 from 64 on.
+[[gnu::always_inline]] inline std::uint64_t low_bits(std::size_t count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// The markers of a regular called-at line body that starts at bit index `from` of the maps, by
+// the full rules: every marker starts at a bit of the spaces map.
+[[gnu::noinline]] CalledAtMarkers called_at_markers_by_rules(const ByteMaps& maps,
+                                                             std::size_t from,
+                                                             std::string_view body) {
   CalledAtMarkers found;
-  if (body.size() <= 64) {
-    // The usual line holds two candidates: " called at " and, after it, " using Node ".
-    std::uint64_t bits = bits_from(maps.spaces, from);
-    if (body.size() < 64) bits &= (std::uint64_t{1} << body.size()) - 1;
-    const std::uint64_t after_first = bits & (bits - 1);
-    if (after_first != 0 && (after_first & (after_first - 1)) == 0) {
-      const std::string_view first =
-          rest_of(body, static_cast<std::size_t>(std::countr_zero(bits)));
-      const std::string_view second =
-          rest_of(body, static_cast<std::size_t>(std::countr_zero(after_first)));
-      if (first.starts_with(kCalledAtMarker) && second.starts_with(kUsingNodeMarker)) {
-        return {body.size() - first.size(), true, false};
-      }
-    }
-  }
   for (std::size_t done = 0; done < body.size(); done += 64) {
-    std::uint64_t bits = bits_from(maps.spaces, from + done);
-    if (body.size() - done < 64) bits &= (std::uint64_t{1} << (body.size() - done)) - 1;
+    std::uint64_t bits = bits_from(maps.spaces, from + done) & low_bits(body.size() - done);
     for (; bits != 0; bits &= bits - 1) {
       note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
     }
   }
   return found;
+}
+
+// The same, the usual line first: it holds " called at " at its first bit and " using Node "
+// where the date and hour after it end; any other bit may only add " LOCAL LOG ON".
+[[gnu::always_inline]] inline CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps,
+                                                                       std::size_t from,
+                                                                       std::string_view body) {
+  constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
+  static_assert(kUsingNodeAfter < 63);
+  const std::uint64_t near = bits_from(maps.spaces, from) & low_bits(body.size());
+  // The top bit spares the count a test for 0; near is tested below.
+  const auto first = static_cast<std::size_t>(std::countr_zero(near | std::uint64_t{1} << 63));
+  if (near != 0 && body.size() - first <= 64) {
+    const std::string_view rest = rest_of(body, first);
+    static_assert(std::string_view(" called at ") == kCalledAtMarker &&
+                  std::string_view(" using Node ") == kUsingNodeMarker);
+    if (rest.size() >= kUsingNodeAfter + kUsingNodeMarker.size() &&
+        holds_at(rest.data(), " called at ") &&
+        holds_at(rest.data() + kUsingNodeAfter, " using Node ")) {
+      std::uint64_t others = bits_from(maps.spaces, from + first) & low_bits(rest.size());
+      others &= ~(std::uint64_t{1} | std::uint64_t{1} << kUsingNodeAfter);
+      CalledAtMarkers found{first, true, false};
+      for (; others != 0; others &= others - 1) {
+        found.local_logon = found.local_logon ||
+                            rest_of(rest, static_cast<std::size_t>(std::countr_zero(others)))
+                                .starts_with(kLocalLogonMarker);
+      }
+      return found;
+    }
+  }
+  return called_at_markers_by_rules(maps, from, body);
 }
 
 bool is_caller_marker_at(const char* bytes, std::size_t at) {
@@ -96,10 +132,47 @@ struct WindowEnd {
   bool cut;
 };
 
-// Scans the records of one window, whose bytes [0, regular) hold no irregular byte.
+// Keeps the caller numbers of the records a window took, as one keep per record would have left
+// the progress field: the latest alone, unless an earlier one may have been longer (its cells
+// would show past the latest), when all of them in turn. `widest` bounds the digits of every
+// earlier one.
+void keep_window_numbers(ScanContext& scan, FastScanState& state, const char* base,
+                         std::size_t count, std::size_t widest, const char* readable_end) {
+  if (count == 0) return;
+  const auto rest_of_record = [&](std::size_t i) {
+    return std::string_view(base + state.numbers[i].rest, state.numbers[i].size);
+  };
+  if (!scan.batched_progress) {
+    for (std::size_t i = 0; i < count; ++i) {
+      begin_record_at_rest(scan, rest_of_record(i), readable_end);
+    }
+    return;
+  }
+  ProgressField& progress = scan.progress;
+  const ProgressField before = progress;
+  keep_caller_number(progress, rest_of_record(count - 1), readable_end);
+  if (progress.last < progress.cells.size() && widest + 1 > progress.last) {
+    progress = before;
+    for (std::size_t i = 0; i < count; ++i) {
+      keep_caller_number(progress, rest_of_record(i), readable_end);
+    }
+  }
+  progress.unshown = static_cast<unsigned>(before.unshown + count);
+  if (progress.unshown >= kRecordsPerProgressReport) hand_over_progress(scan);
+}
+
+// The called-at line whose date is the latest a window took.
+struct LatestDate {
+  std::string_view body;
+  std::size_t called_at = 0;
+};
+
+// Scans the records of one window, whose bytes [0, regular) hold no irregular byte: counts them
+// and notes their numbers and their latest date for scan_window to keep.
 template <bool kInWindow>
-WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
-                      std::size_t regular, std::size_t candidates, const char* readable_end) {
+WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
+                              std::size_t regular, std::size_t candidates, std::size_t& records,
+                              std::size_t& widest, LatestDate& latest_date) {
   const ByteMaps& maps = state.maps;
   std::size_t candidate = 0;
   std::size_t at = 0;
@@ -118,7 +191,8 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
     const bool line_starts_here = (marker == at) | (base[marker - (marker > 0)] == '\n');
     const std::size_t start =
         line_starts_here ? marker : after_last_bit(maps.line_ends, at, marker);
-    const std::size_t first_end = next_bit(maps.line_ends, marker + kCallerMarker.size(), regular);
+    const std::size_t number = marker + kCallerMarker.size();
+    const std::size_t first_end = next_bit(maps.line_ends, number, regular);
     const std::size_t second_end =
         first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
     if (second_end == regular) return {start, false};  // the record goes on past the window
@@ -126,11 +200,49 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
     const std::optional<std::string_view> second =
         regular_line_body(base, first_end + 1, second_end);
     if (!first || !second) return {start, true};
-    begin_record(scan, *first, marker - start, readable_end);
-    finish_record<kInWindow>(scan, *second, mapped_called_at_markers(maps, first_end + 1, *second));
+    // The number's bytes end with the first line's body; the byte at `number` is readable, the
+    // line end at worst, and a leading space is left out of the number.
+    const std::size_t number_size = start + first->size() - number;
+    state.numbers[records++] = {static_cast<std::uint16_t>(number),
+                                static_cast<std::uint16_t>(number_size)};
+    widest = std::max(widest, number_size - (base[number] == ' '));
+    const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, *second);
+    if constexpr (kInWindow) {
+      finish_record_in_window(scan, *second, markers);
+    } else {
+      // Of the dates only the window's last is copied, at its end; the scan's first at once.
+      const bool usable = usable_called_at(markers);
+      if (usable) {
+        if (!scan.range.from_date_known) [[unlikely]] take_date(scan, *second, markers.called_at);
+        latest_date = {*second, markers.called_at};
+      }
+      count_record_of_whole_log(scan, *second, markers, usable);
+    }
     ++scan.statistics.records_from_buffer;
     at = second_end + 1;
   }
+}
+
+// Scans the records of one window, and keeps their numbers and latest date.
+template <bool kInWindow>
+WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
+                      std::size_t regular, std::size_t candidates, const char* readable_end) {
+  std::size_t records = 0;
+  std::size_t widest = 0;
+  LatestDate latest_date;
+  const WindowEnd end = scan_window_records<kInWindow>(scan, state, base, regular, candidates,
+                                                       records, widest, latest_date);
+  keep_window_numbers(scan, state, base, records, widest, readable_end);
+  if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
+  return end;
+}
+
+// Notes that the maps covered `size` bytes at `at`, within the bytes coverage.begin starts.
+void note_coverage(MapCoverage& coverage, const char* at, std::size_t size, bool irregular) {
+  const auto from = static_cast<std::size_t>(at - coverage.begin);
+  coverage.gap = coverage.gap || from > coverage.mapped;
+  coverage.mapped = std::max(coverage.mapped, from + size);
+  coverage.irregular = coverage.irregular || irregular;
 }
 
 }  // namespace
@@ -144,6 +256,9 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
   for (bool stopped = false; !stopped;) {
     const std::size_t reach = std::min(bytes.size() - window, state.window_size);
     const bool irregular = map_bytes(bytes, window, window + reach, state.maps, state.form);
+    if (state.coverage.begin != nullptr) {
+      note_coverage(state.coverage, bytes.data() + window, reach, irregular);
+    }
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
     const std::size_t regular = irregular ? next_bit(state.maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();

@@ -12,12 +12,34 @@
 
 namespace korven::analysis {
 
+// Where a record's caller number stands in the window it was taken from, from just after
+// "CALLER #" to the end of its line's body.
+struct KeptNumber {
+  std::uint16_t rest;
+  std::uint16_t size;
+};
+
+// The most records a window holds: each spans its marker and two line ends at least.
+inline constexpr std::size_t kMostRecordsInWindow = kMappedBytes / (kCallerMarker.size() + 2) + 1;
+
+// For a scan of bytes held whole in its input's buffer (a range's chunk): how far from their
+// start the maps reached without a gap, and whether an irregular byte stood in them. Where they
+// reached the end and met none, the bytes hold no Ctrl-Z.
+struct MapCoverage {
+  const char* begin = nullptr;  // null: not kept
+  std::size_t mapped = 0;
+  bool gap = false;
+  bool irregular = false;
+};
+
 // The fast path's working space, kept between its calls within one scan.
 struct FastScanState {
+  MapCoverage coverage{};
   ByteMaps maps{};
-  std::array<std::uint16_t, kBitListSize> candidates{};  // where "CALLER #" may start
-  std::size_t window_size = kMappedBytes;                 // bytes mapped at once
-  MapForm form = MapForm::kBuilt;                         // another only in tests and benchmarks
+  std::array<std::uint16_t, kBitListSize> candidates{};    // where "CALLER #" may start
+  std::array<KeptNumber, kMostRecordsInWindow> numbers{};  // of the records a window took
+  std::size_t window_size = kMappedBytes;                  // bytes mapped at once
+  MapForm form = MapForm::kBuilt;                          // another only in tests and benchmarks
 };
 
 // Scans records in the buffered bytes as far as it plainly can and consumes what it scanned,

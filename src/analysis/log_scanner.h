@@ -23,7 +23,10 @@ struct ScanChoices {
   std::uint32_t last_days = 0;
 };
 
-// Bytes a range's thread of a parallel scan reads at once.
+// Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger
+// chunks measured no faster (128 KiB and 256 KiB, 1 MiB slower), and each costs its size in
+// memory on every core: with 15 ranges, 128 KiB already takes the peak 1.8 MiB above a scan in
+// one thread.
 inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
 
 using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);

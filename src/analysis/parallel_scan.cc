@@ -22,7 +22,6 @@ constexpr std::uint64_t kLeastRangeBytes = 8 << 20;
 // Bytes looked at for a range's start or the last range's end; a log whose lines all hold
 // "CALLER #" over that stretch is scanned the one way.
 constexpr std::size_t kProbeBytes = 64 << 10;
-constexpr std::size_t kRangeInputBytes = 1 << 14;
 
 // "CALLER #" in text with its CRs dropped. Its first character occurs in it only once, so a
 // mismatch can only restart the match at that character.
@@ -47,7 +46,6 @@ bool may_end_a_range(std::string_view line) {
 // One range and everything its thread needs, in static storage: a scan allocates nothing.
 struct RangeWorker {
   std::array<char, kRangeChunkBytes> chunk;
-  std::array<char, kRangeInputBytes> input;
   FastScanState state;
   LineBuffer line;
   HourTally tally;
@@ -64,6 +62,39 @@ std::array<RangeWorker, kMostRanges> workers;
 // storage.
 std::array<DayWindow, kMostRanges> range_windows;
 
+// Reads the chunk of a range at `at`, `to` the range's end, into `room`: its bytes up to the
+// last point in it that a range may end at, all of them at the range's end. Nothing when the read
+// fails (then `read_error`) or comes short, or when no such point stands in the chunk. A range's
+// reads fail here only.
+std::optional<std::span<char>> read_chunk(const platform::InputStream& log, ReadAt read_at,
+                                          std::uint64_t at, std::uint64_t to,
+                                          std::span<char> room, bool& read_error) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), to - at));
+  const std::span<char> chunk = room.first(wanted);
+  const std::optional<std::size_t> got = read_at(log, at, chunk);
+  read_error = !got;
+  if (!got || *got != wanted) return std::nullopt;
+  if (at + wanted == to) return chunk;
+  const std::optional<std::size_t> end = last_range_end(chunk);
+  if (!end) return std::nullopt;
+  return chunk.first(*end);
+}
+
+// An input whose bytes are all in its buffer already, read where they stand.
+void open_input_over(platform::InputStream& in, std::span<char> bytes) {
+  in = platform::InputStream{};
+  in.buffer = bytes;
+  in.end = bytes.size();
+  in.open = true;
+}
+
+// Whether a Ctrl-Z stands in bytes, which the maps covered as `coverage` tells.
+bool holds_end_of_text(const MapCoverage& coverage, std::span<const char> bytes) {
+  if (!coverage.gap && !coverage.irregular && coverage.mapped >= bytes.size()) return false;
+  return std::string_view(bytes.data(), bytes.size()).find(platform::kEndOfText) !=
+         std::string_view::npos;
+}
+
 void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
                 ReadAt read_at, std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
                 bool skip_local_logons, std::uint32_t last_days, ProgressSink* progress_sink,
@@ -79,32 +110,30 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     scan.days = &days;
   }
   worker.state.window_size = kMappedBytes;
+  const std::span<char> room = std::span<char>(worker.chunk).first(chunk_bytes);
   for (std::uint64_t at = from; at < to && !abandoned;) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, to - at));
-    const std::span<char> chunk = std::span<char>(worker.chunk).first(wanted);
-    const std::optional<std::size_t> got = read_at(log, at, chunk);
-    if (!got) {
+    bool read_error = false;
+    const std::optional<std::span<char>> chunk = read_chunk(log, read_at, at, to, room, read_error);
+    if (read_error) {
       worker.read_failed = true;
       break;
     }
-    std::optional<std::size_t> end = wanted;
-    if (at + wanted < to) end = last_range_end(chunk);
-    if (*got != wanted || !end) {
+    if (!chunk) {
       worker.failed = true;
       abandoned = true;
       break;
     }
-    std::string_view segment(chunk.data(), *end);
-    if (const std::size_t stop = segment.find(platform::kEndOfText); stop != std::string_view::npos) {
-      segment = segment.substr(0, stop);
-      worker.text_ended = true;
-    }
+    // The chunk is scanned where it was read; a Ctrl-Z in it ends the text there, as it ends
+    // the input's reads.
     platform::InputStream in;
-    platform::open_input_memory(in, segment, worker.input);
+    open_input_over(in, *chunk);
+    worker.state.coverage = {chunk->data()};
     scan_stream(in, scan, worker.state, worker.line);
+    worker.text_ended = holds_end_of_text(worker.state.coverage, *chunk);
     if (worker.text_ended) break;
-    at += *end;
+    at += chunk->size();
   }
+  worker.state.coverage = {};
   worker.progress = scan.progress;
   worker.statistics = scan.statistics;
 }

@@ -1,6 +1,7 @@
 // The parallel scan against the plain scan, with range starts forced at every kind of place
 // that could tell them apart.
 #include "analysis/parallel_scan.h"
+#include "analysis/bit_maps.h"
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,35 @@ TEST(ParallelScan, EveryRangeStartGivesThePlainScan) {
     }
     // Starts in the log's last lines are dropped, but most must have made two ranges.
     EXPECT_GT(parallel, log.size() / 3) << name;
+  }
+}
+
+// A range scans each chunk where it was read and looks for a Ctrl-Z only where its maps did not
+// see the whole chunk regular. Here they cannot: the Ctrl-Z stands in a line longer than the
+// maps' window, past the window, amid regular records; the records after it do not count.
+TEST(ParallelScan, CtrlZPastTheMapsInALongLineEndsTheText) {
+  testing::ScratchFolder folder;
+  std::string records;
+  for (int i = 10; i < 40; ++i) {
+    records += "CALLER #" + std::to_string(i) + "\r\n" +
+               called_at(std::to_string(i % 14 + 10), "03/14/94");
+  }
+  const std::string head =
+      ">>> This callers log was started at 09:00:00 on 03/01/94\r\n" + records;
+  const std::string log = head + std::string(kMappedBytes + 4000, 'x') + "\x1A" + "\r\n" +
+                          records + records;
+  folder.write("log", log);
+  const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines);
+  ASSERT_EQ(plain.tally.total, scan_log(head, false, ScanPath::kByLines).tally.total);
+  // Each first start makes a second range that holds the long line, the other a third range
+  // after it, which must not count.
+  for (const std::uint64_t start : {std::uint64_t{200}, std::uint64_t{head.size() / 2},
+                                    std::uint64_t{head.size() - 200}}) {
+    const std::uint64_t starts[] = {start, log.size() - records.size()};
+    const ScanOutcome ranged =
+        scan_file_in_ranges(folder.file("log"), false, starts, kRangeChunkBytes);
+    expect_same(ranged, plain, "start near " + std::to_string(start));
+    EXPECT_EQ(ranged.statistics.parallel_ranges, 2u) << start;  // the third not merged
   }
 }
 

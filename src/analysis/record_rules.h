@@ -105,17 +105,21 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   return static_cast<std::int32_t>(platform::read_decimal(text));
 }
 
-// The first line of a record: takes and reports its caller number.
-// `marker` is where the first "CALLER #" of body starts; bytes up to readable_end, past the
-// end of body, may be read.
-[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
-                                                std::size_t marker, const char* readable_end) {
-  const std::string_view rest = rest_of(body, marker + kCallerMarker.size());
+// The first line of a record: takes and reports its caller number, from `rest`, what follows
+// "CALLER #" in the line's body; bytes up to readable_end, past the end of it, may be read.
+[[gnu::always_inline]] inline void begin_record_at_rest(ScanContext& scan, std::string_view rest,
+                                                        const char* readable_end) {
   if (!scan.batched_progress) {
     report_caller_number(*scan.progress_sink, rest);
   } else if (keep_caller_number(scan.progress, rest, readable_end)) {
     hand_over_progress(scan);
   }
+}
+
+// The same, `marker` where the first "CALLER #" of body starts.
+[[gnu::always_inline]] inline void begin_record(ScanContext& scan, std::string_view body,
+                                                std::size_t marker, const char* readable_end) {
+  begin_record_at_rest(scan, rest_of(body, marker + kCallerMarker.size()), readable_end);
 }
 
 struct CalledAtMarkers {
@@ -159,25 +163,40 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
 // The called-at line of a record: its date, and unless it is an excluded local logon, its count.
 // A line without both markers leaves the dates as they were, so that a record the board is still
 // writing cannot blank them; it counts in the total only, like an hour outside 00 to 23.
-[[gnu::always_inline]] inline void finish_record_of_whole_log(ScanContext& scan,
-                                                              std::string_view body,
-                                                              const CalledAtMarkers& markers) {
-  const std::size_t called_at_offset = markers.called_at;
-  const bool usable = called_at_offset != std::string_view::npos && markers.using_node;
-  if (usable) {
-    copy_date(body, called_at_offset + kDateOffset, scan.range.to_date);
-    if (!scan.range.from_date_known) {
-      scan.range.from_date = scan.range.to_date;
-      scan.range.from_date_known = true;
-    }
+[[gnu::always_inline]] inline bool usable_called_at(const CalledAtMarkers& markers) {
+  return markers.called_at != std::string_view::npos && markers.using_node;
+}
+
+// The date of a usable called-at line, `called_at` where its marker starts, as the latest.
+[[gnu::always_inline]] inline void take_date(ScanContext& scan, std::string_view body,
+                                             std::size_t called_at) {
+  copy_date(body, called_at + kDateOffset, scan.range.to_date);
+  if (!scan.range.from_date_known) {
+    scan.range.from_date = scan.range.to_date;
+    scan.range.from_date_known = true;
   }
+}
+
+// The count of a record of the whole log, whose called-at line is usable or not.
+[[gnu::always_inline]] inline void count_record_of_whole_log(ScanContext& scan,
+                                                             std::string_view body,
+                                                             const CalledAtMarkers& markers,
+                                                             bool usable) {
   if (scan.skip_local_logons && markers.local_logon) return;
   ++scan.tally.total;
   if (!usable) return;
-  const int hour = read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength));
+  const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
   }
+}
+
+[[gnu::always_inline]] inline void finish_record_of_whole_log(ScanContext& scan,
+                                                              std::string_view body,
+                                                              const CalledAtMarkers& markers) {
+  const bool usable = usable_called_at(markers);
+  if (usable) take_date(scan, body, markers.called_at);
+  count_record_of_whole_log(scan, body, markers, usable);
 }
 
 // kInWindow: the scan counts the last days only (scan.days is set). Chosen once per stretch of
