@@ -80,14 +80,6 @@ std::optional<std::span<char>> read_chunk(const platform::InputStream& log, Read
   return chunk.first(*end);
 }
 
-// An input whose bytes are all in its buffer already, read where they stand.
-void open_input_over(platform::InputStream& in, std::span<char> bytes) {
-  in = platform::InputStream{};
-  in.buffer = bytes;
-  in.end = bytes.size();
-  in.open = true;
-}
-
 // Whether a Ctrl-Z stands in bytes, which the maps covered as `coverage` tells.
 bool holds_end_of_text(const MapCoverage& coverage, std::span<const char> bytes) {
   if (!coverage.gap && !coverage.irregular && coverage.mapped >= bytes.size()) return false;
@@ -126,7 +118,7 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     // The chunk is scanned where it was read; a Ctrl-Z in it ends the text there, as it ends
     // the input's reads.
     platform::InputStream in;
-    open_input_over(in, *chunk);
+    platform::open_input_buffered(in, *chunk);
     worker.state.coverage = {chunk->data()};
     scan_stream(in, scan, worker.state, worker.line);
     worker.text_ended = holds_end_of_text(worker.state.coverage, *chunk);

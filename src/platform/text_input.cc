@@ -69,6 +69,13 @@ void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<c
   in.open = true;
 }
 
+void open_input_buffered(InputStream& in, std::span<char> bytes) {
+  in = InputStream{};
+  in.buffer = bytes;
+  in.end = bytes.size();
+  in.open = true;
+}
+
 void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer) {
   in = InputStream{};
   in.fd = fd;

@@ -44,6 +44,9 @@ bool open_found_nothing(const InputStream& in);
 enum class MemoryEnd { kEndOfFile, kReadError };
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer,
                        MemoryEnd end = MemoryEnd::kEndOfFile);
+// Makes in read bytes already read into a buffer (a chunk read with read_at), where they stand:
+// they are translated in place, and the input ends after them.
+void open_input_buffered(InputStream& in, std::span<char> bytes);
 // Makes in read from fd, a file already opened for reading (for the realisations of
 // open_input_file); in owns it from now on and close_input closes it.
 void open_input_descriptor(InputStream& in, int fd, std::span<char> buffer);
