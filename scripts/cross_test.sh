@@ -505,7 +505,7 @@ windows_sysop() {
   iconv -f CP437 -t UTF-16 "$root/examples/KORVEN.CFG" >"$notepad/KORVEN.CFG"
   local status=0
   (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
-  if [ "$status" -ne 1 ] || ! grep -q 'KORVEN.CFG file: it is UTF-16 text, save it as ANSI' "$notepad/screen.txt" ||
+  if [ "$status" -ne 1 ] || ! grep -q 'KORVEN.CFG file: it is UTF-16, save it as UTF-8' "$notepad/screen.txt" ||
      ls "$notepad"/TIMES.* >/dev/null 2>&1; then
     cat "$notepad/screen.txt" >&2
     fail "windows: a settings file saved as UTF-16 gave exit code $status, not the refusal"

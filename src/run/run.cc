@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bulletin/cp437_text.h"
 #include "bulletin/html_bulletin.h"
 #include "colour/colour_file.h"
 #include "platform/commit_journal.h"
@@ -21,6 +22,8 @@ constexpr int kBannerColour = 12;  // light red
 constexpr int kRunColour = 9;      // light blue
 constexpr int kErrorRow = 7;
 constexpr int kRecoveredRow = 11;
+constexpr int kWaitedRow = 5;       // the waiting line of a wait that ended in failure
+constexpr int kLackedRow = 21;      // to 23: the lines whose characters code page 437 lacks
 
 enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kReading, kWriting };
@@ -68,12 +71,13 @@ void write_sanitized(platform::Console& console, std::string_view data) {
   }
 }
 
-// Clears row 7 and puts the cursor where a line of visible characters is centred on it.
-void start_error_row(platform::Console& console, std::size_t visible) {
+// Clears a row (7, the error line's) and puts the cursor where a line of visible characters is
+// centred on it.
+void start_error_row(platform::Console& console, std::size_t visible, int row = kErrorRow) {
   long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, kErrorRow);
+  console_move(console, 1, row);
   console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  if (column >= 1) console_move(console, static_cast<int>(column), row);
 }
 
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
@@ -96,7 +100,7 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 // The error line on row 7 for a text file saved as UTF-16, centred as show_failure's.
 void show_utf16_refusal(platform::Console& console, std::string_view path) {
   constexpr std::string_view kBefore = "Error Reading ";
-  constexpr std::string_view kAfter = " file: it is UTF-16 text, save it as ANSI ...... Aborting!";
+  constexpr std::string_view kAfter = " file: it is UTF-16, save it as UTF-8 ...... Aborting!";
   start_error_row(console, kBefore.size() + path.size() + kAfter.size());
   console_write(console, "\a");
   console_write(console, kBefore);
@@ -127,19 +131,30 @@ class WaitingLine final : public platform::CommitWatcher {
       : console_(console), outputs_(outputs) {}
 
   void waiting_for(std::size_t index) override {
-    constexpr std::string_view kBefore = "Waiting for ";
-    constexpr std::string_view kAfter = ", which another program has open";
-    const std::string_view path = outputs_[index]->path;
-    start_error_row(console_, kBefore.size() + path.size() + kAfter.size());
-    console_write(console_, kBefore);
-    write_sanitized(console_, path);
-    console_write(console_, kAfter);
+    waited_ = outputs_[index]->path;
+    show(kErrorRow);
     console_flush(console_);
   }
 
+  // When the wait was in vain, the line moves up above the error line that takes its row.
+  void keep_above_error() {
+    if (waited_.empty()) return;
+    show(kWaitedRow);
+  }
+
  private:
+  void show(int row) {
+    constexpr std::string_view kBefore = "Waiting for ";
+    constexpr std::string_view kAfter = ", which another program has open";
+    start_error_row(console_, kBefore.size() + waited_.size() + kAfter.size(), row);
+    console_write(console_, kBefore);
+    write_sanitized(console_, waited_);
+    console_write(console_, kAfter);
+  }
+
   platform::Console& console_;
   std::span<const OutputFile* const> outputs_;
+  std::string_view waited_;
 };
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
@@ -168,6 +183,7 @@ int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
+    waiting.keep_above_error();
     show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
   }
@@ -223,6 +239,29 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   }
 }
 
+// On a row from 21: the line of the settings or colour file (its name shown) that held a
+// character code page 437 lacks, written as '?' in the bulletins.
+void show_lacked_line(platform::Console& console, int row, std::string_view path,
+                      std::uint32_t line) {
+  constexpr std::string_view kAfter = " has a character code page 437 lacks, written as ?";
+  std::array<char, 16> digits{};
+  std::size_t start = digits.size();
+  do {
+    digits[--start] = static_cast<char>('0' + line % 10);
+    line /= 10;
+  } while (line != 0 && start > 0);
+  const std::string_view number(digits.data() + start, digits.size() - start);
+  std::string_view name = path.substr(path.find_last_of("/\\") + 1);
+  const std::size_t room = 79 - kAfter.size() - number.size() - 6;
+  if (name.size() > room) name.remove_prefix(name.size() - room);
+  start_error_row(console, name.size() + 6 + number.size() + kAfter.size(), row);
+  write_sanitized(console, name);
+  console_write(console, " line ");
+  console_write(console, number);
+  console_write(console, kAfter);
+  console_flush(console);
+}
+
 int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
               FileKind kind, const platform::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, path, kind);
@@ -253,13 +292,17 @@ StepResult load_settings(RunState& state, platform::FileSystem& files, const cha
   }
   hold(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
-  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+  const platform::TextStart start = platform::skip_byte_order_mark(file);
+  if (start == platform::TextStart::kUtf16) {
     close_input(file);
     return StepResult{StepEnd::kUtf16, path, FileKind::kInput};
   }
-  const bool read = read_settings(file, state.results.settings);
+  const bool read = read_settings(file, state.results.settings, start);
   close_input(file);
   if (!read) return StepResult{StepEnd::kReadFailed, path, FileKind::kInput};
+  if (state.results.settings.board_name_lacked) {
+    show_lacked_line(state.console, kLackedRow, path, 1);
+  }
   return {};
 }
 
@@ -358,11 +401,13 @@ platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& f
     close_input(file);
     return nullptr;
   }
-  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+  const platform::TextStart start = platform::skip_byte_order_mark(file);
+  if (start == platform::TextStart::kUtf16) {
     close_input(file);
     result = StepResult{StepEnd::kUtf16, colour::kColourFileName, FileKind::kInput};
     return nullptr;
   }
+  state.results.colour_file_marked = start == platform::TextStart::kUtf8Mark;
   return &file;
 }
 
@@ -398,6 +443,12 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   } else if (!colour::read_colour_file(*colour_file, colour::kColourCount, results.colours,
                                        results.texts)) {
     return MadeBulletins::kColourFileUnread;
+  }
+  const std::array<std::uint32_t, 2> lacked =
+      bulletin::decode_bulletin_texts(results.texts, results.colour_file_marked);
+  int row = kLackedRow + 1;
+  for (std::uint32_t line : lacked) {
+    if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
                              results.settings.board_name.view()},
