@@ -54,9 +54,13 @@ TEST(BusyBulletin, RunFailsWholeWhenTheReaderHoldsItPastTheWait) {
     result = run_korven(board.folder.path(), {});
   }
   EXPECT_EQ(result.exit_code, 1);
-  // The error line takes the waiting line's place; the progress line stays below it.
-  EXPECT_EQ(result.output, failure_screen("Writing", "T.TXT", "Output") +
-                               "\n\n\n\n\n    Processing Caller #1043\n");
+  // The error line takes the waiting line's row, which moves up to row 5; the progress line
+  // stays below.
+  const std::string error_row =
+      failure_screen("Writing", "T.TXT", "Output").substr(kBanner.size() + 2);
+  EXPECT_EQ(result.output, kBanner + std::string(15, ' ') +
+                               "Waiting for T.TXT, which another program has open\n\n" +
+                               error_row + "\n\n\n\n\n    Processing Caller #1043\n");
   EXPECT_EQ(board.folder.read("T.ANS"), "old ansi");
   EXPECT_EQ(board.folder.read("T.TXT"), "old text");
   EXPECT_EQ(files_in(board.folder.path()),
