@@ -12,6 +12,7 @@
 #include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
+#include "platform/system_conventions.h"
 #include "run/progress_screen.h"
 
 namespace korven::run {
@@ -35,12 +36,17 @@ struct StepResult {
   StepEnd end = StepEnd::kGoOn;
   std::string_view path;  // the file that could not be opened or read
   FileKind kind = FileKind::kInput;
+  bool held = false;      // it is there, but another program holds it without sharing it
 };
 
 bool goes_on(const StepResult& result) { return result.end == StepEnd::kGoOn; }
 
 StepResult open_failed(std::string_view path, FileKind kind) {
   return StepResult{StepEnd::kOpenFailed, path, kind};
+}
+
+StepResult input_open_failed(std::string_view path, const platform::InputStream& file) {
+  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput, platform::open_found_held(file)};
 }
 
 std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
@@ -197,6 +203,31 @@ bool usable_path(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
 
+// A host path as the system writes it: on Windows with backslashes only.
+void write_host_path(platform::Console& console, std::string_view host) {
+  std::array<char, 256> shown{};
+  const bool windows = platform::this_system() == platform::SystemKind::kWindows;
+  while (!host.empty()) {
+    const std::string_view piece = host.substr(0, shown.size());
+    for (std::size_t index = 0; index < piece.size(); ++index) {
+      shown[index] = windows && piece[index] == '/' ? '\\' : piece[index];
+    }
+    write_sanitized(console, {shown.data(), piece.size()});
+    host.remove_prefix(piece.size());
+  }
+}
+
+// Below the error line of a file that is there but held by another program.
+void show_held(platform::Console& console, const platform::DosFileSystem* dos) {
+  console_move(console, 1, kErrorRow + 2);
+  if (dos != nullptr && dos->last_result() == platform::DosPathResult::kMapped) {
+    console_write(console, "Host path in use by another program: ");
+    write_host_path(console, dos->mapped().view());
+  } else {
+    console_write(console, "The file is in use by another program, which shares it with none");
+  }
+}
+
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
                     const platform::DosFileSystem& dos) {
@@ -206,7 +237,7 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   switch (dos.last_result()) {
     case DosPathResult::kMapped:
       console_write(console, "Host path tried: ");
-      write_sanitized(console, host);
+      write_host_path(console, host);
       break;
     case DosPathResult::kDriveNotMapped:
       if (dos_path.size() >= 2 && dos_path[1] == ':') {
@@ -219,7 +250,7 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
       break;
     case DosPathResult::kFolderMissing:
       console_write(console, "Host path tried: a folder is missing in ");
-      write_sanitized(console, host.empty() ? std::string_view(".") : host);
+      write_host_path(console, host.empty() ? std::string_view(".") : host);
       break;
     case DosPathResult::kTooLong:
       console_write(console, "The host path is too long");
@@ -262,10 +293,14 @@ void show_lacked_line(platform::Console& console, int row, std::string_view path
   console_flush(console);
 }
 
-int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
-              FileKind kind, const platform::DosFileSystem* dos) {
-  show_failure(state.console, Failure::kOpening, path, kind);
-  if (dos != nullptr && usable_path(path)) show_host_path(state.console, path, *dos);
+int fail_open(RunState& state, platform::FileSystem& files, const StepResult& result,
+              const platform::DosFileSystem* dos) {
+  show_failure(state.console, Failure::kOpening, result.path, result.kind);
+  if (result.held) {
+    show_held(state.console, dos);
+  } else if (dos != nullptr && usable_path(result.path)) {
+    show_host_path(state.console, result.path, *dos);
+  }
   return shut_down(state, files, 1);
 }
 
@@ -287,9 +322,7 @@ void show_banner(platform::Console& console) {
 
 StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
   platform::InputStream file;
-  if (!files.open_input(file, path, state.settings_buffer)) {
-    return open_failed(path, FileKind::kInput);
-  }
+  if (!files.open_input(file, path, state.settings_buffer)) return input_open_failed(path, file);
   hold(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
   const platform::TextStart start = platform::skip_byte_order_mark(file);
@@ -309,9 +342,9 @@ StepResult load_settings(RunState& state, platform::FileSystem& files, const cha
 StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
-  if (!usable_path(path.view()) ||
-      !files.open_input(state.log, path.c_str(), state.log_buffer)) {
-    return open_failed(path.view(), FileKind::kInput);
+  if (!usable_path(path.view())) return open_failed(path.view(), FileKind::kInput);
+  if (!files.open_input(state.log, path.c_str(), state.log_buffer)) {
+    return input_open_failed(path.view(), state.log);
   }
   hold(state, files.identity_of_input(state.log));
   return {};
@@ -393,7 +426,7 @@ platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& f
   result = {};
   if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
     if (!platform::open_found_nothing(file)) {
-      result = open_failed(colour::kColourFileName, FileKind::kInput);
+      result = input_open_failed(colour::kColourFileName, file);
     }
     return nullptr;
   }
@@ -479,7 +512,7 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
     case StepEnd::kNoCallersLog:
       return shut_down(state, files, 1);
     case StepEnd::kOpenFailed:
-      return fail_open(state, files, result.path, result.kind, dos);
+      return fail_open(state, files, result, dos);
     case StepEnd::kReadFailed:
       show_failure(state.console, Failure::kReading, result.path, result.kind);
       return shut_down(state, files, 1);
@@ -501,7 +534,7 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file, result);
   if (result.end == StepEnd::kOpenFailed) {
-    return fail_open(state, files, result.path, result.kind, dos);
+    return fail_open(state, files, result, dos);
   }
   if (result.end == StepEnd::kUtf16) {
     show_utf16_refusal(state.console, result.path);

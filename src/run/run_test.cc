@@ -290,6 +290,26 @@ TEST(RunOn, AUtf8ByteOrderMarkIsSkippedInTheSettingsAndTheColourFile) {
 // The sysop's texts saved as UTF-8, with or without a mark, are written as the same texts
 // saved in code page 437; a character code page 437 lacks is a '?', and the final screen says
 // which line of which file held it.
+// A file that is there but held by another program without sharing (a Windows lock) says so
+// below the error line, rather than reading as a missing file.
+TEST(RunOn, AFileHeldByAnotherProgramIsToldInUse) {
+  const std::string held = "The file is in use by another program, which shares it with none";
+  for (const char* name : {"KORVEN.CFG", "CALLERS.LOG", "KORVEN.COL"}) {
+    MemoryRun run;
+    const std::string board = board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE");
+    run.add("KORVEN.CFG", board, std::string(name) == "KORVEN.CFG" ? MemoryFileKind::kHeldFile
+                                                                   : MemoryFileKind::kFile);
+    run.add("CALLERS.LOG", kLog, std::string(name) == "CALLERS.LOG" ? MemoryFileKind::kHeldFile
+                                                                    : MemoryFileKind::kFile);
+    run.add("KORVEN.COL", "44\n", std::string(name) == "KORVEN.COL" ? MemoryFileKind::kHeldFile
+                                                                     : MemoryFileKind::kFile);
+    run.run();
+    EXPECT_EQ(run.exit_code, 1) << name;
+    EXPECT_EQ(run.screen(), failure_screen("Opening", name, "Input") + "\n" + held + "\n")
+        << name;
+  }
+}
+
 TEST(RunOn, TextsSavedAsUtf8AreWrittenInCodePage437) {
   std::string values;
   for (std::size_t value = 0; value < colour::kColourCount; ++value) values += "1\n";
