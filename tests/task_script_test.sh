@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows task script (examples/windows/korven-task.cmd) under wine's cmd, on a DOSBox
-# board's layout: a night's run and its log; a failed night; board folders of umlauts and of
-# Cyrillic letters, given to the script as its argument (as the task installed for a board runs
+# board's layout: a night's run and its log; a failed night; the script saved with a byte order
+# mark; board folders of umlauts, of Cyrillic letters and of cmd's "&" and "()", given to the
+# script as its argument (as the task installed for a board runs
 # it) and in its UTF-8 side file (with and without a byte order mark; read in a console, as Task
 # Scheduler gives one, here a pseudo-terminal); a log that cannot be opened, whose night goes to
 # a dated log beside it; a bulletin held past korven's wait, tried again; each copy's own log.
@@ -78,8 +79,19 @@ if [ "$status" -ne 1 ] || [ "$(tail -1 "$log")" != $'==== exit code 1\r' ] ||
   fail "a failed night gave $status and not one exit code 1 in the log, or was tried again"
 fi
 
-echo "== board folders of umlauts and of Cyrillic letters"
-for name in "Nordlicht Börse" "Северное сияние"; do
+# Saved by Notepad as "UTF-8 with BOM": the mark spoils the first line only.
+board=$scratch/marked-script
+make_board "$board"
+{ printf '\xEF\xBB\xBF'; cat "$script"; } >"$board/marked.cmd"
+status=0
+KORVEN_BOARD="$(windows_path "$board/c/Bbs/Korven")" night "$board/marked.cmd" || status=$?
+if [ "$status" -ne 0 ] || ! same_bulletins "$board" "the script with a byte order mark" ||
+   [ "$(tail -1 "$board/marked.log" 2>/dev/null)" != $'==== exit code 0\r' ]; then
+  fail "the script saved with a byte order mark: exit $status, no marked.log ending in exit code 0"
+fi
+
+echo "== board folders of umlauts, of Cyrillic letters, of cmd's own signs"
+for name in "Nordlicht Börse" "Северное сияние" "Tom & Jerry (BBS)"; do
   # As the argument, as the task of "install NAME BOARD" runs the script.
   board=$scratch/$name
   make_board "$board"
@@ -91,15 +103,16 @@ for name in "Nordlicht Börse" "Северное сияние"; do
   fi
   # In the side file of a copy named for the board, with its own log beside it.
   for mark in "" $'\xEF\xBB\xBF'; do
-    board=$scratch/side$([ -n "$mark" ] && echo -bom)/$name
+    copy=$scratch/side$([ -n "$mark" ] && echo -bom)
+    board=$copy/$name
     make_board "$board"
-    cp "$script" "$board/nordlicht.cmd"
-    printf '%s%s\r\n' "$mark" "$(windows_path "$board/c/Bbs/Korven")" >"$board/nordlicht-board.txt"
+    cp "$script" "$copy/nordlicht.cmd"
+    printf '%s%s\r\n' "$mark" "$(windows_path "$board/c/Bbs/Korven")" >"$copy/nordlicht-board.txt"
     status=0
-    night_in_console "$board/nordlicht.cmd" || status=$?
+    night_in_console "$copy/nordlicht.cmd" || status=$?
     if [ "$status" -ne 0 ] || ! same_bulletins "$board" "$name in the side file${mark:+ with a mark}" ||
-       [ "$(tail -1 "$board/nordlicht.log" 2>/dev/null)" != $'==== exit code 0\r' ]; then
-      cat "$board/nordlicht.log" >&2 2>/dev/null
+       [ "$(tail -1 "$copy/nordlicht.log" 2>/dev/null)" != $'==== exit code 0\r' ]; then
+      cat "$copy/nordlicht.log" >&2 2>/dev/null
       fail "$name in the side file${mark:+ with a byte order mark}: exit $status, no nordlicht.log ending in exit code 0"
     fi
   done
