@@ -2,9 +2,9 @@
 # The Windows task script (examples/windows/korven-task.cmd) under wine's cmd, on a DOSBox
 # board's layout: a night's run and its log; a failed night; the script saved with a byte order
 # mark; board folders of umlauts, of Cyrillic letters and of cmd's "&" and "()", given to the
-# script as its argument (as the task installed for a board runs
-# it) and in its UTF-8 side file (with and without a byte order mark; read in a console, as Task
-# Scheduler gives one, here a pseudo-terminal); a log that cannot be opened, whose night goes to
+# script as its argument (as the task installed for a board runs it) and in its UTF-8 side file
+# (with and without a byte order mark; read in a console, as Task Scheduler gives one, here a
+# pseudo-terminal); a log that cannot be opened, whose night goes to
 # a dated log beside it; a bulletin held past korven's wait, tried again; each copy's own log.
 #   tests/task_script_test.sh WINE KORVEN_EXE SCRATCH_FOLDER
 # WINEPREFIX is the caller's (a throwaway prefix). Exits 1 on a failure, naming each.
