@@ -3,6 +3,7 @@
 // than two separators there is no colour file and the defaults apply. The callers log and the
 // bulletins are given fixed names, so only the board name and the local-logon choice come from
 // the settings. Every bulletin must be written completely, in DOS text mode.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,8 @@ Inputs split(std::span<const char> input) {
   return inputs;
 }
 
-// The settings file with its paths replaced by fixed names: its first and sixth lines.
+// The settings file with its paths replaced by fixed names: its first line as it was (so that
+// the run decodes a board name saved as UTF-8) and its sixth.
 std::array<char, 1024> settings_bytes;
 
 std::span<const char> fixed_settings(std::span<const char> fuzzed) {
@@ -57,7 +59,10 @@ std::span<const char> fixed_settings(std::span<const char> fuzzed) {
   auto put = [&used](std::string_view text) {
     for (char byte : text) settings_bytes[used++] = byte;
   };
-  put(settings.board_name.view());
+  // Up to its line end or a Ctrl-Z, which would end the file; within one read of a line.
+  const std::string_view fuzzed_text(fuzzed.data(), fuzzed.size());
+  put(fuzzed_text.substr(0, std::min({fuzzed_text.find('\n'), fuzzed_text.find('\x1A'),
+                                      platform::kLineLimit - 1})));
   put("\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\n");
   put(settings.local_logon_choice.view());
   put("\n");

@@ -446,7 +446,7 @@ zip_holds_the_sysops_folder() {  # folder, name of the ZIP
               examples/CALLERS.LOG examples/korven-task.cmd; do
     [ -s "$1/$file" ] || fail "windows: no $file at the top of $2"
   done
-  grep -q '^schtasks /create /sc daily /st %KORVEN_AT% /tn korven /ru .* /np ' \
+  grep -q '^schtasks /create /sc daily /st %KORVEN_AT% /tn "%KORVEN_TASK%" /ru .* /np ' \
        "$1/examples/korven-task.cmd" ||
     fail "windows: the task script does not create a nightly task that runs when no one is logged on"
   echo "$2: korven.exe, README.md, LICENSE, examples with the task script, at its top"
@@ -505,7 +505,7 @@ windows_sysop() {
   iconv -f CP437 -t UTF-16 "$root/examples/KORVEN.CFG" >"$notepad/KORVEN.CFG"
   local status=0
   (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
-  if [ "$status" -ne 1 ] || ! grep -q 'KORVEN.CFG file: it is UTF-16 text, save it as ANSI' "$notepad/screen.txt" ||
+  if [ "$status" -ne 1 ] || ! grep -q 'KORVEN.CFG file: it is UTF-16, save it as UTF-8' "$notepad/screen.txt" ||
      ls "$notepad"/TIMES.* >/dev/null 2>&1; then
     cat "$notepad/screen.txt" >&2
     fail "windows: a settings file saved as UTF-16 gave exit code $status, not the refusal"
@@ -517,40 +517,12 @@ windows_sysop() {
   windows_zip_as_readme_says
 }
 
-# The task script under wine's cmd, its settings given in the environment: a DOSBox board's
-# night, then a night whose DOSBox configuration is gone.
+# The task script under wine's cmd (tests/task_script_test.sh): a DOSBox board's nights, board
+# folders of umlauts and Cyrillic letters, a held log, a held bulletin tried again.
 windows_task_script() {
-  echo "== windows: the task script on a board in DOSBox"
-  local task=$scratch/windows-task status
-  rm -rf "$task" && mkdir -p "$task/c/Bbs/Korven"
-  cp "$root"/examples/CALLERS.LOG "$task/c/Bbs/callers.log"
-  cp "$root"/examples/KORVEN.COL "$task/c/Bbs/Korven/korven.col"
-  printf 'Example Board\r\nC:\\BBS\\CALLERS.LOG\r\nC:\\BBS\\TIMES.ANS\r\nC:\\BBS\\TIMES.TXT\r\nC:\\BBS\\TIMES.RIP\r\nN\r\n' \
-         >"$task/c/Bbs/Korven/KORVEN.CFG"
-  local host="Z:${task//\//\\}"
-  printf '[autoexec]\r\nmount c %s\\c\r\nc:\r\n' "$host" >"$task/dosbox.conf"
-  night() {  # DOSBox configuration
-    (cd "$task" && KORVEN_EXE="Z:${windows//\//\\}\\korven.exe" KORVEN_BOARD="$host\\c\\Bbs\\Korven" \
-       KORVEN_OPTIONS="--dosbox $1" KORVEN_LOG="$host\\task.log" \
-       "$wine" cmd /c "Z:${root//\//\\}\\examples\\windows\\korven-task.cmd" </dev/null >/dev/null 2>&1)
-  }
-  status=0
-  night "$host\\dosbox.conf" || status=$?
-  if [ "$status" -ne 0 ] || ! same_files "$out/native-example" "$task/c/Bbs" "windows, the task script" "${bulletins[@]}"; then
-    cat "$task/task.log" >&2 2>/dev/null
-    fail "windows: the task script's night ended with $status"
-  fi
-  if ! grep -q 'Processing Caller #1777' "$task/task.log" ||
-     [ "$(tail -1 "$task/task.log")" != $'==== exit code 0\r' ]; then
-    fail "windows: the task log holds no screen or exit code 0 of the night"
-  fi
-  status=0
-  night "$host\\gone.conf" || status=$?
-  if [ "$status" -ne 1 ] || [ "$(tail -1 "$task/task.log")" != $'==== exit code 1\r' ] ||
-     ! grep -q "cannot read DOSBox configuration" "$task/task.log"; then
-    fail "windows: a failed night gave $status and no exit code 1 in the task log"
-  fi
-  echo "windows: the task script made the board's bulletins and logged each night's screen and exit code"
+  echo "== windows: the task script"
+  bash "$root/tests/task_script_test.sh" "$wine" "$windows/korven.exe" "$scratch/windows-task" ||
+    fail "windows: the task script (tests/task_script_test.sh)"
 }
 
 # README's build of the ZIP: Release, no tests, on a machine without GoogleTest's sources.

@@ -219,6 +219,20 @@ TEST(Options, DosPathsThatCannotBeOpenedShowThePathAsWrittenAndChangeNothing) {
   // The settings file in another case: options_posix_test (one file on Windows).
 }
 
+// A drive's folder given with a separator at its end, as Windows users write "C:\\DOSBOX\\":
+// the host path has one separator between its names, the system's.
+TEST(Options, ADriveFolderEndingInASeparatorGivesHostPathsWithOneSeparator) {
+  const bool windows = platform::this_system() == platform::SystemKind::kWindows;
+  DosBoard board;
+  board.folder.write("KORVEN.CFG",
+                     board_settings("C:\\BBS\\MISSING.LOG", "C:\\T.ANS", "NONE", "NONE"));
+  const ProgramResult result =
+      run_korven(board.folder.path(), {windows ? "--drive=c:=c\\" : "--drive=c:=c/"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, failure_screen("C:\\BBS\\MISSING.LOG", "Input",
+                                          "Host path tried: c/BBS/MISSING.LOG"));
+}
+
 TEST(Options, NulAsABulletinWritesNothing) {
   DosBoard board;
   board.folder.write("KORVEN.CFG",

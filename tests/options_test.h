@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/system_conventions.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
@@ -20,10 +22,15 @@ inline std::string failure_screen(const std::string& path, const std::string& ki
   return testing::failure_screen("Opening", path, kind);
 }
 
-// The failure screen of a DOS path: the line below it names the host path tried, or why none.
+// The failure screen of a DOS path: the line below it names the host path tried, or why none,
+// given with '/' and shown with the system's separator.
 inline std::string failure_screen(const std::string& path, const std::string& kind,
                                   const std::string& host_line) {
-  return failure_screen(path, kind) + "\n" + host_line + "\n";
+  std::string shown = host_line;
+  if (platform::this_system() == platform::SystemKind::kWindows) {
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+  }
+  return failure_screen(path, kind) + "\n" + shown + "\n";
 }
 
 inline const std::string kProgressScreen = progress_screen("#1043");

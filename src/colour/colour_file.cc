@@ -23,11 +23,22 @@ constexpr ColourTable kDefaultColours = [] {
 // One read delivers at most kLineLimit characters; the buffer needs no room for a terminator.
 using LineBuffer = std::array<char, platform::kLineLimit>;
 
-std::optional<std::span<const char>> next_line(platform::InputStream& file, LineBuffer& buffer) {
+// The line number of the next read, counted in lines ended: a line cut at the line limit goes
+// on in the next read.
+struct LineReader {
+  platform::InputStream& file;
+  LineBuffer buffer;
+  std::uint32_t number = 1;
+  bool ended = false;  // the last read ended its line
+};
+
+std::optional<std::span<const char>> next_line(LineReader& reader) {
   const std::optional<std::size_t> length =
-      platform::read_line(file, buffer, platform::kLineLimit + 1);
+      platform::read_line(reader.file, reader.buffer, platform::kLineLimit + 1);
   if (!length) return std::nullopt;
-  return std::span<const char>(buffer.data(), *length);
+  if (reader.ended) ++reader.number;
+  reader.ended = *length > 0 && reader.buffer[*length - 1] == '\n';
+  return std::span<const char>(reader.buffer.data(), *length);
 }
 
 // What counts of a line as read: everything before its first NUL byte.
@@ -75,22 +86,24 @@ bool read_colour_file(platform::InputStream& file, std::size_t count, ColourTabl
   table = ColourTable{};
   texts = BulletinTexts{};
   count = std::min(count, table.entries.size());
-  LineBuffer buffer;
+  LineReader reader{file, {}};
 
   std::size_t stored = 0;
   while (stored < count) {
-    const std::optional<std::span<const char>> line = next_line(file, buffer);
+    const std::optional<std::span<const char>> line = next_line(reader);
     if (!line) return !file.failed;  // nothing is left for the texts either
     if (is_comment(text_of(*line))) continue;
     table.entries[stored++] = parse_colour_number(without_line_end(*line));
   }
 
   FixedText<256>* const targets[] = {&texts.header, &texts.footer};
-  for (FixedText<256>* target : targets) {
-    std::optional<std::span<const char>> line = next_line(file, buffer);
-    while (line && is_comment(text_of(*line))) line = next_line(file, buffer);
+  std::uint32_t* const numbers[] = {&texts.header_line, &texts.footer_line};
+  for (std::size_t index = 0; index < 2; ++index) {
+    std::optional<std::span<const char>> line = next_line(reader);
+    while (line && is_comment(text_of(*line))) line = next_line(reader);
     if (!line) return !file.failed;
-    target->assign(stored_text(*line));
+    targets[index]->assign(stored_text(*line));
+    *numbers[index] = reader.number;
   }
   return !file.failed;  // the last line may have been cut short by it
 }

@@ -68,6 +68,8 @@ constexpr Colour hour_colour(const ColourTable& table, std::size_t hour) {
 struct BulletinTexts {
   FixedText<256> header;
   FixedText<256> footer;
+  std::uint32_t header_line = 0;  // the colour file's line each was read from, 0 for none
+  std::uint32_t footer_line = 0;
 };
 
 // Reads an opened colour file: count values, then the header and footer lines. Entries and

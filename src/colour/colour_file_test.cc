@@ -196,6 +196,32 @@ TEST(ReadColourFile, LongLineArrivesInPiecesOfTheLineLimit) {
   EXPECT_EQ(text.texts.footer.view(), std::string(44, 'h') + "\n");
 }
 
+// The line numbers of the texts, as a sysop counts them in an editor: comments count, and so
+// does a long line once, however many reads it takes.
+TEST(ReadColourFile, TellsTheLinesOfTheTexts) {
+  const std::string values = numbered_lines(53);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint32_t header_line;
+    std::uint32_t footer_line;
+  } cases[] = {
+      {"right after the values", values + "Head\nFoot\n", 54, 55},
+      {"comments between", ";c\n" + values + ";c\nHead\n;c\n;c\nFoot\n", 56, 59},
+      {"CR LF", testing::dos(values + "Head\nFoot\n"), 54, 55},
+      // its two pieces are two values: "52" on line 53 is the header
+      {"a long value line", std::string(300, ' ') + "\n" + numbered_lines(52) + "H\n", 53, 54},
+      {"a long header: the footer is its second piece", values + std::string(300, 'h'), 54, 54},
+      {"no footer", values + "Head\n", 54, 0},
+      {"no texts", values, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Loaded loaded = read_bytes(c.bytes);
+    EXPECT_EQ(loaded.texts.header_line, c.header_line) << c.name;
+    EXPECT_EQ(loaded.texts.footer_line, c.footer_line) << c.name;
+  }
+}
+
 TEST(ReadColourFile, LastValueWithoutLineEndKeepsItsLastDigit) {
   std::string bytes = numbered_lines(52) + "33";
   const Loaded loaded = read_bytes(bytes);

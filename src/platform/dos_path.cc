@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_identity.h"
+#include "platform/system_conventions.h"
 
 namespace korven::platform {
 
@@ -88,8 +89,12 @@ struct PathBuilder {
     return true;
   }
 
+  // A drive's folder may end in a separator of its own (C:\DOSBOX\ on Windows): no second.
   bool append_name(std::string_view name) {
-    if (length > 0 && bytes[length - 1] != '/' && !append("/")) return false;
+    const bool windows = this_system() == SystemKind::kWindows;
+    const bool ends_in_separator =
+        length > 0 && (bytes[length - 1] == '/' || (windows && bytes[length - 1] == '\\'));
+    if (length > 0 && !ends_in_separator && !append("/")) return false;
     return append(name);
   }
 };

@@ -67,6 +67,9 @@ bool MemoryFileSystem::open_input(InputStream& in, const char* path, std::span<c
     case MemoryFileKind::kUnopenableFile:
       in.open_failure = {EACCES};
       return false;
+    case MemoryFileKind::kHeldFile:
+      in.open_failure = {EBUSY};
+      return false;
     case MemoryFileKind::kFile:
     case MemoryFileKind::kReadOnlyFile:
     case MemoryFileKind::kFailingFile:

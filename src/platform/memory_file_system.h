@@ -22,6 +22,7 @@ enum class MemoryFileKind {
   kClosedFolder,  // takes no new file: a bulletin over a file in it is written in place
   kUnopenableFile,  // there, but opening it for reading fails (as without permission)
   kFailingFile,     // opens, but a read past its bytes fails (as on a failing disk)
+  kHeldFile,        // there, but another program holds it open without sharing it
 };
 
 struct MemoryFile {

@@ -60,6 +60,8 @@ bool open_found_nothing(const InputStream& in) {
   return in.open_failure.code == ENOENT || in.open_failure.code == ENOTDIR;
 }
 
+bool open_found_held(const InputStream& in) { return in.open_failure.code == EBUSY; }
+
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer,
                        MemoryEnd end) {
   in = InputStream{};

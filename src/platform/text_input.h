@@ -38,6 +38,9 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
 // After a failed open: whether nothing is there (no such file, or a folder on the way missing or
 // a file), rather than something that cannot be opened (no permission, a disk error, a folder).
 bool open_found_nothing(const InputStream& in);
+// After a failed open: whether the file is there but another program holds it open without
+// sharing it (Windows; POSIX has no such holding).
+bool open_found_held(const InputStream& in);
 
 // How input from memory ends after its bytes: as a file does, or, to try a reader, in a read
 // error.

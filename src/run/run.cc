@@ -6,11 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "bulletin/cp437_text.h"
 #include "bulletin/html_bulletin.h"
 #include "colour/colour_file.h"
 #include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
+#include "platform/system_conventions.h"
 #include "run/progress_screen.h"
 
 namespace korven::run {
@@ -21,6 +23,8 @@ constexpr int kBannerColour = 12;  // light red
 constexpr int kRunColour = 9;      // light blue
 constexpr int kErrorRow = 7;
 constexpr int kRecoveredRow = 11;
+constexpr int kWaitedRow = 5;       // the waiting line of a wait that ended in failure
+constexpr int kLackedRow = 21;      // to 23: the lines whose characters code page 437 lacks
 
 enum class FileKind { kOutput = 0, kInput = 1 };
 enum class Failure { kOpening, kReading, kWriting };
@@ -32,12 +36,17 @@ struct StepResult {
   StepEnd end = StepEnd::kGoOn;
   std::string_view path;  // the file that could not be opened or read
   FileKind kind = FileKind::kInput;
+  bool held = false;      // it is there, but another program holds it without sharing it
 };
 
 bool goes_on(const StepResult& result) { return result.end == StepEnd::kGoOn; }
 
 StepResult open_failed(std::string_view path, FileKind kind) {
   return StepResult{StepEnd::kOpenFailed, path, kind};
+}
+
+StepResult input_open_failed(std::string_view path, const platform::InputStream& file) {
+  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput, platform::open_found_held(file)};
 }
 
 std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
@@ -68,12 +77,13 @@ void write_sanitized(platform::Console& console, std::string_view data) {
   }
 }
 
-// Clears row 7 and puts the cursor where a line of visible characters is centred on it.
-void start_error_row(platform::Console& console, std::size_t visible) {
+// Clears a row (7, the error line's) and puts the cursor where a line of visible characters is
+// centred on it.
+void start_error_row(platform::Console& console, std::size_t visible, int row = kErrorRow) {
   long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, kErrorRow);
+  console_move(console, 1, row);
   console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), kErrorRow);
+  if (column >= 1) console_move(console, static_cast<int>(column), row);
 }
 
 // The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
@@ -96,7 +106,7 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
 // The error line on row 7 for a text file saved as UTF-16, centred as show_failure's.
 void show_utf16_refusal(platform::Console& console, std::string_view path) {
   constexpr std::string_view kBefore = "Error Reading ";
-  constexpr std::string_view kAfter = " file: it is UTF-16 text, save it as ANSI ...... Aborting!";
+  constexpr std::string_view kAfter = " file: it is UTF-16, save it as UTF-8 ...... Aborting!";
   start_error_row(console, kBefore.size() + path.size() + kAfter.size());
   console_write(console, "\a");
   console_write(console, kBefore);
@@ -119,23 +129,19 @@ void show_no_reader_refusal(platform::Console& console, std::string_view path) {
 }
 
 // While the commit waits for a bulletin that another program (a caller reading it) holds open,
-// row 7 says which one. The line stays, so that the screen of a run that waited says so; the
-// error line takes its place when the wait was in vain. Below it, a bulletin that a failed
-// commit could not put back gets a line of its own, and the bulletins written over their old
-// files in place (which a caller reading one then may have seen in part) one line together.
+// row 7 says which one. The line stays, so that the screen of a run that waited says so; when
+// the wait was in vain it moves up, above the error line that takes its row. Below that, a
+// bulletin that a failed commit could not put back gets a line of its own, and the bulletins
+// written over their old files in place (which a caller reading one then may have seen in part)
+// one line together.
 class WaitingLine final : public platform::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
       : console_(console), outputs_(outputs) {}
 
   void waiting_for(std::size_t index) override {
-    constexpr std::string_view kBefore = "Waiting for ";
-    constexpr std::string_view kAfter = ", which another program has open";
-    const std::string_view path = outputs_[index]->path;
-    start_error_row(console_, kBefore.size() + path.size() + kAfter.size());
-    console_write(console_, kBefore);
-    write_sanitized(console_, path);
-    console_write(console_, kAfter);
+    waited_ = outputs_[index]->path;
+    show(kErrorRow);
     console_flush(console_);
   }
 
@@ -167,11 +173,27 @@ class WaitingLine final : public platform::CommitWatcher {
     }
   }
 
+  // When the wait was in vain, the line moves up above the error line that takes its row.
+  void keep_above_error() {
+    if (waited_.empty()) return;
+    show(kWaitedRow);
+  }
+
  private:
+  void show(int row) {
+    constexpr std::string_view kBefore = "Waiting for ";
+    constexpr std::string_view kAfter = ", which another program has open";
+    start_error_row(console_, kBefore.size() + waited_.size() + kAfter.size(), row);
+    console_write(console_, kBefore);
+    write_sanitized(console_, waited_);
+    console_write(console_, kAfter);
+  }
+
   platform::Console& console_;
   std::span<const OutputFile* const> outputs_;
   std::array<bool, platform::kMaxBulletins> in_place_{};
   std::size_t not_put_back_ = 0;
+  std::string_view waited_;
 };
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
@@ -200,6 +222,7 @@ int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
+    waiting.keep_above_error();
     show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
     exit_code = 1;
   } else if (exit_code == 0) {
@@ -215,6 +238,31 @@ bool usable_path(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
 
+// A host path as the system writes it: on Windows with backslashes only.
+void write_host_path(platform::Console& console, std::string_view host) {
+  std::array<char, 256> shown{};
+  const bool windows = platform::this_system() == platform::SystemKind::kWindows;
+  while (!host.empty()) {
+    const std::string_view piece = host.substr(0, shown.size());
+    for (std::size_t index = 0; index < piece.size(); ++index) {
+      shown[index] = windows && piece[index] == '/' ? '\\' : piece[index];
+    }
+    write_sanitized(console, {shown.data(), piece.size()});
+    host.remove_prefix(piece.size());
+  }
+}
+
+// Below the error line of a file that is there but held by another program.
+void show_held(platform::Console& console, const platform::DosFileSystem* dos) {
+  console_move(console, 1, kErrorRow + 2);
+  if (dos != nullptr && dos->last_result() == platform::DosPathResult::kMapped) {
+    console_write(console, "Host path in use by another program: ");
+    write_host_path(console, dos->mapped().view());
+  } else {
+    console_write(console, "The file is in use by another program, which shares it with none");
+  }
+}
+
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
                     const platform::DosFileSystem& dos) {
@@ -224,7 +272,7 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   switch (dos.last_result()) {
     case DosPathResult::kMapped:
       console_write(console, "Host path tried: ");
-      write_sanitized(console, host);
+      write_host_path(console, host);
       break;
     case DosPathResult::kDriveNotMapped:
       if (dos_path.size() >= 2 && dos_path[1] == ':') {
@@ -237,7 +285,7 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
       break;
     case DosPathResult::kFolderMissing:
       console_write(console, "Host path tried: a folder is missing in ");
-      write_sanitized(console, host.empty() ? std::string_view(".") : host);
+      write_host_path(console, host.empty() ? std::string_view(".") : host);
       break;
     case DosPathResult::kTooLong:
       console_write(console, "The host path is too long");
@@ -257,10 +305,37 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   }
 }
 
-int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
-              FileKind kind, const platform::DosFileSystem* dos) {
-  show_failure(state.console, Failure::kOpening, path, kind);
-  if (dos != nullptr && usable_path(path)) show_host_path(state.console, path, *dos);
+// On a row from 21: the line of the settings or colour file (its name shown) that held a
+// character code page 437 lacks, written as '?' in the bulletins.
+void show_lacked_line(platform::Console& console, int row, std::string_view path,
+                      std::uint32_t line) {
+  constexpr std::string_view kAfter = " has a character code page 437 lacks, written as ?";
+  std::array<char, 16> digits{};
+  std::size_t start = digits.size();
+  do {
+    digits[--start] = static_cast<char>('0' + line % 10);
+    line /= 10;
+  } while (line != 0 && start > 0);
+  const std::string_view number(digits.data() + start, digits.size() - start);
+  std::string_view name = path.substr(path.find_last_of("/\\") + 1);
+  const std::size_t room = 79 - kAfter.size() - number.size() - 6;
+  if (name.size() > room) name.remove_prefix(name.size() - room);
+  start_error_row(console, name.size() + 6 + number.size() + kAfter.size(), row);
+  write_sanitized(console, name);
+  console_write(console, " line ");
+  console_write(console, number);
+  console_write(console, kAfter);
+  console_flush(console);
+}
+
+int fail_open(RunState& state, platform::FileSystem& files, const StepResult& result,
+              const platform::DosFileSystem* dos) {
+  show_failure(state.console, Failure::kOpening, result.path, result.kind);
+  if (result.held) {
+    show_held(state.console, dos);
+  } else if (dos != nullptr && usable_path(result.path)) {
+    show_host_path(state.console, result.path, *dos);
+  }
   return shut_down(state, files, 1);
 }
 
@@ -282,27 +357,29 @@ void show_banner(platform::Console& console) {
 
 StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
   platform::InputStream file;
-  if (!files.open_input(file, path, state.settings_buffer)) {
-    return open_failed(path, FileKind::kInput);
-  }
+  if (!files.open_input(file, path, state.settings_buffer)) return input_open_failed(path, file);
   hold(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
-  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+  const platform::TextStart start = platform::skip_byte_order_mark(file);
+  if (start == platform::TextStart::kUtf16) {
     close_input(file);
     return StepResult{StepEnd::kUtf16, path, FileKind::kInput};
   }
-  const bool read = read_settings(file, state.results.settings);
+  const bool read = read_settings(file, state.results.settings, start);
   close_input(file);
   if (!read) return StepResult{StepEnd::kReadFailed, path, FileKind::kInput};
+  if (state.results.settings.board_name_lacked) {
+    show_lacked_line(state.console, kLackedRow, path, 1);
+  }
   return {};
 }
 
 StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
-  if (!usable_path(path.view()) ||
-      !files.open_input(state.log, path.c_str(), state.log_buffer)) {
-    return open_failed(path.view(), FileKind::kInput);
+  if (!usable_path(path.view())) return open_failed(path.view(), FileKind::kInput);
+  if (!files.open_input(state.log, path.c_str(), state.log_buffer)) {
+    return input_open_failed(path.view(), state.log);
   }
   hold(state, files.identity_of_input(state.log));
   return {};
@@ -384,7 +461,7 @@ platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& f
   result = {};
   if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
     if (!platform::open_found_nothing(file)) {
-      result = open_failed(colour::kColourFileName, FileKind::kInput);
+      result = input_open_failed(colour::kColourFileName, file);
     }
     return nullptr;
   }
@@ -392,11 +469,13 @@ platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& f
     close_input(file);
     return nullptr;
   }
-  if (platform::skip_byte_order_mark(file) == platform::TextStart::kUtf16) {
+  const platform::TextStart start = platform::skip_byte_order_mark(file);
+  if (start == platform::TextStart::kUtf16) {
     close_input(file);
     result = StepResult{StepEnd::kUtf16, colour::kColourFileName, FileKind::kInput};
     return nullptr;
   }
+  state.results.colour_file_marked = start == platform::TextStart::kUtf8Mark;
   return &file;
 }
 
@@ -433,6 +512,12 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                                        results.texts)) {
     return MadeBulletins::kColourFileUnread;
   }
+  const std::array<std::uint32_t, 2> lacked =
+      bulletin::decode_bulletin_texts(results.texts, results.colour_file_marked);
+  int row = kLackedRow + 1;
+  for (std::uint32_t line : lacked) {
+    if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
+  }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
                              results.settings.board_name.view()},
                             outputs);
@@ -462,7 +547,7 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
     case StepEnd::kNoCallersLog:
       return shut_down(state, files, 1);
     case StepEnd::kOpenFailed:
-      return fail_open(state, files, result.path, result.kind, dos);
+      return fail_open(state, files, result, dos);
     case StepEnd::kReadFailed:
       show_failure(state.console, Failure::kReading, result.path, result.kind);
       return shut_down(state, files, 1);
@@ -484,7 +569,7 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file, result);
   if (result.end == StepEnd::kOpenFailed) {
-    return fail_open(state, files, result.path, result.kind, dos);
+    return fail_open(state, files, result, dos);
   }
   if (result.end == StepEnd::kUtf16) {
     show_utf16_refusal(state.console, result.path);

@@ -26,6 +26,7 @@ struct RunResults {
   analysis::DateRange dates;
   colour::ColourTable colours;  // as loaded; the RIP bulletin gets a converted copy
   colour::BulletinTexts texts;
+  bool colour_file_marked = false;  // the colour file began with a UTF-8 byte order mark
 };
 
 struct OutputFile {

@@ -156,5 +156,37 @@ TEST(WaitingLine, IsOnTheTerminalWhileTheRunWaits) {
   EXPECT_NE(platform::find_memory_file(disk, "T.ANS")->bytes.size(), old_ansi.size());
 }
 
+// A wait in vain: the error line takes row 7 and the waiting line stays above it, so that the
+// final screen says why the bulletin could not be written.
+TEST(WaitingLine, StaysAboveTheErrorLineWhenTheWaitFails) {
+  platform::MemoryFileSystem disk;
+  std::array<std::string, 2> rooms;
+  for (std::size_t index = 0; index < rooms.size(); ++index) {
+    rooms[index].assign(platform::kBulletinRoom, '\0');
+    disk.bulletin_rooms[index] = rooms[index];
+  }
+  const std::string settings = testing::board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "NONE");
+  ASSERT_TRUE(platform::add_memory_file(disk, "KORVEN.CFG", settings));
+  ASSERT_TRUE(platform::add_memory_file(disk, "CALLERS.LOG", testing::kExampleLog));
+  ASSERT_TRUE(platform::add_memory_file(disk, "T.ANS", "old ansi"));
+  std::array<int, 2> terminal{};
+  ASSERT_EQ(pipe(terminal.data()), 0);
+  testing::TerminalScreen screen(25, 80, false);
+  BusySteps steps(disk.steps(), 1 << 20, [&] { take_painted(terminal[0], screen); });
+  auto state = std::make_unique<RunState>();
+  platform::console_start_in_mode(state->console, terminal[1], platform::ConsoleMode::kTerminal);
+  BusyBoard board(disk, steps, state->console);
+  EXPECT_EQ(run_on(*state, board, RunOptions{}), 1);
+  take_painted(terminal[0], screen);
+  close(terminal[0]);
+  close(terminal[1]);
+  EXPECT_EQ(screen.row_text(5),
+            std::string(15, ' ') + "Waiting for T.ANS, which another program has open");
+  EXPECT_EQ(screen.row_text(6), "");
+  const std::string error = "Error Writing T.ANS file for Output ...... Aborting!";
+  EXPECT_EQ(screen.row_text(7), std::string(40 - error.size() / 2 - 1, ' ') + error);
+  EXPECT_EQ(std::string(platform::find_memory_file(disk, "T.ANS")->bytes.data(), 8), "old ansi");
+}
+
 }  // namespace
 }  // namespace korven::run

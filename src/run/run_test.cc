@@ -316,6 +316,84 @@ TEST(RunOn, AUtf8ByteOrderMarkIsSkippedInTheSettingsAndTheColourFile) {
   EXPECT_NE(bulletins_of(board, marked_value)[0], plain[0]);
 }
 
+// The sysop's texts saved as UTF-8, with or without a mark, are written as the same texts
+// saved in code page 437; a character code page 437 lacks is a '?', and the final screen says
+// which line of which file held it.
+// A file that is there but held by another program without sharing (a Windows lock) says so
+// below the error line, rather than reading as a missing file.
+TEST(RunOn, AFileHeldByAnotherProgramIsToldInUse) {
+  const std::string held = "The file is in use by another program, which shares it with none";
+  for (const char* name : {"KORVEN.CFG", "CALLERS.LOG", "KORVEN.COL"}) {
+    MemoryRun run;
+    const std::string board = board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE");
+    run.add("KORVEN.CFG", board, std::string(name) == "KORVEN.CFG" ? MemoryFileKind::kHeldFile
+                                                                   : MemoryFileKind::kFile);
+    run.add("CALLERS.LOG", kLog, std::string(name) == "CALLERS.LOG" ? MemoryFileKind::kHeldFile
+                                                                    : MemoryFileKind::kFile);
+    run.add("KORVEN.COL", "44\n", std::string(name) == "KORVEN.COL" ? MemoryFileKind::kHeldFile
+                                                                     : MemoryFileKind::kFile);
+    run.run();
+    EXPECT_EQ(run.exit_code, 1) << name;
+    EXPECT_EQ(run.screen(), failure_screen("Opening", name, "Input") + "\n" + held + "\n")
+        << name;
+  }
+}
+
+TEST(RunOn, TextsSavedAsUtf8AreWrittenInCodePage437) {
+  std::string values;
+  for (std::size_t value = 0; value < colour::kColourCount; ++value) values += "1\n";
+  const auto files = [&values](const std::string& name, const std::string& header,
+                               const std::string& footer) {
+    return std::array<std::string, 2>{
+        board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP", "N", name),
+        dos("; colours\n" + values + header + "\n" + footer + "\n")};
+  };
+  const auto run_with = [](const std::array<std::string, 2>& board) {
+    auto run = std::make_unique<MemoryRun>();
+    run->add("KORVEN.CFG", board[0]);
+    run->add("KORVEN.COL", board[1]);
+    run->add("CALLERS.LOG", kLog);
+    run->run();
+    EXPECT_EQ(run->exit_code, 0) << run->screen();
+    return run;
+  };
+  const auto bulletins = [](const MemoryRun& run) {
+    return std::array<std::string, 3>{run.file("T.ANS").value_or(""),
+                                      run.file("T.TXT").value_or(""),
+                                      run.file("T.RIP").value_or("")};
+  };
+  const auto dos_board = run_with(files("Nordlicht B\x94rse", "\xC9\xCD Willkommen \xCD\xBB",
+                                        "Tsch\x81ss"));
+  EXPECT_EQ(dos_board->screen(), progress_screen("#1043"));
+  EXPECT_NE(bulletins(*dos_board)[1].find("Callers To Nordlicht B\x94rse"), std::string::npos);
+  const std::string mark = "\xEF\xBB\xBF";
+  std::array<std::string, 2> utf8 = files("Nordlicht B\xC3\xB6rse",
+                                          "\xE2\x95\x94\xE2\x95\x90 Willkommen "
+                                          "\xE2\x95\x90\xE2\x95\x97",
+                                          "Tsch\xC3\xBCss");
+  const auto utf8_board = run_with(utf8);
+  EXPECT_EQ(bulletins(*utf8_board), bulletins(*dos_board));
+  EXPECT_EQ(utf8_board->screen(), dos_board->screen());
+  utf8[0] = mark + utf8[0];
+  utf8[1] = mark + utf8[1];
+  EXPECT_EQ(bulletins(*run_with(utf8)), bulletins(*dos_board));
+
+  // Cyrillic letters: the name on line 1, the footer on line 56 (the comment is line 1).
+  const auto cyrillic = run_with(files("\xD0\x9C\xD0\xB8\xD1\x80 BBS", "Hello",
+                                       "\xD0\x9F\xD0\xBE\xD0\xBA\xD0\xB0"));
+  EXPECT_NE(bulletins(*cyrillic)[1].find("Callers To ??? BBS"), std::string::npos);
+  EXPECT_NE(bulletins(*cyrillic)[1].find("\r\n????\r\n"), std::string::npos);
+  const std::string screen = cyrillic->screen();
+  const std::string settings_line =
+      "KORVEN.CFG line 1 has a character code page 437 lacks, written as ?";
+  const std::string colour_line =
+      "KORVEN.COL line 56 has a character code page 437 lacks, written as ?";
+  EXPECT_EQ(screen.substr(screen.find("Processing")),
+            "Processing Caller #1043\n\n\n\n\n\n\n\n" +
+                std::string(40 - settings_line.size() / 2 - 1, ' ') + settings_line + "\n" +
+                std::string(40 - colour_line.size() / 2 - 1, ' ') + colour_line + "\n");
+}
+
 TEST(RunOn, ASettingsOrColourFileSavedAsUtf16IsRefusedAndNothingIsReplaced) {
   struct Utf16Case {
     const char* name;

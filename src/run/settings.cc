@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "bulletin/cp437_text.h"
+
 namespace korven::run {
 
 namespace {
@@ -25,11 +27,21 @@ std::string_view read_value(platform::InputStream& file, std::span<char> line) {
 
 bool names_no_file(std::string_view path) { return path == kNoFile; }
 
-bool read_settings(platform::InputStream& file, RunSettings& settings) {
+bool read_settings(platform::InputStream& file, RunSettings& settings,
+                   platform::TextStart start) {
   std::array<char, platform::kLineLimit> line{};
   // The board name is shown as a text, which ends at a NUL byte: centring and writing agree.
-  const std::string_view board_name = read_value(file, line);
-  settings.board_name.assign(board_name.substr(0, board_name.find('\0')));
+  std::string_view board_name = read_value(file, line);
+  board_name = board_name.substr(0, board_name.find('\0'));
+  settings.board_name_lacked = false;
+  if (bulletin::reads_as_utf8(start == platform::TextStart::kUtf8Mark, {&board_name, 1})) {
+    std::array<char, bulletin::kBoardNameLimit> name{};
+    const bulletin::Cp437Text decoded = bulletin::cp437_from_utf8(board_name, name);
+    settings.board_name.assign(decoded.text);
+    settings.board_name_lacked = decoded.lacked;
+  } else {
+    settings.board_name.assign(board_name);
+  }
   settings.callers_log_path.assign(read_value(file, line));
   settings.ansi_bulletin_path.assign(read_value(file, line));
   settings.text_bulletin_path.assign(read_value(file, line));

@@ -96,6 +96,53 @@ TEST(Settings, BoardNameIsCutToThirtyCharacters) {
   EXPECT_EQ(read(std::string(31, 'b') + "\n").board_name.view(), std::string(30, 'b'));
 }
 
+RunSettings read_started(const std::string& file, platform::TextStart start) {
+  platform::InputStream in;
+  std::array<char, 64> buffer{};
+  open_input_memory(in, file, buffer);
+  RunSettings settings;
+  read_settings(in, settings, start);
+  return settings;
+}
+
+// A board name saved as UTF-8 is kept in code page 437, cut at 30 characters, not bytes; the
+// paths are the file system's and stay as they are. Any other name is the board's own bytes.
+TEST(Settings, AUtf8BoardNameIsKeptInCodePage437) {
+  using platform::TextStart;
+  const std::string paths = "\nC:\\B\xC3\xB6rse\\CALLERS.LOG\nA\nB\nC\nY\n";
+  const struct {
+    const char* what;
+    std::string name;
+    TextStart start;
+    std::string kept;
+    bool lacked;
+  } cases[] = {
+      {"UTF-8", "Nordlicht B\xC3\xB6rse", TextStart::kPlain, "Nordlicht B\x94rse", false},
+      {"UTF-8 with a mark", "Nordlicht", TextStart::kUtf8Mark, "Nordlicht", false},
+      {"a character code page 437 lacks", "\xD0\x9C\xD0\xB8\xD1\x80 BBS", TextStart::kPlain,
+       "??? BBS", true},
+      {"cut at 30 characters", [] {
+         std::string name(20, 'a');
+         for (int k = 0; k < 12; ++k) name += "\xD0\x96";
+         return name;
+       }(), TextStart::kPlain, std::string(20, 'a') + std::string(10, '?'), true},
+      {"30 umlauts of 60 bytes", [] {
+         std::string name;
+         for (int k = 0; k < 31; ++k) name += "\xC3\xA4";
+         return name;
+       }(), TextStart::kPlain, std::string(30, '\x84'), false},
+      {"code page 437 stays", "\xC9\xCD B\x94rse \xCD\xBB", TextStart::kPlain,
+       "\xC9\xCD B\x94rse \xCD\xBB", false},
+      {"code page 1252 stays", "B\xF6rse", TextStart::kPlain, "B\xF6rse", false},
+  };
+  for (const auto& c : cases) {
+    const RunSettings settings = read_started(c.name + paths, c.start);
+    EXPECT_EQ(settings.board_name.view(), c.kept) << c.what;
+    EXPECT_EQ(settings.board_name_lacked, c.lacked) << c.what;
+    EXPECT_EQ(settings.callers_log_path.view(), "C:\\B\xC3\xB6rse\\CALLERS.LOG") << c.what;
+  }
+}
+
 TEST(Settings, LastLineWithoutLineEndKeepsItsLastCharacter) {
   RunSettings settings = read("B\nL\nA\nT\nNONE");
   EXPECT_EQ(settings.rip_bulletin_path.view(), "NONE");

@@ -29,10 +29,12 @@ constexpr std::string_view kWindowsExamples =
     "                               the bulletins and the board's web page\n"
     "  korven -C C:\\DOSBOX\\BBS\\KORVEN --dosbox C:\\DOSBOX\\dosbox.conf\n"
     "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
-    "  A scheduled task for that board, every night at 00:05 (the task script\n"
-    "  examples\\korven-task.cmd also logs each night's screen):\n"
-    "  schtasks /create /sc daily /st 00:05 /tn korven /f /tr \"C:\\korven\\korven.exe\n"
-    "    -C C:\\DOSBOX\\BBS\\KORVEN --dosbox C:\\DOSBOX\\dosbox.conf --days 1\"\n"
+    "  A scheduled task for that board, every night at 00:05, as you whether or not\n"
+    "  you are logged on, as the task script examples\\korven-task.cmd registers it\n"
+    "  (the script also logs each night's screen and tries a held-up night again):\n"
+    "  schtasks /create /sc daily /st 00:05 /tn korven /ru \"%USERDOMAIN%\\%USERNAME%\"\n"
+    "    /np /f /tr \"C:\\korven\\korven.exe -C C:\\DOSBOX\\BBS\\KORVEN\n"
+    "    --dosbox C:\\DOSBOX\\dosbox.conf --days 1\"\n"
     "  (one line; schtasks /run /tn korven runs it now)\n";
 
 }  // namespace

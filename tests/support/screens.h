@@ -39,7 +39,7 @@ inline std::string failure_screen(const std::string& verb, const std::string& pa
 // The banner, then row 7 with the refusal of a text file saved as UTF-16.
 inline std::string utf16_screen(const std::string& path) {
   return error_row_screen("Error Reading " + path +
-                          " file: it is UTF-16 text, save it as ANSI ...... Aborting!");
+                          " file: it is UTF-16, save it as UTF-8 ...... Aborting!");
 }
 
 // The banner and row 13 after a scan that showed the caller number shown_number ("#1043").

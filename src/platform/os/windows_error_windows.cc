@@ -17,9 +17,10 @@ SystemReason windows_reason() {
     case ERROR_BAD_PATHNAME:
       return {ENOENT};
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
       return {EACCES};
+    case ERROR_SHARING_VIOLATION:  // another program holds the file without sharing it
+    case ERROR_LOCK_VIOLATION:
+      return {EBUSY};
     case ERROR_DIRECTORY:  // a file where a folder was named
       return {ENOTDIR};
     case ERROR_FILENAME_EXCED_RANGE:
