@@ -103,29 +103,27 @@ void show_failure(platform::Console& console, Failure failure, std::string_view 
   console_write(console, " ...... Aborting!\a");
 }
 
-// The error line on row 7 for a text file saved as UTF-16, centred as show_failure's.
-void show_utf16_refusal(platform::Console& console, std::string_view path) {
-  constexpr std::string_view kBefore = "Error Reading ";
-  constexpr std::string_view kAfter = " file: it is UTF-16, save it as UTF-8 ...... Aborting!";
-  start_error_row(console, kBefore.size() + path.size() + kAfter.size());
+// An error line on row 7 that says why the file is refused, centred as show_failure's.
+void show_refusal(platform::Console& console, std::string_view before, std::string_view path,
+                  std::string_view after) {
+  start_error_row(console, before.size() + path.size() + after.size());
   console_write(console, "\a");
-  console_write(console, kBefore);
+  console_write(console, before);
   write_sanitized(console, path);
-  console_write(console, kAfter);
+  console_write(console, after);
   console_write(console, "\a");
 }
 
-// The error line on row 7 for a bulletin that is a named pipe no program reads, centred as
-// show_failure's.
+// A text file saved as UTF-16.
+void show_utf16_refusal(platform::Console& console, std::string_view path) {
+  show_refusal(console, "Error Reading ", path,
+               " file: it is UTF-16, save it as UTF-8 ...... Aborting!");
+}
+
+// A bulletin that is a named pipe no program reads.
 void show_no_reader_refusal(platform::Console& console, std::string_view path) {
-  constexpr std::string_view kBefore = "Error Opening ";
-  constexpr std::string_view kAfter = " file: no program reads the pipe ...... Aborting!";
-  start_error_row(console, kBefore.size() + path.size() + kAfter.size());
-  console_write(console, "\a");
-  console_write(console, kBefore);
-  write_sanitized(console, path);
-  console_write(console, kAfter);
-  console_write(console, "\a");
+  show_refusal(console, "Error Opening ", path,
+               " file: no program reads the pipe ...... Aborting!");
 }
 
 // While the commit waits for a bulletin that another program (a caller reading it) holds open,
