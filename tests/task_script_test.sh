@@ -76,6 +76,7 @@ KORVEN_BOARD="$(windows_path "$board/c/Bbs/Missing")" KORVEN_LOG="$(windows_path
   status=$?
 if [ "$status" -ne 1 ] || [ "$(tail -1 "$log")" != $'==== exit code 1\r' ] ||
    [ "$(grep -c '^==== exit code' "$log")" -ne 2 ] || grep -q 'held open' "$log"; then
+  cat "$log" >&2 2>/dev/null
   fail "a failed night gave $status and not one exit code 1 in the log, or was tried again"
 fi
 
