@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Fails on an include that runs up a layer (platform < analysis, colour < bulletin < run;
-# analysis and colour never include each other), and on the operating system reached from
-# portable code: only src/platform/os/ includes a system header or holds a foo_posix.cc or
-# foo_windows.cc, only it includes its own headers, and a test that includes a system header is
-# a foo_posix_test.cc or foo_windows_test.cc, so that every other test builds on every system.
+# Fails on an include that runs up a layer (platform < commit < dos < run, platform < analysis,
+# colour < bulletin < run; analysis and colour never include each other), and on the operating
+# system reached from portable code: only src/platform/os/ includes a system header or holds a
+# foo_posix.cc or foo_windows.cc, only it includes its own headers, and a test that includes a
+# system header is a foo_posix_test.cc or foo_windows_test.cc, so that every other test builds
+# on every system.
 # The layers that compute (analysis, colour, bulletin) do not draw: only run/ reaches the console.
 #   tests/layers_check.sh [source folder]
 set -uo pipefail
@@ -13,10 +14,12 @@ status=0
 # The layers each layer may include.
 declare -A allowed=(
   [platform]="platform"
+  [commit]="platform commit"
+  [dos]="platform commit dos"
   [analysis]="platform analysis"
   [colour]="platform colour"
   [bulletin]="platform analysis colour bulletin"
-  [run]="platform analysis colour bulletin run"
+  [run]="platform commit dos analysis colour bulletin run"
 )
 os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+|sched|pty'
 

@@ -107,7 +107,7 @@ bool tell_dosbox_note(const char* path, std::size_t line_number, const DosboxRea
 // Takes the drives of a DOSBox configuration file, line by line, every line whole; a relative
 // folder in it is taken from the current folder, as DOSBox takes it from the one it was started
 // in. Only a regular file is opened: a FIFO or a device could keep the run waiting for ever.
-bool read_dosbox_file(const char* path, platform::FileSystem& disk, ProgramStart& start) {
+bool read_dosbox_file(const char* path, commit::FileSystem& disk, ProgramStart& start) {
   std::uint64_t size = 0;
   const platform::HostFileKind kind = platform::host_file_kind(path, size);
   std::string_view refusal;
@@ -196,7 +196,7 @@ bool map_given_drives(const CommandLine& command_line, platform::DriveTable& dri
 
 }  // namespace
 
-bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, commit::FileSystem& disk,
                    ProgramStart& start, int& exit_code) {
   exit_code = 1;
   const CommandLine command_line = parse_command_line(argc, argv);
@@ -234,7 +234,7 @@ bool start_program(int argc, const char* const* argv, platform::FileSystem& disk
   // Asked for DOS paths, the run never takes them as host paths, even when no mount was found:
   // a drive that is not mapped then cannot be opened.
   if (command_line.dosbox_file != nullptr || any_drive_given(command_line)) {
-    start.dos = platform::DosFileSystem(disk, start.drives);
+    start.dos = dos::DosFileSystem(disk, start.drives);
     options.board_files = &start.dos;
     options.dos = &start.dos;
   }

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_file_system.h"
+#include "commit/file_system.h"
+#include "dos/dos_file_system.h"
 #include "platform/dos_path.h"
-#include "platform/file_system.h"
 #include "platform/text_input.h"
 #include "run/dosbox_config.h"
 #include "run/settings.h"
@@ -20,17 +20,17 @@ struct RunOptions {
   const char* html_path = nullptr;  // --html: the web page, opened as the bulletins are
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
-  platform::FileSystem* board_files = nullptr;
+  commit::FileSystem* board_files = nullptr;
   // When board_files are DOS paths on drives: how the last path was mapped, for the final
   // screen of a path that cannot be opened.
-  const platform::DosFileSystem* dos = nullptr;
+  const dos::DosFileSystem* dos = nullptr;
 };
 
 // Everything the start of a program run holds; large, so kept in static storage.
 struct ProgramStart {
   RunOptions options;
   platform::DriveTable drives;
-  platform::DosFileSystem dos;
+  dos::DosFileSystem dos;
   platform::InputStream dosbox_file;
   std::array<char, 16384> dosbox_buffer{};
   // The start of a configuration line; the rest of a longer one is counted, not kept.
@@ -49,7 +49,7 @@ inline constexpr std::uint64_t kMaxDosboxFileSize = 16 * 1024 * 1024;
 // paths the settings give, and KORVEN.COL, are DOS paths on disk's files; with neither they are
 // opened on disk as they are. True when the run is to be made with start.options; otherwise
 // exit_code is what the program ends with.
-bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, commit::FileSystem& disk,
                    ProgramStart& start, int& exit_code);
 
 }  // namespace korven::run

@@ -8,7 +8,7 @@
 
 #include "bulletin/html_bulletin.h"
 #include "colour/colour_file.h"
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
 #include "run/progress_screen.h"
@@ -123,7 +123,7 @@ void show_no_reader_refusal(platform::Console& console, std::string_view path) {
 // error line takes its place when the wait was in vain. Below it, a bulletin that a failed
 // commit could not put back gets a line of its own, and the bulletins written over their old
 // files in place (which a caller reading one then may have seen in part) one line together.
-class WaitingLine final : public platform::CommitWatcher {
+class WaitingLine final : public commit::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
       : console_(console), outputs_(outputs) {}
@@ -176,7 +176,7 @@ class WaitingLine final : public platform::CommitWatcher {
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
 // paths, else none does; a bulletin that could not be written whole makes it 1.
-int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
+int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
   close_input(state.log);
   std::array<OutputFile*, 4> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
@@ -193,7 +193,7 @@ int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
   }
   std::size_t first_failed = 0;
   WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
-  platform::CommitOptions commit;
+  commit::CommitOptions commit;
   commit.watcher = &waiting;
   if (exit_code == 0 && failed == nullptr &&
       !files.commit_bulletins(std::span(enabled).first(enabled_count), first_failed, commit)) {
@@ -217,7 +217,7 @@ bool usable_path(std::string_view path) {
 
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const platform::DosFileSystem& dos) {
+                    const dos::DosFileSystem& dos) {
   using platform::DosPathResult;
   console_move(console, 1, kErrorRow + 2);
   const std::string_view host = dos.mapped().view();
@@ -257,8 +257,8 @@ void show_host_path(platform::Console& console, std::string_view dos_path,
   }
 }
 
-int fail_open(RunState& state, platform::FileSystem& files, std::string_view path,
-              FileKind kind, const platform::DosFileSystem* dos) {
+int fail_open(RunState& state, commit::FileSystem& files, std::string_view path,
+              FileKind kind, const dos::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, path, kind);
   if (dos != nullptr && usable_path(path)) show_host_path(state.console, path, *dos);
   return shut_down(state, files, 1);
@@ -280,7 +280,7 @@ void show_banner(platform::Console& console) {
   console_flush(console);
 }
 
-StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
+StepResult load_settings(RunState& state, commit::FileSystem& files, const char* path) {
   platform::InputStream file;
   if (!files.open_input(file, path, state.settings_buffer)) {
     return open_failed(path, FileKind::kInput);
@@ -297,7 +297,7 @@ StepResult load_settings(RunState& state, platform::FileSystem& files, const cha
   return {};
 }
 
-StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
+StepResult open_callers_log(RunState& state, commit::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
   if (!usable_path(path.view()) ||
@@ -309,7 +309,7 @@ StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
 }
 
 // What a killed run left beside this run's bulletins is put right before any is opened.
-void recover_outputs(RunState& state, platform::FileSystem& files, const char* html_path) {
+void recover_outputs(RunState& state, commit::FileSystem& files, const char* html_path) {
   const RunSettings& settings = state.results.settings;
   bool recovered = false;
   const std::array<const char*, 4> paths{settings.ansi_bulletin_path.c_str(),
@@ -328,20 +328,20 @@ void recover_outputs(RunState& state, platform::FileSystem& files, const char* h
 }
 
 // path is followed by a NUL.
-StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile& output,
+StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& output,
                        std::string_view path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path)) return {};
   output.path = path.data();
-  platform::BulletinRefusal refusal{};
+  commit::BulletinRefusal refusal{};
   // A bulletin never overwrites what the run reads: the files it holds (the settings file and
   // the callers log among them), and the colour file, also when that is not there yet.
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
-  const platform::GuardedFiles guarded{held_files(state), read_paths};
+  const commit::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path) ||
       !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
-    if (refusal == platform::BulletinRefusal::kNoReader) {
+    if (refusal == commit::BulletinRefusal::kNoReader) {
       return StepResult{StepEnd::kNoReader, path, FileKind::kOutput};
     }
     return open_failed(path, FileKind::kOutput);
@@ -352,7 +352,7 @@ StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile&
   return {};
 }
 
-StepResult open_outputs(RunState& state, platform::FileSystem& files,
+StepResult open_outputs(RunState& state, commit::FileSystem& files,
                         const char* html_path) {
   const RunSettings& settings = state.results.settings;
   OutputSet& outputs = state.outputs;
@@ -379,7 +379,7 @@ StepResult open_outputs(RunState& state, platform::FileSystem& files,
 // one of the files this run holds, as a bulletin holds its file without sharing. Its byte order
 // mark is skipped. A file that is there but cannot be opened, or is saved as UTF-16, ends the
 // step (and gives null).
-platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& files,
+platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& files,
                                         platform::InputStream& file, StepResult& result) {
   result = {};
   if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
@@ -444,14 +444,14 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   return MadeBulletins::kWritten;
 }
 
-int run_on(RunState& state, platform::FileSystem& settings_files,
+int run_on(RunState& state, commit::FileSystem& settings_files,
            const RunOptions& options) {
-  platform::FileSystem& files =
+  commit::FileSystem& files =
       options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
   StepResult result = load_settings(state, settings_files, options.settings_path);
   // The settings file is a host path; the paths it gives are the board's.
-  const platform::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
+  const dos::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
   if (goes_on(result)) recover_outputs(state, files, options.html_path);
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
@@ -505,14 +505,14 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
 
 int run_korven(int argc, char** argv) {
   int exit_code = 0;
-  if (!start_program(argc, argv, platform::disk_file_system(), program_start, exit_code)) {
+  if (!start_program(argc, argv, commit::disk_file_system(), program_start, exit_code)) {
     return exit_code;
   }
   interrupted_run = &process_run;
-  platform::enable_commit_journal();
+  commit::enable_commit_journal();
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
-  return run_on(process_run, platform::disk_file_system(), program_start.options);
+  return run_on(process_run, commit::disk_file_system(), program_start.options);
 }
 
 }  // namespace korven::run

@@ -8,10 +8,10 @@
 #include "analysis/log_scanner.h"
 #include "bulletin/bulletins.h"
 #include "colour/colour_file.h"
+#include "commit/file_system.h"
 #include "platform/bulletin_file.h"
 #include "platform/console.h"
 #include "platform/file_identity.h"
-#include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "run/program_start.h"
@@ -70,7 +70,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
 // The run on files with the command line's options, showing on the started console of state;
 // state starts as a fresh RunState. The settings file is read from files. Returns the exit
 // code; the console is finished.
-int run_on(RunState& state, platform::FileSystem& files, const RunOptions& options);
+int run_on(RunState& state, commit::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.
 int run_korven(int argc, char** argv);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file_system.h"
-#include "tests/support/bulletin_boards.h"
 #include "tests/support/board.h"
+#include "tests/support/bulletin_boards.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_identity.h"
@@ -22,8 +23,10 @@
 #include "platform/text_input.h"
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 std::vector<std::string> entries_in(const std::string& folder) {
   std::vector<std::string> names;
@@ -373,4 +376,4 @@ TEST(WindowsDescriptors, BytesPassUnchangedThroughATextModeDescriptor) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

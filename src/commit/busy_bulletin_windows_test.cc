@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
 #include "tests/support/reader_windows.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 using testing::Reader;
 
@@ -78,4 +81,4 @@ TEST(BusyBulletin, IsWaitedForWithinTheBoundAndFailsTheCommitWholePastIt) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 std::ptrdiff_t entries_in(const std::string& folder) {
   return std::distance(std::filesystem::directory_iterator(folder),
@@ -310,4 +313,4 @@ TEST(CreateBulletinFile, Promise5ADeviceWhoseCloseFailsIsNotWritten) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/os/bulletin_target_windows.h"
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 std::string backslashed(std::string path) {
   for (char& c : path) {
@@ -148,4 +151,4 @@ TEST(WindowsBulletinFile, ATemporaryKeepsWholeCharactersOfTheName) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

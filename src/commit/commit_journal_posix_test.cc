@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 constexpr uid_t kNobody = 65534;
 
@@ -45,4 +47,4 @@ TEST(JournalOwner, OnlyThisUsersJournalIsActedOn) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

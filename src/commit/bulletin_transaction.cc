@@ -19,14 +19,28 @@
 //     failed is told to the watcher with where its old file is.
 //  6. An in-place bulletin is written only when its whole old content is kept, after every other
 //     bulletin is in place, in one write.
-#include "platform/bulletin_file.h"
+#include "commit/bulletin_transaction.h"
 
 #include <array>
 
-#include "platform/commit_journal.h"
-#include "platform/file_descriptor.h"
+#include "commit/commit_journal.h"
 
-namespace korven::platform {
+namespace korven::commit {
+
+using platform::BulletinFile;
+using platform::BulletinKind;
+using platform::BulletinSteps;
+using platform::CommitJournal;
+using platform::FileIdentity;
+using platform::Found;
+using platform::JournalState;
+using platform::Made;
+using platform::Sameness;
+using platform::StepOutcome;
+using platform::kMaxBulletins;
+using platform::memory_contents;
+using platform::same_file;
+using platform::reset_bulletin_file;
 
 namespace {
 
@@ -234,47 +248,6 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   return true;
 }
 
-void reset_bulletin_file(BulletinFile& file) {
-  file.kind = BulletinKind::kNone;
-  file.fd = -1;
-  file.target_path[0] = '\0';
-  file.temporary_path[0] = '\0';
-  file.target = FileIdentity{};
-  file.mode = 0;
-  file.owner = 0;
-  file.group = 0;
-  file.held = -1;
-  file.placed = FileIdentity{};
-  file.stream = nullptr;
-  file.previous_size = 0;
-  file.previous_kept = false;
-}
-
-bool finish_bulletin_file(BulletinFile& file) {
-  switch (file.kind) {
-    case BulletinKind::kFile:  // flushed by the commit
-    case BulletinKind::kNone:
-      return true;
-    case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd
-      return file.stream == nullptr || !file.stream->failed;
-    case BulletinKind::kDevice:
-      break;
-  }
-  if (file.fd < 0) return true;
-  const bool written = close_descriptor(file.fd);
-  file.fd = -1;
-  return written;
-}
-
-void attach_bulletin_stream(BulletinFile& file, OutStream& stream) {
-  if (file.kind == BulletinKind::kInPlace) {
-    attach_memory_out_stream(stream, file.content);
-    file.stream = &stream;
-  } else {
-    attach_out_stream(stream, file.fd);
-  }
-}
-
 bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed,
                            BulletinSteps& steps, const CommitOptions& options) {
   if (files.size() > kMaxBulletins) {
@@ -313,12 +286,4 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   return committed;
 }
 
-void DiskBulletinSteps::discard(BulletinFile& file) { discard_bulletin_file(file); }
-
-namespace {
-DiskBulletinSteps disk_steps;
-}  // namespace
-
-BulletinSteps& disk_bulletin_steps() { return disk_steps; }
-
-}  // namespace korven::platform
+}  // namespace korven::commit

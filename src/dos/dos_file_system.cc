@@ -1,10 +1,21 @@
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace korven::platform {
+namespace korven::dos {
+
+using commit::BulletinRefusal;
+using commit::CommitOptions;
+using commit::GuardedFiles;
+using platform::BulletinFile;
+using platform::DosPathResult;
+using platform::FileIdentity;
+using platform::HostPath;
+using platform::InputStream;
+using platform::OutStream;
+using platform::map_dos_path;
 
 bool DosFileSystem::map(const char* path) {
   last_result_ = map_dos_path(*drives_, {path, std::strlen(path)}, mapped_);
@@ -62,4 +73,4 @@ bool DosFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
 
 void DosFileSystem::discard_bulletin(BulletinFile& file) { host_->discard_bulletin(file); }
 
-}  // namespace korven::platform
+}  // namespace korven::dos

@@ -3,7 +3,7 @@
 // would end it) leaving a board that the next run's recovery makes all old or all new, with
 // nothing beside the bulletins. A live run's journal is not touched; a planted one that names
 // files it does not match moves nothing.
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,10 @@
 #include "tests/support/killing_steps.h"
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 using test_boards::kKilled;
 using testing::DiskVariant;
@@ -369,4 +371,4 @@ TEST(Journal, ADeadRunsNewFileIsTakenBackOnlyWhileItWasCommitting) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

@@ -1,11 +1,26 @@
 // The commit journal's record, the run's journal through a commit, and the recovery of a dead
 // run's board, the same on every system; the files themselves are the system's.
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 
 #include <cstring>
 #include <string_view>
 
-namespace korven::platform {
+namespace korven::commit {
+
+using platform::BulletinFile;
+using platform::BulletinKind;
+using platform::CommitJournal;
+using platform::FileIdentity;
+using platform::Found;
+using platform::JournalEntry;
+using platform::JournalRecord;
+using platform::JournalState;
+using platform::Made;
+using platform::identity_of_fd;
+using platform::kMaxBulletins;
+using platform::kJournalRoom;
+using platform::kPathRoom;
+using platform::same_file;
 
 namespace {
 
@@ -151,13 +166,13 @@ bool write_record(CommitJournal& journal, bool flush) {
     if (!flush && !any_named(journal)) return true;
     std::array<char, kPathRoom> folder{};
     if (!folder_of(journal.record.entries[0].target_path.data(), folder) ||
-        !journal_system::create(journal, folder.data())) {
+        !platform::journal_system::create(journal, folder.data())) {
       journal.failed = true;
       return false;
     }
   }
   const std::size_t size = encode_journal(journal.record, journal.encoded);
-  if (size == 0 || !journal_system::write(journal, std::span(journal.encoded).first(size), flush)) {
+  if (size == 0 || !platform::journal_system::write(journal, std::span(journal.encoded).first(size), flush)) {
     journal.failed = true;
   }
   return !journal.failed;
@@ -234,7 +249,7 @@ bool journal_mark(CommitJournal& journal, JournalState state) {
     for (std::size_t index = 0; index < journal.record.count; ++index) {
       JournalEntry& entry = journal.record.entries[index];
       if (journal.bulletins[index] != nullptr && entry.old_file.known) {
-        const FileIdentity now = journal_system::identity_at(entry.target_path.data());
+        const FileIdentity now = platform::journal_system::identity_at(entry.target_path.data());
         if (now.known) entry.old_file = now;
       }
     }
@@ -244,7 +259,7 @@ bool journal_mark(CommitJournal& journal, JournalState state) {
 }
 
 void remove_journal(CommitJournal& journal) {
-  if (journal.handle >= 0) journal_system::remove(journal);
+  if (journal.handle >= 0) platform::journal_system::remove(journal);
   journal.handle = -1;
   journal.path[0] = '\0';
   journal.record.count = 0;
@@ -273,7 +288,7 @@ bool known_same(const FileIdentity& a, const FileIdentity& b) {
 void put_back(void* context, const char* path, const FileIdentity& identity) {
   Recovery& recovery = *static_cast<Recovery*>(context);
   if (!recovery.restore || !known_same(identity, recovery.entry->old_file)) return;
-  if (journal_system::move_over(path, recovery.entry->target_path.data())) {
+  if (platform::journal_system::move_over(path, recovery.entry->target_path.data())) {
     recovery.restore = false;
     recovery.at_target = identity;
     recovery.recovered = true;
@@ -290,7 +305,7 @@ void clear_away(void* context, const char* path, const FileIdentity& identity) {
   if (!is_new && !is_old) return;
   const bool kept = recovery.state == JournalState::kCommitted ? is_new : is_old;
   if (kept && !known_same(identity, recovery.at_target)) return;
-  if (journal_system::remove_file(path)) recovery.recovered = true;
+  if (platform::journal_system::remove_file(path)) recovery.recovered = true;
 }
 
 // One bulletin of a dead run. The journal is outside input: a planted one must not make this
@@ -299,19 +314,19 @@ void clear_away(void* context, const char* path, const FileIdentity& identity) {
 // target only while it holds the journal's new file; anything else there is left alone (it may
 // be another run's).
 bool recover_entry(const JournalEntry& entry, JournalState state) {
-  Recovery recovery{&entry, state, journal_system::identity_at(entry.target_path.data())};
+  Recovery recovery{&entry, state, platform::journal_system::identity_at(entry.target_path.data())};
   if (state == JournalState::kCommitting) {
     const bool holds_new = known_same(recovery.at_target, entry.new_file);
     if (entry.old_file.known && (holds_new || !recovery.at_target.known)) {
       recovery.restore = true;
-      journal_system::for_each_temporary_beside(entry.target_path.data(), put_back, &recovery);
+      platform::journal_system::for_each_temporary_beside(entry.target_path.data(), put_back, &recovery);
     } else if (!entry.old_file.known && holds_new &&
-               journal_system::remove_file(entry.target_path.data())) {
+               platform::journal_system::remove_file(entry.target_path.data())) {
       recovery.at_target = FileIdentity{};
       recovery.recovered = true;
     }
   }
-  journal_system::for_each_temporary_beside(entry.target_path.data(), clear_away, &recovery);
+  platform::journal_system::for_each_temporary_beside(entry.target_path.data(), clear_away, &recovery);
   return recovery.recovered;
 }
 
@@ -337,9 +352,9 @@ Found found_journal;
 
 bool recover_interrupted_commits(const char* bulletin_path) {
   found_journal.recovered = false;
-  journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found_journal,
+  platform::journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found_journal,
                                         found_bytes);
   return found_journal.recovered;
 }
 
-}  // namespace korven::platform
+}  // namespace korven::commit

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
-#include "platform/memory_file_system.h"
 #include "tests/support/bulletin_boards.h"
+#include "tests/support/memory_file_system.h"
 
-namespace korven::platform {
+namespace korven::commit {
 namespace {
+
+using namespace korven::platform;
 
 using test_boards::Board;
 using test_boards::BoardKind;
@@ -648,4 +651,4 @@ TEST(Transaction, TheLimitTakesEveryBulletinOfARun) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::commit

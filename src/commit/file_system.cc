@@ -1,8 +1,18 @@
-#include "platform/file_system.h"
+#include "commit/file_system.h"
 
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 
-namespace korven::platform {
+namespace korven::commit {
+
+using platform::BulletinFile;
+using platform::FileIdentity;
+using platform::InputStream;
+using platform::OutStream;
+using platform::disk_bulletin_steps;
+using platform::discard_bulletin_file;
+using platform::identity_of_fd;
+using platform::open_input_file;
+using platform::finish_bulletin_file;
 
 bool DiskFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   return open_input_file(in, path, buffer);
@@ -50,4 +60,4 @@ FileSystem& disk_file_system() {
   return disk;
 }
 
-}  // namespace korven::platform
+}  // namespace korven::commit

@@ -1,4 +1,4 @@
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <array>
 #include <cerrno>
@@ -92,10 +92,10 @@ FileIdentity MemoryFileSystem::identity_of_input(const InputStream& in) {
 }
 
 bool MemoryFileSystem::create_bulletin(BulletinFile& file, const char* path,
-                                       const GuardedFiles& guarded,
+                                       const commit::GuardedFiles& guarded,
                                        std::span<const BulletinFile* const> earlier,
-                                       BulletinRefusal& refusal) {
-  return create_bulletin_file(file, path, guarded, earlier, refusal, steps());
+                                       commit::BulletinRefusal& refusal) {
+  return commit::create_bulletin_file(file, path, guarded, earlier, refusal, steps());
 }
 
 Found MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
@@ -181,8 +181,8 @@ bool MemoryFileSystem::finish_bulletin(BulletinFile& file) {
 }
 
 bool MemoryFileSystem::commit_bulletins(std::span<BulletinFile* const> to_commit,
-                                        std::size_t& first_failed, const CommitOptions& options) {
-  return commit_bulletin_files(to_commit, first_failed,
+                                        std::size_t& first_failed, const commit::CommitOptions& options) {
+  return commit::commit_bulletin_files(to_commit, first_failed,
                                commit_steps != nullptr ? *commit_steps : steps(), options);
 }
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "commit/file_system.h"
 #include "platform/fixed_text.h"
 
 namespace korven::platform {
@@ -42,7 +42,7 @@ struct MemoryBulletin {
   std::uint64_t serial = 0;
 };
 
-class MemoryFileSystem final : public FileSystem, private BulletinSteps {
+class MemoryFileSystem final : public commit::FileSystem, private BulletinSteps {
  public:
   std::array<MemoryFile, 16> files;  // old bulletins at their backup names among them
   std::size_t file_count = 0;
@@ -62,13 +62,13 @@ class MemoryFileSystem final : public FileSystem, private BulletinSteps {
 
   bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
   FileIdentity identity_of_input(const InputStream& in) override;
-  bool create_bulletin(BulletinFile& file, const char* path, const GuardedFiles& guarded,
+  bool create_bulletin(BulletinFile& file, const char* path, const commit::GuardedFiles& guarded,
                        std::span<const BulletinFile* const> earlier,
-                       BulletinRefusal& refusal) override;
+                       commit::BulletinRefusal& refusal) override;
   void attach_bulletin_stream(BulletinFile& file, OutStream& stream) override;
   bool finish_bulletin(BulletinFile& file) override;
   bool commit_bulletins(std::span<BulletinFile* const> files, std::size_t& first_failed,
-                        const CommitOptions& options) override;
+                        const commit::CommitOptions& options) override;
   void discard_bulletin(BulletinFile& file) override;
 
  private:
@@ -102,6 +102,6 @@ const MemoryFile* find_memory_file(const MemoryFileSystem& disk, std::string_vie
 bool remove_memory_file(MemoryFileSystem& disk, std::string_view path);
 
 // The file system of disk, which must outlive its use.
-inline FileSystem& memory_file_system(MemoryFileSystem& disk) { return disk; }
+inline commit::FileSystem& memory_file_system(MemoryFileSystem& disk) { return disk; }
 
 }  // namespace korven::platform
