@@ -18,6 +18,10 @@ bool DiskFileSystem::open_input(InputStream& in, const char* path, std::span<cha
   return open_input_file(in, path, buffer);
 }
 
+platform::HostFileKind DiskFileSystem::file_kind(const char* path, std::uint64_t& size) {
+  return platform::host_file_kind(path, size);
+}
+
 FileIdentity DiskFileSystem::identity_of_input(const InputStream& in) {
   return identity_of_fd(in.fd);
 }

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "platform/file_identity.h"
+#include "platform/host_files.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
 
@@ -18,6 +20,9 @@ class FileSystem {
  public:
   // Opens path for reading as open_input_file does. The stream is closed with close_input.
   virtual bool open_input(platform::InputStream& in, const char* path, std::span<char> buffer) = 0;
+  // What path names, links followed, and a regular file's size: asked before a file that must be
+  // a regular one is opened, as a FIFO or a device could keep the run waiting.
+  virtual platform::HostFileKind file_kind(const char* path, std::uint64_t& size) = 0;
   // Which file an opened input is.
   virtual platform::FileIdentity identity_of_input(const platform::InputStream& in) = 0;
   // As create_bulletin_file.
@@ -50,6 +55,7 @@ class FileSystem {
 class DiskFileSystem final : public FileSystem {
  public:
   bool open_input(platform::InputStream& in, const char* path, std::span<char> buffer) override;
+  platform::HostFileKind file_kind(const char* path, std::uint64_t& size) override;
   platform::FileIdentity identity_of_input(const platform::InputStream& in) override;
   bool create_bulletin(platform::BulletinFile& file, const char* path, const GuardedFiles& guarded,
                        std::span<const platform::BulletinFile* const> earlier,

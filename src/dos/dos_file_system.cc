@@ -10,12 +10,10 @@ using commit::BulletinRefusal;
 using commit::CommitOptions;
 using commit::GuardedFiles;
 using platform::BulletinFile;
-using platform::DosPathResult;
 using platform::FileIdentity;
-using platform::HostPath;
 using platform::InputStream;
 using platform::OutStream;
-using platform::map_dos_path;
+
 
 bool DosFileSystem::map(const char* path) {
   last_result_ = map_dos_path(*drives_, {path, std::strlen(path)}, mapped_);
@@ -30,6 +28,10 @@ bool DosFileSystem::open_input(InputStream& in, const char* path, std::span<char
     return false;
   }
   return host_->open_input(in, mapped_.c_str(), buffer);
+}
+
+platform::HostFileKind DosFileSystem::file_kind(const char* path, std::uint64_t& size) {
+  return map(path) ? host_->file_kind(mapped_.c_str(), size) : platform::HostFileKind::kMissing;
 }
 
 FileIdentity DosFileSystem::identity_of_input(const InputStream& in) {

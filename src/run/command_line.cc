@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace korven::run {
 
@@ -143,7 +143,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       }
       return;
     case Option::kDrive: {
-      const std::size_t index = platform::drive_index(value[0]);
+      const std::size_t index = dos::drive_index(value[0]);
       if (index >= result.drive_folders.size() || value[1] != ':' || value[2] != '=' ||
           value[3] == '\0') {
         fail(result, {"invalid drive '", value, "' for '", spelled, "', expected X:=DIR"});

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analysis/day_window.h"
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/system_conventions.h"
 
@@ -33,7 +33,7 @@ struct CommandLine {
   std::array<const char*, kMaxDirectoryChanges> directories{};
   std::size_t directory_count = 0;
   std::uint32_t days = 0;                        // 0: the whole log, else 1 to analysis::kMaxDays
-  std::array<const char*, platform::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
+  std::array<const char*, dos::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
   const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
   const char* html_path = nullptr;              // --html FILE, null if not given
   const char* settings_path = nullptr;          // null: none given, KORVEN.CFG

@@ -7,9 +7,9 @@
 
 #include "commit/file_system.h"
 #include "dos/dos_file_system.h"
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
+#include "dos/dosbox_file.h"
 #include "platform/text_input.h"
-#include "run/dosbox_config.h"
 #include "run/settings.h"
 
 namespace korven::run {
@@ -29,21 +29,14 @@ struct RunOptions {
 // Everything the start of a program run holds; large, so kept in static storage.
 struct ProgramStart {
   RunOptions options;
-  platform::DriveTable drives;
+  dos::DriveTable drives;
   dos::DosFileSystem dos;
-  platform::InputStream dosbox_file;
-  std::array<char, 16384> dosbox_buffer{};
-  // The start of a configuration line; the rest of a longer one is counted, not kept.
-  std::array<char, platform::kHostPathCapacity + 512> dosbox_line{};
-  DosboxReading dosbox_reading;
+  dos::DosboxFile dosbox;
 };
-
-// A DOSBox configuration larger than this is no configuration: it is refused unread.
-inline constexpr std::uint64_t kMaxDosboxFileSize = 16 * 1024 * 1024;
 
 // Reads the command line and does what has to come before the run, in this order: a fault, or
 // --help or --version, answered on standard error or output; the -C folders entered; the
-// mounts of the --dosbox file (a file that is not a regular one of at most kMaxDosboxFileSize,
+// mounts of the --dosbox file (a file that is not a regular one of at most dos::kMaxDosboxFileSize,
 // or one DOSBox refuses to start with, is a fault; what DOSBox mounts nothing for is told on
 // standard error), then the --drive folders over them (each must be a folder that is there). With --dosbox or --drive the
 // paths the settings give, and KORVEN.COL, are DOS paths on disk's files; with neither they are

@@ -218,7 +218,7 @@ bool usable_path(std::string_view path) {
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
                     const dos::DosFileSystem& dos) {
-  using platform::DosPathResult;
+  using dos::DosPathResult;
   console_move(console, 1, kErrorRow + 2);
   const std::string_view host = dos.mapped().view();
   switch (dos.last_result()) {

@@ -83,6 +83,9 @@ class BusyBoard final : public commit::FileSystem {
   bool open_input(platform::InputStream& in, const char* path, std::span<char> buffer) override {
     return files().open_input(in, path, buffer);
   }
+  platform::HostFileKind file_kind(const char* path, std::uint64_t& size) override {
+    return files().file_kind(path, size);
+  }
   platform::FileIdentity identity_of_input(const platform::InputStream& in) override {
     return files().identity_of_input(in);
   }

@@ -52,6 +52,23 @@ void keep_previous(BulletinFile& file, std::span<const char> bytes) {
 
 }  // namespace
 
+HostFileKind MemoryFileSystem::file_kind(const char* path, std::uint64_t& size) {
+  const std::size_t index = index_of(*this, path);
+  if (index >= file_count) return HostFileKind::kMissing;
+  switch (files[index].kind) {
+    case MemoryFileKind::kFolder:
+    case MemoryFileKind::kClosedFolder:
+      return HostFileKind::kFolder;
+    case MemoryFileKind::kFile:
+    case MemoryFileKind::kReadOnlyFile:
+    case MemoryFileKind::kUnopenableFile:
+    case MemoryFileKind::kFailingFile:
+      break;
+  }
+  size = files[index].bytes.size();
+  return HostFileKind::kRegular;
+}
+
 bool MemoryFileSystem::open_input(InputStream& in, const char* path, std::span<char> buffer) {
   in = InputStream{};
   const std::size_t index = index_of(*this, path);
@@ -181,9 +198,10 @@ bool MemoryFileSystem::finish_bulletin(BulletinFile& file) {
 }
 
 bool MemoryFileSystem::commit_bulletins(std::span<BulletinFile* const> to_commit,
-                                        std::size_t& first_failed, const commit::CommitOptions& options) {
+                                        std::size_t& first_failed,
+                                        const commit::CommitOptions& options) {
   return commit::commit_bulletin_files(to_commit, first_failed,
-                               commit_steps != nullptr ? *commit_steps : steps(), options);
+                                       commit_steps != nullptr ? *commit_steps : steps(), options);
 }
 
 // A named temporary goes, as on the disk: here only an old file at its backup name has one.

@@ -61,6 +61,7 @@ class MemoryFileSystem final : public commit::FileSystem, private BulletinSteps 
   BulletinSteps* commit_steps = nullptr;
 
   bool open_input(InputStream& in, const char* path, std::span<char> buffer) override;
+  HostFileKind file_kind(const char* path, std::uint64_t& size) override;
   FileIdentity identity_of_input(const InputStream& in) override;
   bool create_bulletin(BulletinFile& file, const char* path, const commit::GuardedFiles& guarded,
                        std::span<const BulletinFile* const> earlier,

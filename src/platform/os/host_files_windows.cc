@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/os/windows_path.h"
 
 namespace korven::platform {

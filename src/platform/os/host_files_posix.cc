@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos_path.h"
+#include "platform/host_files.h"
 
 namespace korven::platform {
 

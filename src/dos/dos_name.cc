@@ -1,8 +1,8 @@
-#include "platform/dos_name.h"
+#include "dos/dos_name.h"
 
 #include <algorithm>
 
-namespace korven::platform {
+namespace korven::dos {
 
 namespace {
 
@@ -135,4 +135,4 @@ DosName next_shown_name(FolderNames& folder, std::string_view entry) {
   return shown.name;
 }
 
-}  // namespace korven::platform
+}  // namespace korven::dos

@@ -1,9 +1,9 @@
-#include "run/dosbox_config.h"
+#include "dos/dosbox_config.h"
 
 #include <algorithm>
 #include <array>
 
-namespace korven::run {
+namespace korven::dos {
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr std::size_t kMaxWords = 32;
 
 // The words of one command line, their quotes removed, copied into a buffer of their own.
 struct Words {
-  std::array<char, platform::kHostPathCapacity + 256> bytes{};
+  std::array<char, kHostPathCapacity + 256> bytes{};
   std::array<std::string_view, kMaxWords> words{};
   std::size_t count = 0;
   bool overflow = false;  // a word or the words did not fit: the line is not to be trusted
@@ -19,7 +19,7 @@ struct Words {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-using platform::same_name_ignoring_case;
+
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -36,14 +36,14 @@ std::string_view trim_end(std::string_view text) {
 // The folder of a MOUNT with "~" or "~/" at its start made the home folder; false when it does
 // not fit.
 bool expand_folder(const DosboxReading& reading, std::string_view folder,
-                   platform::HostPath& expanded) {
+                   HostPath& expanded) {
   std::string_view home;
   if (folder == "~" || folder.starts_with("~/")) {
     home = reading.home;
     folder.remove_prefix(1);
   }
-  if (home.size() + folder.size() > platform::kHostPathCapacity) return false;
-  std::array<char, platform::kHostPathCapacity> joined{};
+  if (home.size() + folder.size() > kHostPathCapacity) return false;
+  std::array<char, kHostPathCapacity> joined{};
   std::copy(home.begin(), home.end(), joined.begin());
   std::copy(folder.begin(), folder.end(), joined.begin() + static_cast<std::ptrdiff_t>(home.size()));
   expanded.assign({joined.data(), home.size() + folder.size()});
@@ -51,7 +51,7 @@ bool expand_folder(const DosboxReading& reading, std::string_view folder,
 }
 
 // "serialN=VALUE" of the [serial] section.
-void read_serial(std::string_view line, platform::DriveTable& drives) {
+void read_serial(std::string_view line, DriveTable& drives) {
   const std::size_t equals = line.find('=');
   if (equals == line.npos) return;
   const std::string_view key = trim_end(line.substr(0, equals));
@@ -66,7 +66,7 @@ void read_serial(std::string_view line, platform::DriveTable& drives) {
 }
 
 // "ems=VALUE" of the [dos] section: EMMXXXX0 is a device unless expanded memory is off.
-void read_dos(std::string_view line, platform::DriveTable& drives) {
+void read_dos(std::string_view line, DriveTable& drives) {
   const std::size_t equals = line.find('=');
   if (equals == line.npos || !same_name_ignoring_case(trim_end(line.substr(0, equals)), "ems")) {
     return;
@@ -84,36 +84,36 @@ void read_dos(std::string_view line, platform::DriveTable& drives) {
 // unless it names one) becomes the drive's current folder if it is a folder there. "CD" alone
 // and "CD X:" only show a folder.
 void change_folder(const DosboxReading& reading, std::string_view argument,
-                   platform::DriveTable& drives) {
+                   DriveTable& drives) {
   argument = trim_end(trim_start(argument));
   if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) return;
   // A path without a drive is on the current drive, from its current folder.
-  std::array<char, platform::kHostPathCapacity + 2> on_drive{drives.current_drive, ':'};
+  std::array<char, kHostPathCapacity + 2> on_drive{drives.current_drive, ':'};
   if (argument.size() < 2 || argument[1] != ':') {
-    if (drives.current_drive == 0 || argument.size() > platform::kHostPathCapacity) return;
+    if (drives.current_drive == 0 || argument.size() > kHostPathCapacity) return;
     std::copy(argument.begin(), argument.end(), on_drive.begin() + 2);
     argument = {on_drive.data(), argument.size() + 2};
   }
-  platform::DosFullPath full;
-  if (platform::make_dos_path(drives, argument, full) != platform::DosPathResult::kMapped ||
-      full.drive == 0 || full.names.length > platform::kDosPathCapacity) {
+  DosFullPath full;
+  if (make_dos_path(drives, argument, full) != DosPathResult::kMapped ||
+      full.drive == 0 || full.names.length > kDosPathCapacity) {
     return;
   }
   if (reading.folder_check != nullptr) {
     // The folder on the host, through the names DOSBox shows.
-    std::array<char, platform::kDosPathCapacity + 4> rooted{};
+    std::array<char, kDosPathCapacity + 4> rooted{};
     rooted[0] = full.drive;
     rooted[1] = ':';
     rooted[2] = '\\';
     std::copy(full.names.view().begin(), full.names.view().end(), rooted.begin() + 3);
-    platform::HostPath host;
-    if (platform::map_dos_path(drives, {rooted.data(), full.names.length + 3}, host) !=
-            platform::DosPathResult::kMapped ||
-        !reading.folder_check(host.c_str())) {
+    HostPath host;
+    if (map_dos_path(drives, {rooted.data(), full.names.length + 3}, host) !=
+            DosPathResult::kMapped ||
+        !reading.folder_check(reading.folder_context, host.c_str())) {
       return;
     }
   }
-  drives.current_folders[platform::drive_index(full.drive)].assign(full.names.view());
+  drives.current_folders[drive_index(full.drive)].assign(full.names.view());
 }
 
 // The command word of a line and what follows it: DOSBox's shell ends the word at a blank, a
@@ -163,7 +163,7 @@ bool option_takes_value(std::string_view option) {
 }
 
 DosboxNote read_mount(DosboxReading& reading, const Words& words,
-                      platform::DriveTable& drives) {
+                      DriveTable& drives) {
   std::string_view type;
   bool unmount = false;
   std::array<std::string_view, 2> places{};  // the drive, then the folder
@@ -188,12 +188,12 @@ DosboxNote read_mount(DosboxReading& reading, const Words& words,
   if (!is_letter(letter)) return DosboxNote::kNone;
   reading.note_drive = static_cast<char>(letter & ~0x20);
   if (unmount) {
-    platform::unmap_drive(drives, letter);
+    unmap_drive(drives, letter);
     return DosboxNote::kNone;
   }
   if (place_count < 2) return DosboxNote::kNone;
   if (same_name_ignoring_case(type, "overlay")) return DosboxNote::kOverlay;
-  if (!platform::drive_folder(drives, letter).empty()) {
+  if (!drive_folder(drives, letter).empty()) {
     ++reading.refused_mounts;
     return DosboxNote::kAlreadyMounted;
   }
@@ -201,11 +201,12 @@ DosboxNote read_mount(DosboxReading& reading, const Words& words,
     ++reading.refused_mounts;
     return DosboxNote::kFolderTooLong;
   }
-  if (reading.folder_check != nullptr && !reading.folder_check(reading.folder.c_str())) {
+  if (reading.folder_check != nullptr &&
+      !reading.folder_check(reading.folder_context, reading.folder.c_str())) {
     ++reading.refused_mounts;
     return DosboxNote::kFolderMissing;
   }
-  if (!platform::map_drive(drives, letter, reading.folder.view())) {
+  if (!map_drive(drives, letter, reading.folder.view())) {
     ++reading.refused_mounts;
     return DosboxNote::kFolderTooLong;
   }
@@ -215,12 +216,12 @@ DosboxNote read_mount(DosboxReading& reading, const Words& words,
 
 // A command of [autoexec]: MOUNT, or "X:" changing the current drive.
 DosboxNote read_command(DosboxReading& reading, std::string_view line,
-                        platform::DriveTable& drives, bool cut) {
+                        DriveTable& drives, bool cut) {
   if (line[0] == '@') line = trim_start(line.substr(1));
   if (line.empty() || line[0] == ':') return DosboxNote::kNone;
   const std::string_view command = trim_end(line);
   if (command.size() == 2 && command[1] == ':' && is_letter(command[0])) {
-    if (!platform::drive_folder(drives, command[0]).empty()) {
+    if (!drive_folder(drives, command[0]).empty()) {
       drives.current_drive = static_cast<char>(command[0] & ~0x20);
     }
     return DosboxNote::kNone;
@@ -246,7 +247,7 @@ bool is_fault(DosboxNote note) {
 }
 
 DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
-                            platform::DriveTable& drives, std::size_t dropped) {
+                            DriveTable& drives, std::size_t dropped) {
   const bool first = reading.first_line;
   reading.first_line = false;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -284,4 +285,4 @@ DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
   return note;
 }
 
-}  // namespace korven::run
+}  // namespace korven::dos

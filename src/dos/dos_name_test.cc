@@ -1,4 +1,4 @@
-#include "platform/dos_name.h"
+#include "dos/dos_name.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korven::platform {
+namespace korven::dos {
 namespace {
 
 TEST(DosName, CutTo83InUpperCaseOrRefused) {
@@ -125,4 +125,4 @@ TEST(DosName, AliasNumbersPastNine) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::dos

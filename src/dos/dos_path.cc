@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,13 @@
 
 #include "platform/file_identity.h"
 
-namespace korven::platform {
+namespace korven::dos {
+
+using platform::FileIdentity;
+using platform::identity_of_path;
+using platform::kNullDevicePath;
+using platform::list_folder;
+using platform::same_file;
 
 namespace {
 
@@ -294,4 +300,4 @@ DosPathResult map_dos_path(const DriveTable& drives, std::string_view dos_path, 
   return DosPathResult::kMapped;
 }
 
-}  // namespace korven::platform
+}  // namespace korven::dos

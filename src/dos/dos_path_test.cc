@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 
 #include "tests/support/program_run.h"
 
-namespace korven::platform {
+namespace korven::dos {
+
+using platform::kNullDevicePath;
+using platform::list_folder;
 namespace {
 
 TEST(DosName, FoldsAsciiLettersOnly) {
@@ -323,4 +326,4 @@ TEST_F(DosPathOnDisk, ATrailingDotsTwinByItsAlias) {
 }
 
 }  // namespace
-}  // namespace korven::platform
+}  // namespace korven::dos

@@ -8,7 +8,7 @@
 
 #include "platform/fixed_text.h"
 
-namespace korven::platform {
+namespace korven::dos {
 
 using DosName = FixedText<12>;  // "FILENAME.EXT"
 
@@ -54,4 +54,4 @@ struct FolderNames {
 // The DOS name the next entry of the folder is shown under; it is remembered for the next ones.
 DosName next_shown_name(FolderNames& folder, std::string_view entry);
 
-}  // namespace korven::platform
+}  // namespace korven::dos

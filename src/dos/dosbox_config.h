@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
-namespace korven::run {
+namespace korven::dos {
 
 // What a line told beyond the drives: a fault DOSBox refuses to start with, or a note for the
 // sysop.
@@ -27,13 +27,15 @@ bool is_fault(DosboxNote note);
 // this many bytes; "#" comments and empty lines do not count.
 inline constexpr std::size_t kAutoexecCapacity = 4067;
 
-// Whether a MOUNT folder is a folder that is there; null takes every folder as given.
-using FolderCheck = bool (*)(const char* folder);
+// Whether a MOUNT folder is a folder that is there (context is folder_context); null takes
+// every folder as given.
+using FolderCheck = bool (*)(void* context, const char* folder);
 
 // Where the reading of a configuration stands between lines.
 struct DosboxReading {
   std::string_view home;           // what "~" at the start of a MOUNT folder stands for
   FolderCheck folder_check = nullptr;
+  void* folder_context = nullptr;
   bool first_line = true;
   bool in_autoexec = false;
   bool in_serial = false;
@@ -43,7 +45,7 @@ struct DosboxReading {
   std::size_t refused_mounts = 0;  // MOUNT commands that mounted nothing
   DosboxNote fault = DosboxNote::kNone;  // the first fault met
   char note_drive = 0;             // the drive of the last note
-  platform::HostPath folder;       // the folder of the last MOUNT, "~" expanded
+  HostPath folder;       // the folder of the last MOUNT, "~" expanded
 };
 
 // Takes one line, without or with its line end (CR LF or LF); dropped is how many more bytes the
@@ -60,6 +62,6 @@ struct DosboxReading {
 // DOSBox takes a relative DIR from the folder it was started in, and the caller decides what it
 // is relative to here.
 DosboxNote read_dosbox_line(DosboxReading& reading, std::string_view line,
-                            platform::DriveTable& drives, std::size_t dropped = 0);
+                            DriveTable& drives, std::size_t dropped = 0);
 
-}  // namespace korven::run
+}  // namespace korven::dos

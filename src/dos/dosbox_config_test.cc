@@ -1,4 +1,4 @@
-#include "run/dosbox_config.h"
+#include "dos/dosbox_config.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "tests/support/program_run.h"
 
-namespace korven::run {
+namespace korven::dos {
 namespace {
 
 // A whole configuration text, line by line as the run reads a file.
-DosboxReading read_dosbox_config(std::string_view text, platform::DriveTable& drives,
+DosboxReading read_dosbox_config(std::string_view text, DriveTable& drives,
                                  const DosboxReading& start = {}) {
   DosboxReading reading = start;
   while (!text.empty()) {
@@ -80,25 +80,27 @@ TEST(DosboxConfig, MountLinesOfTheAutoexecSection) {
        {{'C', "/c"}}},
   };
   for (const Case& c : cases) {
-    auto drives = std::make_unique<platform::DriveTable>();
+    auto drives = std::make_unique<DriveTable>();
     read_dosbox_config(c.config, *drives);
     for (const Mounted& drive : c.drives) {
-      EXPECT_EQ(platform::drive_folder(*drives, drive.letter), drive.folder)
+      EXPECT_EQ(drive_folder(*drives, drive.letter), drive.folder)
           << c.what << ", drive " << drive.letter;
     }
   }
 }
 
 TEST(DosboxConfig, CountsTheMountsTakenAndRefused) {
-  auto drives = std::make_unique<platform::DriveTable>();
+  auto drives = std::make_unique<DriveTable>();
   DosboxReading start;
-  start.folder_check = [](const char* folder) { return std::string_view(folder) != "/gone"; };
+  start.folder_check = [](void*, const char* folder) {
+    return std::string_view(folder) != "/gone";
+  };
   const DosboxReading reading = read_dosbox_config(
       "[autoexec]\nmount c /c\nmount d /gone\nmount c /again\nmount e /e", *drives, start);
   EXPECT_EQ(reading.mounts, 2U);
   EXPECT_EQ(reading.refused_mounts, 2U);
-  EXPECT_TRUE(platform::drive_folder(*drives, 'D').empty());
-  EXPECT_EQ(platform::drive_folder(*drives, 'E'), "/e");  // a last line without a line end
+  EXPECT_TRUE(drive_folder(*drives, 'D').empty());
+  EXPECT_EQ(drive_folder(*drives, 'E'), "/e");  // a last line without a line end
   EXPECT_EQ(reading.fault, DosboxNote::kNone);
 }
 
@@ -123,9 +125,11 @@ TEST(DosboxConfig, NotesAndFaultsOfALine) {
        DosboxNote::kAutoexecOverflow},
   };
   for (const NoteCase& c : cases) {
-    auto drives = std::make_unique<platform::DriveTable>();
+    auto drives = std::make_unique<DriveTable>();
     DosboxReading reading;
-    reading.folder_check = [](const char* folder) { return std::string_view(folder) != "/gone"; };
+    reading.folder_check = [](void*, const char* folder) {
+      return std::string_view(folder) != "/gone";
+    };
     DosboxNote last = DosboxNote::kNone;
     for (const std::string& line : c.lines) last = read_dosbox_line(reading, line, *drives);
     EXPECT_EQ(last, c.last) << c.what;
@@ -135,7 +139,7 @@ TEST(DosboxConfig, NotesAndFaultsOfALine) {
 
 TEST(DosboxConfig, LongLinesAreReadWhole) {
   // A reader that keeps the start of a long line hands the rest over as dropped bytes.
-  auto drives = std::make_unique<platform::DriveTable>();
+  auto drives = std::make_unique<DriveTable>();
   DosboxReading reading;
   read_dosbox_line(reading, "[sdl]", *drives);
   read_dosbox_line(reading, "# a long comment", *drives, 6000);
@@ -147,15 +151,15 @@ TEST(DosboxConfig, LongLinesAreReadWhole) {
 }
 
 TEST(DosboxConfig, HomeFolderSerialPortsAndTheCurrentDrive) {
-  auto drives = std::make_unique<platform::DriveTable>();
+  auto drives = std::make_unique<DriveTable>();
   DosboxReading start;
   start.home = "/home/sysop";
   read_dosbox_config("[serial]\nserial1 = disabled\nserial3=dummy\n[autoexec]\nmount c ~\n"
                      "mount d \"~/my board\"\nmount e ~x\nd:\nf:\n",
                      *drives, start);
-  EXPECT_EQ(platform::drive_folder(*drives, 'C'), "/home/sysop");
-  EXPECT_EQ(platform::drive_folder(*drives, 'D'), "/home/sysop/my board");
-  EXPECT_EQ(platform::drive_folder(*drives, 'E'), "~x");
+  EXPECT_EQ(drive_folder(*drives, 'C'), "/home/sysop");
+  EXPECT_EQ(drive_folder(*drives, 'D'), "/home/sysop/my board");
+  EXPECT_EQ(drive_folder(*drives, 'E'), "~x");
   EXPECT_EQ(drives->current_drive, 'D');  // F: is not mounted: DOSBox stays on D:
   EXPECT_FALSE(drives->devices.serial[0]);
   EXPECT_TRUE(drives->devices.serial[1]);
@@ -186,10 +190,10 @@ TEST(DosboxConfig, CdGivesADriveItsCurrentFolder) {
       {"drive changed first", "d:\ncd \\x\n", "", "X"},
   };
   for (const CdCase& c : cases) {
-    auto drives = std::make_unique<platform::DriveTable>();
+    auto drives = std::make_unique<DriveTable>();
     read_dosbox_config("[autoexec]\nmount c /srv/c\nmount d /srv/d\nc:\n" + c.lines, *drives);
-    EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), c.c) << c.what;
-    EXPECT_EQ(drives->current_folders[platform::drive_index('D')].view(), c.d) << c.what;
+    EXPECT_EQ(drives->current_folders[drive_index('C')].view(), c.c) << c.what;
+    EXPECT_EQ(drives->current_folders[drive_index('D')].view(), c.d) << c.what;
   }
 }
 
@@ -197,15 +201,17 @@ TEST(DosboxConfig, CdToAFolderThatIsThereOnly) {
   testing::ScratchFolder scratch;
   std::filesystem::create_directories(scratch.file("c/Bbs/Node 1"));
   testing::write_file(scratch.file("c/Bbs/FILE.TXT"), "x");
-  auto drives = std::make_unique<platform::DriveTable>();
+  auto drives = std::make_unique<DriveTable>();
   DosboxReading start;
-  start.folder_check = [](const char* folder) { return std::filesystem::is_directory(folder); };
+  start.folder_check = [](void*, const char* folder) {
+    return std::filesystem::is_directory(folder);
+  };
   read_dosbox_config("[autoexec]\nmount c " + scratch.file("c") + "\nc:\ncd \\BBS\\NODE1~1\n",
                      *drives, start);
-  EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), "BBS\\NODE1~1");
+  EXPECT_EQ(drives->current_folders[drive_index('C')].view(), "BBS\\NODE1~1");
   for (const char* missing : {"cd \\nope\n", "cd \\bbs\\file.txt\n", "cd \\nul\n"}) {
     read_dosbox_config(std::string("[autoexec]\ncd \\bbs\n") + missing, *drives, start);
-    EXPECT_EQ(drives->current_folders[platform::drive_index('C')].view(), "BBS") << missing;
+    EXPECT_EQ(drives->current_folders[drive_index('C')].view(), "BBS") << missing;
   }
 }
 
@@ -214,22 +220,22 @@ TEST(DosboxConfig, ExpandedMemoryGivesOrTakesItsDevice) {
            {"", true}, {"[dos]\nems=false\n", false}, {"[DOS]\nEMS = Off\n", false},
            {"[dos]\nems=false\n[autoexec]\nems=true\n", false},
            {"[dos]\nems=0\nems=true\n", true}}) {
-    auto drives = std::make_unique<platform::DriveTable>();
+    auto drives = std::make_unique<DriveTable>();
     read_dosbox_config(config, *drives);
     EXPECT_EQ(drives->devices.ems, ems) << config;
   }
 }
 
 TEST(DosboxConfig, LineByLineAsAFileIsRead) {
-  auto drives = std::make_unique<platform::DriveTable>();
+  auto drives = std::make_unique<DriveTable>();
   DosboxReading reading;
   for (const char* line : {"[autoexec]\r\n", "mount c \"/srv/a b\"\r\n", "[sdl]\n", "mount d /d"}) {
     read_dosbox_line(reading, line, *drives);
   }
-  EXPECT_EQ(platform::drive_folder(*drives, 'C'), "/srv/a b");
-  EXPECT_TRUE(platform::drive_folder(*drives, 'D').empty());
+  EXPECT_EQ(drive_folder(*drives, 'C'), "/srv/a b");
+  EXPECT_TRUE(drive_folder(*drives, 'D').empty());
   EXPECT_FALSE(reading.in_autoexec);
 }
 
 }  // namespace
-}  // namespace korven::run
+}  // namespace korven::dos

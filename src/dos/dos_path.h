@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_name.h"
+#include "dos/dos_name.h"
 #include "platform/fixed_text.h"
+#include "platform/host_files.h"
 
-namespace korven::platform {
+namespace korven::dos {
 
 inline constexpr std::size_t kHostPathCapacity = 4095;  // PATH_MAX of Linux, less its NUL
 using HostPath = FixedText<kHostPathCapacity>;
@@ -109,16 +110,4 @@ enum class Choice { kNone, kChosen, kAmbiguous };
 // entries than FolderNames remembers.
 Choice choose_entry(const NameChoice& choice, std::string_view& chosen);
 
-// Operating system part, in dos_path_posix.cc (and its Windows realisation).
-// Calls visit for every entry of folder except "." and ".."; false if the folder cannot be read.
-using FolderEntryVisitor = void (*)(void* context, std::string_view entry);
-bool list_folder(const char* folder, FolderEntryVisitor visit, void* context);
-
-// The host's device that takes every byte written and reads as empty (NUL).
-extern const char* const kNullDevicePath;
-
-enum class HostFileKind { kMissing, kFolder, kRegular, kOther };
-// What path names on the host, following links; size is set for a regular file.
-HostFileKind host_file_kind(const char* path, std::uint64_t& size);
-
-}  // namespace korven::platform
+}  // namespace korven::dos
