@@ -134,13 +134,6 @@ void unmap_drive(DriveTable& drives, char letter) {
   }
 }
 
-bool any_drive_mapped(const DriveTable& drives) {
-  for (const HostPath& folder : drives.folders) {
-    if (!folder.empty()) return true;
-  }
-  return false;
-}
-
 std::string_view drive_folder(const DriveTable& drives, char letter) {
   const std::size_t index = drive_index(letter);
   return index < drives.folders.size() ? drives.folders[index].view() : std::string_view{};

@@ -40,7 +40,6 @@ std::size_t drive_index(char letter);
 // does not fit.
 bool map_drive(DriveTable& drives, char letter, std::string_view folder);
 void unmap_drive(DriveTable& drives, char letter);
-bool any_drive_mapped(const DriveTable& drives);
 // The folder of a drive letter (either case); empty when it is not mapped.
 std::string_view drive_folder(const DriveTable& drives, char letter);
 

@@ -109,6 +109,11 @@ TEST(ListFolder, GivesEveryEntryButTheDotsAndRefusesAMissingFolder) {
   EXPECT_FALSE(list_folder(folder.file("missing").c_str(), [](void*, std::string_view) {}, nullptr));
 }
 
+bool any_drive_mapped(const DriveTable& drives) {
+  return std::any_of(drives.folders.begin(), drives.folders.end(),
+                     [](const HostPath& folder) { return !folder.empty(); });
+}
+
 TEST(DriveTable, MapsLettersOfEitherCase) {
   auto drives = std::make_unique<DriveTable>();
   EXPECT_FALSE(any_drive_mapped(*drives));
