@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/day_window.h"
+#include "bulletin/formats.h"
 #include "dos/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/system_conventions.h"
@@ -35,13 +36,14 @@ struct CommandLine {
   std::uint32_t days = 0;                        // 0: the whole log, else 1 to analysis::kMaxDays
   std::array<const char*, dos::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
   const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
-  const char* html_path = nullptr;              // --html FILE, null if not given
+  // By format: the FILE of its row's option (--html FILE), null if not given.
+  std::array<const char*, bulletin::kFormatCount> format_paths{};
   const char* settings_path = nullptr;          // null: none given, KORVEN.CFG
 };
 
 // Reads the arguments after argv[0]. The first --help (or -h, or on Windows "/?"), --version or
 // fault met ends the reading, so "korven --help --nonsense" shows the help. A later --drive of
-// the same letter, --dosbox, --days or --html replaces the earlier.
+// the same letter, --dosbox, --days or a format's option replaces the earlier.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                platform::SystemKind system = platform::this_system());
 

@@ -72,7 +72,7 @@ TEST(CommandLine, RepeatedOptions) {
   EXPECT_EQ(text(result.drive_folders[2]), "/two");
   EXPECT_EQ(text(result.drive_folders[3]), "/d");
   EXPECT_EQ(result.days, 1U);
-  EXPECT_EQ(text(result.html_path), "b.htm");
+  EXPECT_EQ(text(result.format_paths[bulletin::index_of(bulletin::Format::kHtml)]), "b.htm");
   EXPECT_TRUE(any_drive_given(result));
 
   std::vector<const char*> too_many;

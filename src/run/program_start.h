@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "bulletin/formats.h"
 #include "commit/file_system.h"
 #include "dos/dos_file_system.h"
 #include "dos/dos_path.h"
@@ -17,7 +18,8 @@ namespace korven::run {
 struct RunOptions {
   const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
   std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
-  const char* html_path = nullptr;  // --html: the web page, opened as the bulletins are
+  // The paths the command line gives a format (its row's option, as --html); null for none.
+  std::array<const char*, bulletin::kFormatCount> format_paths{};
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
   // file is read from.
   commit::FileSystem* board_files = nullptr;

@@ -40,13 +40,8 @@ StepResult open_failed(std::string_view path, FileKind kind) {
   return StepResult{StepEnd::kOpenFailed, path, kind};
 }
 
-std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
-  return {&outputs.ansi, &outputs.text, &outputs.rip, &outputs.html};
-}
-
 // Every bulletin of a run is committed in one transaction.
-static_assert(std::tuple_size_v<decltype(outputs_in_order(std::declval<OutputSet&>()))> <=
-              platform::kMaxBulletins);
+static_assert(bulletin::kFormatCount <= platform::kMaxBulletins);
 
 void hold(RunState& state, const platform::FileIdentity& identity) {
   if (identity.known && state.held_count < state.held.size()) {
@@ -178,18 +173,17 @@ class WaitingLine final : public commit::CommitWatcher {
 // paths, else none does; a bulletin that could not be written whole makes it 1.
 int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
   close_input(state.log);
-  std::array<OutputFile*, 4> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
-  std::array<platform::BulletinFile*, 4> enabled{};
-  std::array<const OutputFile*, 4> enabled_outputs{};
+  std::array<platform::BulletinFile*, bulletin::kFormatCount> enabled{};
+  std::array<const OutputFile*, bulletin::kFormatCount> enabled_outputs{};
   std::size_t enabled_count = 0;
-  for (OutputFile* output : outputs) {
-    if (!output->enabled) continue;
-    bool written = flush_out_stream(output->stream);
-    if (!files.finish_bulletin(output->file)) written = false;
-    if (!written && failed == nullptr) failed = output;
-    enabled_outputs[enabled_count] = output;
-    enabled[enabled_count++] = &output->file;
+  for (OutputFile& output : state.outputs) {
+    if (!output.enabled) continue;
+    bool written = flush_out_stream(output.stream);
+    if (!files.finish_bulletin(output.file)) written = false;
+    if (!written && failed == nullptr) failed = &output;
+    enabled_outputs[enabled_count] = &output;
+    enabled[enabled_count++] = &output.file;
   }
   std::size_t first_failed = 0;
   WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
@@ -205,7 +199,7 @@ int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
   } else if (exit_code == 0) {
     waiting.show_written_in_place();
   }
-  for (OutputFile* output : outputs) files.discard_bulletin(output->file);
+  for (OutputFile& output : state.outputs) files.discard_bulletin(output.file);
   console_finish(state.console);
   return exit_code;
 }
@@ -308,14 +302,29 @@ StepResult open_callers_log(RunState& state, commit::FileSystem& files) {
   return {};
 }
 
+// Where a format's bulletin goes, followed by a NUL: the settings file's line of its row, or the
+// path the command line gave its option; a null data() for none.
+std::string_view path_of(const bulletin::FormatRow& row, const RunSettings& settings,
+                         const RunOptions& options) {
+  switch (row.settings_path) {
+    case bulletin::SettingsPath::kAnsi:
+      return settings.ansi_bulletin_path.view();
+    case bulletin::SettingsPath::kText:
+      return settings.text_bulletin_path.view();
+    case bulletin::SettingsPath::kRip:
+      return settings.rip_bulletin_path.view();
+    case bulletin::SettingsPath::kNone:
+      break;
+  }
+  const char* given = options.format_paths[bulletin::index_of(row.format)];
+  return given != nullptr ? std::string_view(given, std::strlen(given)) : std::string_view();
+}
+
 // What a killed run left beside this run's bulletins is put right before any is opened.
-void recover_outputs(RunState& state, commit::FileSystem& files, const char* html_path) {
-  const RunSettings& settings = state.results.settings;
+void recover_outputs(RunState& state, commit::FileSystem& files, const RunOptions& options) {
   bool recovered = false;
-  const std::array<const char*, 4> paths{settings.ansi_bulletin_path.c_str(),
-                                         settings.text_bulletin_path.c_str(),
-                                         settings.rip_bulletin_path.c_str(), html_path};
-  for (const char* path : paths) {
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    const char* path = path_of(row, state.results.settings, options).data();
     if (path != nullptr && !names_no_file(path) && files.recover_bulletins(path)) {
       recovered = true;
     }
@@ -352,25 +361,18 @@ StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& o
   return {};
 }
 
-StepResult open_outputs(RunState& state, commit::FileSystem& files,
-                        const char* html_path) {
-  const RunSettings& settings = state.results.settings;
-  OutputSet& outputs = state.outputs;
-  std::array<const platform::BulletinFile*, 3> earlier{&outputs.ansi.file, &outputs.text.file,
-                                                       &outputs.rip.file};
-  StepResult result =
-      open_output(state, files, outputs.ansi, settings.ansi_bulletin_path.view(), {});
-  if (goes_on(result)) {
-    result = open_output(state, files, outputs.text, settings.text_bulletin_path.view(),
-                         std::span(earlier).first(1));
-  }
-  if (goes_on(result)) {
-    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path.view(),
-                         std::span(earlier).first(2));
-  }
-  if (goes_on(result) && html_path != nullptr) {
-    result = open_output(state, files, outputs.html, {html_path, std::strlen(html_path)},
-                         earlier);
+// Opens the bulletin of each format in the order of kFormats, each guarded against the earlier.
+StepResult open_outputs(RunState& state, commit::FileSystem& files, const RunOptions& options) {
+  std::array<const platform::BulletinFile*, bulletin::kFormatCount> earlier{};
+  StepResult result;
+  for (std::size_t index = 0; index < bulletin::kFormatCount && goes_on(result); ++index) {
+    const bulletin::FormatRow& row = bulletin::kFormats[index];
+    const std::string_view path = path_of(row, state.results.settings, options);
+    if (path.data() != nullptr) {
+      result = open_output(state, files, state.outputs[index], path,
+                           std::span(earlier).first(index));
+    }
+    earlier[index] = &state.outputs[index].file;
   }
   return result;
 }
@@ -407,9 +409,7 @@ RunState* interrupted_run = nullptr;
 void clean_up_after_interrupt() {
   RunState* state = interrupted_run;
   if (state == nullptr) return;
-  for (OutputFile* output : outputs_in_order(state->outputs)) {
-    remove_temporary_in_signal_handler(output->file);
-  }
+  for (const OutputFile& output : state->outputs) remove_temporary_in_signal_handler(output.file);
   platform::remove_journal_in_signal_handler();
   console_reset_after_interrupt(state->console);
 }
@@ -437,7 +437,8 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              results.settings.board_name.view()},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
-  if (outputs.html != nullptr && bulletin::low_contrast(results.colours, results.texts)) {
+  if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&
+      bulletin::low_contrast(results.colours, results.texts)) {
     console_move(console, 5, 15);
     console_write(console, "Notice: the web page's colours have too little contrast to read well");
   }
@@ -452,11 +453,11 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
   StepResult result = load_settings(state, settings_files, options.settings_path);
   // The settings file is a host path; the paths it gives are the board's.
   const dos::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
-  if (goes_on(result)) recover_outputs(state, files, options.html_path);
+  if (goes_on(result)) recover_outputs(state, files, options);
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
-    result = open_outputs(state, files, options.html_path);
+    result = open_outputs(state, files, options);
   }
   switch (result.end) {
     case StepEnd::kNoCallersLog:
@@ -475,12 +476,10 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
     case StepEnd::kGoOn:
       break;
   }
-  OutputSet& outputs = state.outputs;
   bulletin::BulletinStreams streams;
-  if (outputs.ansi.enabled) streams.ansi = &outputs.ansi.stream;
-  if (outputs.text.enabled) streams.text = &outputs.text.stream;
-  if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
-  if (outputs.html.enabled) streams.html = &outputs.html.stream;
+  for (std::size_t index = 0; index < bulletin::kFormatCount; ++index) {
+    if (state.outputs[index].enabled) streams.of[index] = &state.outputs[index].stream;
+  }
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file, result);
   if (result.end == StepEnd::kOpenFailed) {

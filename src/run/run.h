@@ -7,6 +7,7 @@
 
 #include "analysis/log_scanner.h"
 #include "bulletin/bulletins.h"
+#include "bulletin/formats.h"
 #include "colour/colour_file.h"
 #include "commit/file_system.h"
 #include "platform/bulletin_file.h"
@@ -35,12 +36,11 @@ struct OutputFile {
   const char* path = nullptr;  // as the settings give it, for messages
 };
 
-struct OutputSet {
-  OutputFile ansi;
-  OutputFile text;
-  OutputFile rip;
-  OutputFile html;  // --html
-};
+// The bulletins by format (bulletin/formats.h).
+using OutputSet = std::array<OutputFile, bulletin::kFormatCount>;
+
+// The files a run holds: the settings file, the callers log and a file for each bulletin.
+inline constexpr std::size_t kHeldFiles = 2 + bulletin::kFormatCount;
 
 // Everything a run holds. Fixed in size: nothing is allocated.
 struct RunState {
@@ -49,7 +49,7 @@ struct RunState {
   platform::InputStream log;  // the callers log
   platform::Console console;
   // The settings file, the callers log and the bulletins' files.
-  std::array<platform::FileIdentity, 6> held{};
+  std::array<platform::FileIdentity, kHeldFiles> held{};
   std::size_t held_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};

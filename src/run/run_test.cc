@@ -388,7 +388,9 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     platform::attach_memory_out_stream((*streams)[1], rooms[1]);
     platform::Console console;
     platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-    bulletin::BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
+    bulletin::BulletinStreams outputs;
+    outputs.of[bulletin::index_of(bulletin::Format::kAnsi)] = &(*streams)[0];
+    if (with_rip) outputs.of[bulletin::index_of(bulletin::Format::kRip)] = &(*streams)[1];
     make_bulletins(*results, log, nullptr, outputs, console);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));
