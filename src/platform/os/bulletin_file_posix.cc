@@ -1,4 +1,8 @@
 // The calls beyond POSIX (anonymous files, exchanging two names) are posix_extras.h's.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // mkostemp
+#endif
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
