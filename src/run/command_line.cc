@@ -141,7 +141,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       result.action = CommandAction::kShowVersion;
       return;
     case Option::kDays:
-      if (!read_days(value, result.days)) {
+      if (!read_days(value, result.options.days)) {
         fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to ",
                       kMaxDaysText.view(), ")"});
       }
@@ -166,7 +166,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       if (*value == '\0') {
         fail(result, {"option '", spelled, "' needs a file, not an empty text"});
       } else {
-        result.format_paths[bulletin::index_of(format)] = value;
+        result.options.format_paths[bulletin::index_of(format)] = value;
       }
       return;
     case Option::kDrive: {
@@ -239,7 +239,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, platform::Syst
       fail(result, {"option requires an argument -- 'C'"});
     }
   }
-  if (result.action == CommandAction::kRun && at < argc) result.settings_path = argv[at];
+  if (result.action == CommandAction::kRun && at < argc) result.options.settings_path = argv[at];
   return result;
 }
 

@@ -124,9 +124,7 @@ bool start_program(int argc, const char* const* argv, commit::FileSystem& disk,
   if (!map_given_drives(command_line, disk, start.drives)) return false;
 
   RunOptions& options = start.options;
-  if (command_line.settings_path != nullptr) options.settings_path = command_line.settings_path;
-  options.days = command_line.days;
-  options.format_paths = command_line.format_paths;
+  options = command_line.options;
   // Asked for DOS paths, the run never takes them as host paths, even when no mount was found:
   // a drive that is not mapped then cannot be opened.
   if (command_line.dosbox_file != nullptr || any_drive_given(command_line)) {

@@ -11,22 +11,10 @@
 #include "dos/dos_path.h"
 #include "dos/dosbox_file.h"
 #include "platform/text_input.h"
+#include "run/command_line.h"
 #include "run/settings.h"
 
 namespace korven::run {
-
-struct RunOptions {
-  const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
-  std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
-  // The paths the command line gives a format (its row's option, as --html); null for none.
-  std::array<const char*, bulletin::kFormatCount> format_paths{};
-  // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
-  // file is read from.
-  commit::FileSystem* board_files = nullptr;
-  // When board_files are DOS paths on drives: how the last path was mapped, for the final
-  // screen of a path that cannot be opened.
-  const dos::DosFileSystem* dos = nullptr;
-};
 
 // Everything the start of a program run holds; large, so kept in static storage.
 struct ProgramStart {
