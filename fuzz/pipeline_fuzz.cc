@@ -13,10 +13,10 @@
 #include "colour/colour_file.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/console.h"
-#include "platform/memory_file_system.h"
 #include "platform/text_input.h"
 #include "run/run.h"
 #include "run/settings.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 

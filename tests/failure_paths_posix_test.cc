@@ -241,6 +241,9 @@ TEST(Signals, EveryEndingSignalCleansUpAndExitsWith128PlusItsNumber) {
 }
 
 TEST(Signals, KillLeavesNothingWhereTheFileSystemHasAnonymousFiles) {
+#ifdef KORVEN_POSIX_FALLBACKS
+  GTEST_SKIP() << "built with KORVEN_POSIX_FALLBACKS: korven makes no anonymous files";
+#endif
   ScratchFolder folder;
   if (!has_anonymous_files(folder.path())) {
     GTEST_SKIP() << "the file system of " << folder.path() << " has no O_TMPFILE";

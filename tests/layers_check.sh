@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Fails on an include that runs up a layer (platform < analysis, colour < bulletin < run;
-# analysis and colour never include each other), and on the operating system reached from
-# portable code: only src/platform/os/ includes a system header or holds a foo_posix.cc or
-# foo_windows.cc, only it includes its own headers, and a test that includes a system header is
-# a foo_posix_test.cc or foo_windows_test.cc, so that every other test builds on every system.
+# Fails on an include that runs up a layer (platform < commit < dos < run, platform < analysis,
+# colour < bulletin < run; analysis and colour never include each other), and on the operating
+# system reached from portable code: only src/platform/os/ includes a system header or holds a
+# foo_posix.cc, foo_linux.cc or foo_windows.cc, only it includes its own headers, and a test that
+# includes a system header is a foo_posix_test.cc or foo_windows_test.cc, so that every other
+# test builds on every system.
 # The layers that compute (analysis, colour, bulletin) do not draw: only run/ reaches the console.
+# The test doubles (the memory file system) are tests/support/'s: no product file includes them.
 #   tests/layers_check.sh [source folder]
 set -uo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
@@ -13,10 +15,12 @@ status=0
 # The layers each layer may include.
 declare -A allowed=(
   [platform]="platform"
+  [commit]="platform commit"
+  [dos]="platform commit dos"
   [analysis]="platform analysis"
   [colour]="platform colour"
   [bulletin]="platform analysis colour bulletin"
-  [run]="platform analysis colour bulletin run"
+  [run]="platform commit dos analysis colour bulletin run"
 )
 os_headers='unistd|fcntl|sys/[a-z_/]+|signal|windows|dirent|termios|pthread|poll|spawn|dlfcn|pwd|grp|io|direct|conio|winsock2?|netinet/[a-z_]+|arpa/[a-z_]+|sched|pty'
 
@@ -31,13 +35,15 @@ for layer in "${!allowed[@]}"; do
     name=${file#"$src"/}
     in_os=0
     [[ $name == platform/os/* ]] && in_os=1
-    if [[ $in_os -eq 0 && $name =~ _(posix|windows)\.(cc|h)$ ]]; then
+    if [[ $in_os -eq 0 && $name =~ _(posix|windows|linux)\.(cc|h)$ ]]; then
       complain "$file" 1 "a realisation for one system outside platform/os/"
     fi
     while IFS= read -r line; do
       number=${line%%:*}
       text=${line#*:}
-      if [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
+      if [[ $file != *_test.cc && $text =~ \"tests/ ]]; then
+        complain "$file" "$number" "the product includes a test's helper: $text"
+      elif [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
         target=${BASH_REMATCH[1]}
         [ -d "$src/$target" ] || continue
         if [[ " ${allowed[$layer]} " != *" $target "* ]]; then

@@ -1,11 +1,7 @@
 #include "bulletin/bulletins.h"
 
 #include "analysis/chart.h"
-#include "bulletin/boxed_bulletin.h"
 #include "bulletin/bulletin_inputs.h"
-#include "bulletin/html_bulletin.h"
-#include "bulletin/rip_bulletin.h"
-#include "colour/rip_colours.h"
 
 namespace korven::bulletin {
 
@@ -24,14 +20,9 @@ void write_bulletins(const BulletinSources& sources, const BulletinStreams& stre
   inputs.padding = &padding;
   inputs.scale_top = analysis::fix_scale_top(largest_count);
   inputs.grid = &grid;
-  if (streams.ansi != nullptr) write_ansi_bulletin(*streams.ansi, inputs);
-  if (streams.text != nullptr) write_text_bulletin(*streams.text, inputs);
-  if (streams.html != nullptr) write_html_bulletin(*streams.html, inputs);
-  if (streams.rip != nullptr) {
-    colour::ColourTable rip_colours = *sources.colours;
-    colour::convert_colours_to_rip(rip_colours, colour::kColourCount);
-    inputs.colours = &rip_colours;
-    write_rip_bulletin(*streams.rip, inputs);
+  for (const FormatRow& row : kFormats) {
+    platform::OutStream* stream = streams.of[index_of(row.format)];
+    if (stream != nullptr) row.write(*stream, inputs);
   }
 }
 

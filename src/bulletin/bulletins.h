@@ -2,9 +2,11 @@
 // enabled bulletin written.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "analysis/tally.h"
+#include "bulletin/formats.h"
 #include "colour/colour_file.h"
 #include "platform/out_stream.h"
 
@@ -19,16 +21,13 @@ struct BulletinSources {
   std::string_view board_name;
 };
 
-// The streams of the enabled bulletins; null for a disabled one.
+// The streams of the enabled bulletins by format (formats.h); null for a disabled one.
 struct BulletinStreams {
-  platform::OutStream* ansi = nullptr;
-  platform::OutStream* text = nullptr;
-  platform::OutStream* rip = nullptr;
-  platform::OutStream* html = nullptr;  // the web page
+  std::array<platform::OutStream*, kFormatCount> of{};
 };
 
 // Lays out the chart (bar cells, scale, the spaces that centre the total line) and writes each
-// enabled bulletin; the RIP bulletin gets a copy of the colours converted to RIP's palette.
+// enabled bulletin, each by its row of kFormats.
 void write_bulletins(const BulletinSources& sources, const BulletinStreams& streams);
 
 }  // namespace korven::bulletin

@@ -7,6 +7,7 @@
 
 #include "bulletin/meganum.h"
 #include "colour/colour_file.h"
+#include "colour/rip_colours.h"
 
 namespace korven::bulletin {
 
@@ -122,6 +123,14 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
   }
 
   write_shown_text(out, in.texts->footer);
+}
+
+void write_rip_bulletin_in_its_palette(OutStream& out, const BulletinInputs& inputs) {
+  colour::ColourTable rip_colours = *inputs.colours;
+  colour::convert_colours_to_rip(rip_colours, colour::kColourCount);
+  BulletinInputs in_palette = inputs;
+  in_palette.colours = &rip_colours;
+  write_rip_bulletin(out, in_palette);
 }
 
 }  // namespace korven::bulletin

@@ -13,5 +13,7 @@ constexpr int rip_placement_y(int k) { return 56 + 8 * k; }
 
 // inputs.colours must hold RIP palette numbers (convert_colours_to_rip).
 void write_rip_bulletin(platform::OutStream& out, const BulletinInputs& inputs);
+// The same from SGR colour numbers, converted to RIP's palette first.
+void write_rip_bulletin_in_its_palette(platform::OutStream& out, const BulletinInputs& inputs);
 
 }  // namespace korven::bulletin

@@ -1,8 +1,9 @@
 // A bulletin file that is replaced only when the run ends well, and then all bulletins of the
-// run together or none. A regular file is written to a temporary beside it (an anonymous one
+// run together or none (commit/bulletin_transaction.h); here the record and the steps of one
+// system it is made of. A regular file is written to a temporary beside it (an anonymous one
 // where the file system has them) and exchanged with it at the end; what a killed run leaves,
-// the next run finds through its journal (commit_journal.h). A character device, a named pipe or an open descriptor of the process
-// (/dev/stdout, /dev/fd/N) is written directly.
+// the next run finds through its journal (commit/commit_journal.h). A character device, a named
+// pipe or an open descriptor of the process (/dev/stdout, /dev/fd/N) is written directly.
 #pragma once
 
 #include <array>
@@ -57,24 +58,6 @@ struct BulletinFile {
   bool previous_kept = false;  // previous holds the whole old content
 };
 
-// Why a bulletin cannot be opened.
-enum class BulletinRefusal {
-  kCannotCreate,  // missing folder, no permission, a directory, an unusable path
-  kReadOnly,      // an existing file without any write permission bit
-  kHeld,          // a file of this run: the callers log, the settings or colour file, a
-                  // bulletin; or a file that could not be told apart from one of them
-  kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
-                  // process's user nor the folder's owner owns
-  kNoReader,      // a named pipe that no program has open for reading
-};
-
-// Files a bulletin must never be: the open files of the run by identity (any link or hard link
-// to them), and paths by the file they lead to, whether it exists yet or not.
-struct GuardedFiles {
-  std::span<const FileIdentity> held;
-  std::span<const char* const> paths;
-};
-
 // The most bulletins one commit takes, on every system; a commit of more fails before any is
 // placed.
 inline constexpr std::size_t kMaxBulletins = 8;
@@ -116,9 +99,9 @@ enum class Sameness : unsigned char { kSame, kDifferent, kUnknown };
 // How making a temporary beside the target went.
 enum class Made : unsigned char { kTemporary, kNoRoom, kFailed };
 
-// The steps of one system that bulletins are made of: bulletin_file.cc checks each bulletin
-// and orders the steps of the commit, undoing them where it fails. Every step says how it went;
-// none may be assumed to have worked.
+// The steps of one system that bulletins are made of: commit/bulletin_transaction.cc checks
+// each bulletin and orders the steps of the commit, undoing them where it fails. Every step says
+// how it went; none may be assumed to have worked.
 class BulletinSteps {
  public:
   // Where path leads: target_path (links followed) and, for an existing file, target and its
@@ -193,51 +176,6 @@ class DiskBulletinSteps final : public BulletinSteps {
 };
 
 BulletinSteps& disk_bulletin_steps();
-
-// Opens the bulletin at path: a temporary beside its target, the target itself kept in memory
-// when its folder takes no temporary, or the device. `earlier` are the bulletins opened before
-// this one. False, with the reason in `refusal`, when it cannot be opened.
-bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFiles& guarded,
-                          std::span<const BulletinFile* const> earlier, BulletinRefusal& refusal,
-                          BulletinSteps& steps = disk_bulletin_steps());
-
-// Told when a commit begins to wait for a bulletin that another program holds open (once for
-// each bulletin it waits for in turn).
-class CommitWatcher {
- public:
-  virtual void waiting_for(std::size_t index) = 0;  // index in the commit's files
-  // A committed bulletin that was written over its old file in place.
-  virtual void written_in_place(std::size_t /*index*/) {}
-  // A bulletin that a failed commit could not put back as it was: it may be the new one, and its
-  // old file is at backup ("" for none: a new bulletin, or one written in place).
-  virtual void not_put_back(std::size_t /*index*/, const char* /*backup*/) {}
-
- protected:
-  ~CommitWatcher() = default;
-};
-
-struct CommitJournal;
-
-struct CommitOptions {
-  // How long a bulletin held open by another program (a caller reading it) is waited for.
-  std::uint32_t busy_wait_ms = 30000;
-  std::uint32_t busy_retry_ms = 250;
-  CommitWatcher* watcher = nullptr;
-  // Where the commit's intent is recorded for the next run, should this one be killed amid it
-  // (commit_journal.h); none when null.
-  CommitJournal* journal = nullptr;
-};
-
-// Puts every finished bulletin of files in place of its target, all of them or none: when one
-// cannot be placed (a file that may not be replaced, a folder gone, a disk error), every target
-// already replaced gets its old file back and a target that did not exist before is removed
-// again, each only while it is still the file this commit put there. Then false, with the
-// index of the one that failed in first_failed; one that could not be put back is told to the
-// watcher. Devices were written already and count as placed. Signals wait until it is done.
-// Every bulletin is closed afterwards. The promises it keeps are numbered in bulletin_file.cc.
-bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& first_failed,
-                           BulletinSteps& steps = disk_bulletin_steps(),
-                           const CommitOptions& options = {});
 
 // Closes the file and removes its temporary; the target stays as it was.
 void discard_bulletin_file(BulletinFile& file);

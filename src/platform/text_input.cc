@@ -141,4 +141,11 @@ void consume_unread(InputStream& in, std::size_t count) {
   in.start += std::min(count, in.end - in.start);
 }
 
+std::span<const char> read_raw(InputStream& in) {
+  if (!in.open || (in.start == in.end && !refill(in))) return {};
+  const std::span<const char> bytes = unread_bytes(in);
+  in.start = in.end;
+  return bytes;
+}
+
 }  // namespace korven::platform

@@ -81,4 +81,9 @@ std::optional<std::size_t> read_line(InputStream& in, std::span<char> line, std:
 std::span<const char> unread_bytes(const InputStream& in);
 void consume_unread(InputStream& in, std::size_t count);
 
+// For a reader of bytes that are not DOS text: the next bytes of the input as they are, CR and
+// Ctrl-Z kept, the buffered ones first, consumed. Empty at the end, and after a read error, which
+// sets in.failed.
+std::span<const char> read_raw(InputStream& in);
+
 }  // namespace korven::platform

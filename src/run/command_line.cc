@@ -4,29 +4,55 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace korven::run {
 
 namespace {
 
-enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kHtml, kVersion };
+enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kFormatPath, kVersion };
 
 struct LongOption {
   std::string_view name;
   Option option;
   bool takes_value;
+  bulletin::Format format = bulletin::Format::kCount;  // kFormatPath: whose path
 };
 
-constexpr std::array<LongOption, 7> kLongOptions = {{
+constexpr std::array<LongOption, 6> kFixedOptions = {{
     {"days", Option::kDays, true},
     {"directory", Option::kDirectory, true},
     {"dosbox", Option::kDosbox, true},
     {"drive", Option::kDrive, true},
     {"help", Option::kHelp, false},
-    {"html", Option::kHtml, true},
     {"version", Option::kVersion, false},
 }};
+
+// The fixed options and the option of each format that has one.
+constexpr std::size_t kFormatOptions = [] {
+  std::size_t count = 0;
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    if (!row.option.empty()) ++count;
+  }
+  return count;
+}();
+constexpr std::array<LongOption, kFixedOptions.size() + kFormatOptions> kLongOptions = [] {
+  std::array<LongOption, kFixedOptions.size() + kFormatOptions> options{};
+  std::size_t count = 0;
+  for (const LongOption& option : kFixedOptions) options[count++] = option;
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    if (!row.option.empty()) options[count++] = {row.option, Option::kFormatPath, true, row.format};
+  }
+  return options;
+}();
+// The room of the option's name as a message spells it: "--" and the name.
+constexpr std::size_t kSpelledRoom = 16;
+static_assert([] {
+  for (const LongOption& option : kLongOptions) {
+    if (option.name.size() + 2 > kSpelledRoom) return false;
+  }
+  return true;
+}());
 
 // A text put together at compile time, in room for kCapacity bytes.
 template <std::size_t kCapacity>
@@ -105,7 +131,8 @@ bool read_days(const char* text, std::uint32_t& days) {
 }
 
 // Applies one option and its value; spelled is the option as the message names it.
-void apply(CommandLine& result, Option option, std::string_view spelled, const char* value) {
+void apply(CommandLine& result, Option option, std::string_view spelled, const char* value,
+           bulletin::Format format = bulletin::Format::kCount) {
   switch (option) {
     case Option::kHelp:
       result.action = CommandAction::kShowHelp;
@@ -114,7 +141,7 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       result.action = CommandAction::kShowVersion;
       return;
     case Option::kDays:
-      if (!read_days(value, result.days)) {
+      if (!read_days(value, result.options.days)) {
         fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to ",
                       kMaxDaysText.view(), ")"});
       }
@@ -135,15 +162,15 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
         result.dosbox_file = value;
       }
       return;
-    case Option::kHtml:
+    case Option::kFormatPath:
       if (*value == '\0') {
         fail(result, {"option '", spelled, "' needs a file, not an empty text"});
       } else {
-        result.html_path = value;
+        result.options.format_paths[bulletin::index_of(format)] = value;
       }
       return;
     case Option::kDrive: {
-      const std::size_t index = platform::drive_index(value[0]);
+      const std::size_t index = dos::drive_index(value[0]);
       if (index >= result.drive_folders.size() || value[1] != ':' || value[2] != '=' ||
           value[3] == '\0') {
         fail(result, {"invalid drive '", value, "' for '", spelled, "', expected X:=DIR"});
@@ -185,7 +212,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, platform::Syst
       } else if (option == nullptr) {
         fail(result, {"unrecognized option '", text.substr(0, name.size() + 2), "'"});
       } else {
-        std::array<char, 16> spelled{'-', '-'};
+        std::array<char, kSpelledRoom> spelled{'-', '-'};
         std::memcpy(spelled.data() + 2, option->name.data(), option->name.size());
         const std::string_view spelled_view(spelled.data(), option->name.size() + 2);
         if (!option->takes_value && equals != std::string_view::npos) {
@@ -193,9 +220,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, platform::Syst
         } else if (!option->takes_value) {
           apply(result, option->option, spelled_view, nullptr);
         } else if (equals != std::string_view::npos) {
-          apply(result, option->option, spelled_view, argument + equals + 1);
+          apply(result, option->option, spelled_view, argument + equals + 1, option->format);
         } else if (at < argc) {
-          apply(result, option->option, spelled_view, argv[at++]);
+          apply(result, option->option, spelled_view, argv[at++], option->format);
         } else {
           fail(result, {"option '", spelled_view, "' requires an argument"});
         }
@@ -212,7 +239,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, platform::Syst
       fail(result, {"option requires an argument -- 'C'"});
     }
   }
-  if (result.action == CommandAction::kRun && at < argc) result.settings_path = argv[at];
+  if (result.action == CommandAction::kRun && at < argc) result.options.settings_path = argv[at];
   return result;
 }
 
@@ -254,8 +281,9 @@ constexpr std::string_view kUsageTail =
     "                       drive X: being the host folder DIR; may be repeated\n"
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
-    "  -h, --help           show this help and exit\n"
-    "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n"
+    "  -h, --help           show this help and exit\n";
+// Then the options of the formats (bulletin/formats.h), then:
+constexpr std::string_view kUsageEnd =
     "      --version        show the version and exit\n"
     "\n"
     "With drives, a DOS path names the file DOSBox gives the board under it: names\n"
@@ -265,9 +293,21 @@ constexpr std::string_view kUsageTail =
     "\n"
     "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
     "the callers log is NONE or the command line is wrong.\n";
-constexpr auto kUsage =
-    join<kUsageHead.size() + kMaxDaysText.size + kUsageTail.size()>(
-        {kUsageHead, kMaxDaysText.view(), kUsageTail});
+constexpr std::size_t kFormatsHelpSize = [] {
+  std::size_t size = 0;
+  for (const bulletin::FormatRow& row : bulletin::kFormats) size += row.help.size();
+  return size;
+}();
+constexpr std::size_t kUsageSize = kUsageHead.size() + kMaxDaysText.size + kUsageTail.size() +
+                                   kFormatsHelpSize + kUsageEnd.size();
+constexpr auto kUsage = [] {
+  JoinedText<kUsageSize> usage = join<kUsageSize>({kUsageHead, kMaxDaysText.view(), kUsageTail});
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    for (const char c : row.help) usage.bytes[usage.size++] = c;
+  }
+  for (const char c : kUsageEnd) usage.bytes[usage.size++] = c;
+  return usage;
+}();
 
 }  // namespace
 

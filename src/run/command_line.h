@@ -9,9 +9,18 @@
 #include <string_view>
 
 #include "analysis/day_window.h"
-#include "platform/dos_path.h"
+#include "bulletin/formats.h"
+#include "dos/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/system_conventions.h"
+#include "run/settings.h"
+
+namespace korven::commit {
+class FileSystem;
+}  // namespace korven::commit
+namespace korven::dos {
+class DosFileSystem;
+}  // namespace korven::dos
 
 namespace korven::run {
 
@@ -24,6 +33,20 @@ enum class CommandAction {
 
 inline constexpr std::size_t kMaxDirectoryChanges = 16;
 
+// What the run is given: the command line's part of it, which start_program completes.
+struct RunOptions {
+  const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
+  std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
+  // The paths the command line gives a format (its row's option, as --html); null for none.
+  std::array<const char*, bulletin::kFormatCount> format_paths{};
+  // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
+  // file is read from.
+  commit::FileSystem* board_files = nullptr;
+  // When board_files are DOS paths on drives: how the last path was mapped, for the final
+  // screen of a path that cannot be opened.
+  const dos::DosFileSystem* dos = nullptr;
+};
+
 // Every text points into argv (the tail of one of its arguments), so each ends with a NUL and
 // lives as long as the process.
 struct CommandLine {
@@ -32,16 +55,16 @@ struct CommandLine {
   // -C folders in order; each is entered from the one before, as make and git do.
   std::array<const char*, kMaxDirectoryChanges> directories{};
   std::size_t directory_count = 0;
-  std::uint32_t days = 0;                        // 0: the whole log, else 1 to analysis::kMaxDays
-  std::array<const char*, platform::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
+  std::array<const char*, dos::kDriveCount> drive_folders{};  // --drive X:=DIR by letter A to Z, null if not given
   const char* dosbox_file = nullptr;            // --dosbox FILE, null if not given
-  const char* html_path = nullptr;              // --html FILE, null if not given
-  const char* settings_path = nullptr;          // null: none given, KORVEN.CFG
+  // The settings file (kDefaultSettingsPath when none is given), --days (1 to
+  // analysis::kMaxDays) and the paths of the formats' options, for the run as they are.
+  RunOptions options;
 };
 
 // Reads the arguments after argv[0]. The first --help (or -h, or on Windows "/?"), --version or
 // fault met ends the reading, so "korven --help --nonsense" shows the help. A later --drive of
-// the same letter, --dosbox, --days or --html replaces the earlier.
+// the same letter, --dosbox, --days or a format's option replaces the earlier.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                platform::SystemKind system = platform::this_system());
 

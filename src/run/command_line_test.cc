@@ -20,23 +20,23 @@ std::string text(const char* value) { return value == nullptr ? "(null)" : value
 TEST(CommandLine, WithoutOptionsTheFirstArgumentIsTheSettingsFile) {
   struct Case {
     std::vector<const char*> arguments;
-    const char* settings;  // null: none
+    const char* settings;
   };
   for (const Case& c : std::vector<Case>{
-           {{}, nullptr},
+           {{}, kDefaultSettingsPath},
            {{"BOARD.CFG"}, "BOARD.CFG"},
            {{"BOARD.CFG", "--nonsense", "more"}, "BOARD.CFG"},  // after it, nothing is read
            {{"-"}, "-"},
            {{"--", "--help"}, "--help"},
-           {{"--"}, nullptr},
+           {{"--"}, kDefaultSettingsPath},
            {{"--days", "7", "--", "-C"}, "-C"},
        }) {
     const CommandLine result = parse(c.arguments);
     EXPECT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
-    EXPECT_EQ(text(result.settings_path), text(c.settings));
+    EXPECT_EQ(text(result.options.settings_path), text(c.settings));
   }
   const CommandLine plain = parse({"BOARD.CFG"});
-  EXPECT_EQ(plain.days, 0U);
+  EXPECT_EQ(plain.options.days, 0U);
   EXPECT_EQ(plain.directory_count, 0U);
   EXPECT_EQ(plain.dosbox_file, nullptr);
   EXPECT_FALSE(any_drive_given(plain));
@@ -54,10 +54,10 @@ TEST(CommandLine, OptionsInEveryGnuSpelling) {
     ASSERT_EQ(result.action, CommandAction::kRun) << result.error_line.view();
     ASSERT_EQ(result.directory_count, 1U);
     EXPECT_EQ(text(result.directories[0]), "/srv/bbs");
-    EXPECT_EQ(result.days, 7U);
+    EXPECT_EQ(result.options.days, 7U);
     EXPECT_EQ(text(result.drive_folders[2]), "/srv/c");
     EXPECT_EQ(text(result.dosbox_file), "box.conf");
-    EXPECT_EQ(text(result.settings_path), "X");
+    EXPECT_EQ(text(result.options.settings_path), "X");
   }
 }
 
@@ -71,8 +71,9 @@ TEST(CommandLine, RepeatedOptions) {
   EXPECT_EQ(text(result.directories[1]), "b");
   EXPECT_EQ(text(result.drive_folders[2]), "/two");
   EXPECT_EQ(text(result.drive_folders[3]), "/d");
-  EXPECT_EQ(result.days, 1U);
-  EXPECT_EQ(text(result.html_path), "b.htm");
+  EXPECT_EQ(result.options.days, 1U);
+  EXPECT_EQ(text(result.options.format_paths[bulletin::index_of(bulletin::Format::kHtml)]),
+            "b.htm");
   EXPECT_TRUE(any_drive_given(result));
 
   std::vector<const char*> too_many;
@@ -98,7 +99,7 @@ TEST(CommandLine, DaysFromOneToTenYears) {
   for (const char* days : {"1", "3653", "0001"}) {
     EXPECT_EQ(parse({"--days", days}).action, CommandAction::kRun) << days;
   }
-  EXPECT_EQ(parse({"--days", "3653"}).days, 3653U);
+  EXPECT_EQ(parse({"--days", "3653"}).options.days, 3653U);
   for (const char* days : {"0", "3654", "99999999999999999999", "", "-1", "+7", "7d", " 7", "0x10"}) {
     const CommandLine result = parse({"--days", days});
     EXPECT_EQ(result.action, CommandAction::kError) << days;
@@ -129,12 +130,12 @@ TEST(CommandLine, DashHEverywhereAndSlashQuestionMarkOnWindowsShowTheHelp) {
     const char* settings_path;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
-      {{"-h"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
-      {{"-C", "board", "-h", "--nonsense"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
-      {{"-h", "--version"}, SystemKind::kPosix, CommandAction::kShowHelp, nullptr},
-      {{"/?"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
-      {{"--days", "1", "/?", "BOARD.CFG"}, SystemKind::kWindows, CommandAction::kShowHelp, nullptr},
+      {{"-h"}, SystemKind::kPosix, CommandAction::kShowHelp, kDefaultSettingsPath},
+      {{"-h"}, SystemKind::kWindows, CommandAction::kShowHelp, kDefaultSettingsPath},
+      {{"-C", "board", "-h", "--nonsense"}, SystemKind::kPosix, CommandAction::kShowHelp, kDefaultSettingsPath},
+      {{"-h", "--version"}, SystemKind::kPosix, CommandAction::kShowHelp, kDefaultSettingsPath},
+      {{"/?"}, SystemKind::kWindows, CommandAction::kShowHelp, kDefaultSettingsPath},
+      {{"--days", "1", "/?", "BOARD.CFG"}, SystemKind::kWindows, CommandAction::kShowHelp, kDefaultSettingsPath},
       {{"/?"}, SystemKind::kPosix, CommandAction::kRun, "/?"},  // a file of that name
       {{"BOARD.CFG", "/?"}, SystemKind::kWindows, CommandAction::kRun, "BOARD.CFG"},
       {{"--", "/?"}, SystemKind::kWindows, CommandAction::kRun, "/?"},
@@ -146,7 +147,7 @@ TEST(CommandLine, DashHEverywhereAndSlashQuestionMarkOnWindowsShowTheHelp) {
     const CommandLine result =
         parse_command_line(static_cast<int>(arguments.size()), arguments.data(), c.system);
     EXPECT_EQ(result.action, c.action) << c.arguments.back();
-    EXPECT_EQ(text(result.settings_path), text(c.settings_path)) << c.arguments.back();
+    EXPECT_EQ(text(result.options.settings_path), text(c.settings_path)) << c.arguments.back();
   }
 }
 

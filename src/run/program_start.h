@@ -5,51 +5,34 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_file_system.h"
-#include "platform/dos_path.h"
-#include "platform/file_system.h"
+#include "bulletin/formats.h"
+#include "commit/file_system.h"
+#include "dos/dos_file_system.h"
+#include "dos/dos_path.h"
+#include "dos/dosbox_file.h"
 #include "platform/text_input.h"
-#include "run/dosbox_config.h"
+#include "run/command_line.h"
 #include "run/settings.h"
 
 namespace korven::run {
 
-struct RunOptions {
-  const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
-  std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
-  const char* html_path = nullptr;  // --html: the web page, opened as the bulletins are
-  // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
-  // file is read from.
-  platform::FileSystem* board_files = nullptr;
-  // When board_files are DOS paths on drives: how the last path was mapped, for the final
-  // screen of a path that cannot be opened.
-  const platform::DosFileSystem* dos = nullptr;
-};
-
 // Everything the start of a program run holds; large, so kept in static storage.
 struct ProgramStart {
   RunOptions options;
-  platform::DriveTable drives;
-  platform::DosFileSystem dos;
-  platform::InputStream dosbox_file;
-  std::array<char, 16384> dosbox_buffer{};
-  // The start of a configuration line; the rest of a longer one is counted, not kept.
-  std::array<char, platform::kHostPathCapacity + 512> dosbox_line{};
-  DosboxReading dosbox_reading;
+  dos::DriveTable drives;
+  dos::DosFileSystem dos;
+  dos::DosboxFile dosbox;
 };
-
-// A DOSBox configuration larger than this is no configuration: it is refused unread.
-inline constexpr std::uint64_t kMaxDosboxFileSize = 16 * 1024 * 1024;
 
 // Reads the command line and does what has to come before the run, in this order: a fault, or
 // --help or --version, answered on standard error or output; the -C folders entered; the
-// mounts of the --dosbox file (a file that is not a regular one of at most kMaxDosboxFileSize,
+// mounts of the --dosbox file (a file that is not a regular one of at most dos::kMaxDosboxFileSize,
 // or one DOSBox refuses to start with, is a fault; what DOSBox mounts nothing for is told on
 // standard error), then the --drive folders over them (each must be a folder that is there). With --dosbox or --drive the
 // paths the settings give, and KORVEN.COL, are DOS paths on disk's files; with neither they are
 // opened on disk as they are. True when the run is to be made with start.options; otherwise
 // exit_code is what the program ends with.
-bool start_program(int argc, const char* const* argv, platform::FileSystem& disk,
+bool start_program(int argc, const char* const* argv, commit::FileSystem& disk,
                    ProgramStart& start, int& exit_code);
 
 }  // namespace korven::run

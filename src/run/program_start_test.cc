@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_file_system.h"
 #include "run/run.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/program_run.h"
 
 namespace korven::run {
@@ -38,7 +38,7 @@ TEST(RunOptions, SettingsFileIsReadApartFromTheFilesItNames) {
   std::string room(1 << 16, '\0');
   board_disk.bulletin_rooms[0] = room;
 
-  platform::FileSystem& board_files = platform::memory_file_system(board_disk);
+  commit::FileSystem& board_files = platform::memory_file_system(board_disk);
   RunOptions options;
   options.settings_path = "BOARD.CFG";
   options.board_files = &board_files;

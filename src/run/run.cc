@@ -9,7 +9,7 @@
 #include "bulletin/cp437_text.h"
 #include "bulletin/html_bulletin.h"
 #include "colour/colour_file.h"
-#include "platform/commit_journal.h"
+#include "commit/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/interrupts.h"
 #include "platform/system_conventions.h"
@@ -49,13 +49,8 @@ StepResult input_open_failed(std::string_view path, const platform::InputStream&
   return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput, platform::open_found_held(file)};
 }
 
-std::array<OutputFile*, 4> outputs_in_order(OutputSet& outputs) {
-  return {&outputs.ansi, &outputs.text, &outputs.rip, &outputs.html};
-}
-
 // Every bulletin of a run is committed in one transaction.
-static_assert(std::tuple_size_v<decltype(outputs_in_order(std::declval<OutputSet&>()))> <=
-              platform::kMaxBulletins);
+static_assert(bulletin::kFormatCount <= platform::kMaxBulletins);
 
 void hold(RunState& state, const platform::FileIdentity& identity) {
   if (identity.known && state.held_count < state.held.size()) {
@@ -132,7 +127,7 @@ void show_no_reader_refusal(platform::Console& console, std::string_view path) {
 // bulletin that a failed commit could not put back gets a line of its own, and the bulletins
 // written over their old files in place (which a caller reading one then may have seen in part)
 // one line together.
-class WaitingLine final : public platform::CommitWatcher {
+class WaitingLine final : public commit::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
       : console_(console), outputs_(outputs) {}
@@ -196,24 +191,23 @@ class WaitingLine final : public platform::CommitWatcher {
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
 // paths, else none does; a bulletin that could not be written whole makes it 1.
-int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
+int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
   close_input(state.log);
-  std::array<OutputFile*, 4> outputs = outputs_in_order(state.outputs);
   const OutputFile* failed = nullptr;
-  std::array<platform::BulletinFile*, 4> enabled{};
-  std::array<const OutputFile*, 4> enabled_outputs{};
+  std::array<platform::BulletinFile*, bulletin::kFormatCount> enabled{};
+  std::array<const OutputFile*, bulletin::kFormatCount> enabled_outputs{};
   std::size_t enabled_count = 0;
-  for (OutputFile* output : outputs) {
-    if (!output->enabled) continue;
-    bool written = flush_out_stream(output->stream);
-    if (!files.finish_bulletin(output->file)) written = false;
-    if (!written && failed == nullptr) failed = output;
-    enabled_outputs[enabled_count] = output;
-    enabled[enabled_count++] = &output->file;
+  for (OutputFile& output : state.outputs) {
+    if (!output.enabled) continue;
+    bool written = flush_out_stream(output.stream);
+    if (!files.finish_bulletin(output.file)) written = false;
+    if (!written && failed == nullptr) failed = &output;
+    enabled_outputs[enabled_count] = &output;
+    enabled[enabled_count++] = &output.file;
   }
   std::size_t first_failed = 0;
   WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
-  platform::CommitOptions commit;
+  commit::CommitOptions commit;
   commit.watcher = &waiting;
   if (exit_code == 0 && failed == nullptr &&
       !files.commit_bulletins(std::span(enabled).first(enabled_count), first_failed, commit)) {
@@ -226,7 +220,7 @@ int shut_down(RunState& state, platform::FileSystem& files, int exit_code) {
   } else if (exit_code == 0) {
     waiting.show_written_in_place();
   }
-  for (OutputFile* output : outputs) files.discard_bulletin(output->file);
+  for (OutputFile& output : state.outputs) files.discard_bulletin(output.file);
   console_finish(state.console);
   return exit_code;
 }
@@ -251,9 +245,9 @@ void write_host_path(platform::Console& console, std::string_view host) {
 }
 
 // Below the error line of a file that is there but held by another program.
-void show_held(platform::Console& console, const platform::DosFileSystem* dos) {
+void show_held(platform::Console& console, const dos::DosFileSystem* dos) {
   console_move(console, 1, kErrorRow + 2);
-  if (dos != nullptr && dos->last_result() == platform::DosPathResult::kMapped) {
+  if (dos != nullptr && dos->last_result() == dos::DosPathResult::kMapped) {
     console_write(console, "Host path in use by another program: ");
     write_host_path(console, dos->mapped().view());
   } else {
@@ -263,8 +257,8 @@ void show_held(platform::Console& console, const platform::DosFileSystem* dos) {
 
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const platform::DosFileSystem& dos) {
-  using platform::DosPathResult;
+                    const dos::DosFileSystem& dos) {
+  using dos::DosPathResult;
   console_move(console, 1, kErrorRow + 2);
   const std::string_view host = dos.mapped().view();
   switch (dos.last_result()) {
@@ -326,8 +320,8 @@ void show_lacked_line(platform::Console& console, int row, std::string_view path
   console_flush(console);
 }
 
-int fail_open(RunState& state, platform::FileSystem& files, const StepResult& result,
-              const platform::DosFileSystem* dos) {
+int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
+              const dos::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, result.path, result.kind);
   if (result.held) {
     show_held(state.console, dos);
@@ -353,7 +347,7 @@ void show_banner(platform::Console& console) {
   console_flush(console);
 }
 
-StepResult load_settings(RunState& state, platform::FileSystem& files, const char* path) {
+StepResult load_settings(RunState& state, commit::FileSystem& files, const char* path) {
   platform::InputStream file;
   if (!files.open_input(file, path, state.settings_buffer)) return input_open_failed(path, file);
   hold(state, files.identity_of_input(file));
@@ -372,7 +366,7 @@ StepResult load_settings(RunState& state, platform::FileSystem& files, const cha
   return {};
 }
 
-StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
+StepResult open_callers_log(RunState& state, commit::FileSystem& files) {
   const FixedText<255>& path = state.results.settings.callers_log_path;
   if (names_no_file(path.view())) return StepResult{StepEnd::kNoCallersLog, {}, {}};
   if (!usable_path(path.view())) return open_failed(path.view(), FileKind::kInput);
@@ -383,14 +377,29 @@ StepResult open_callers_log(RunState& state, platform::FileSystem& files) {
   return {};
 }
 
+// Where a format's bulletin goes, followed by a NUL: the settings file's line of its row, or the
+// path the command line gave its option; a null data() for none.
+std::string_view path_of(const bulletin::FormatRow& row, const RunSettings& settings,
+                         const RunOptions& options) {
+  switch (row.settings_path) {
+    case bulletin::SettingsPath::kAnsi:
+      return settings.ansi_bulletin_path.view();
+    case bulletin::SettingsPath::kText:
+      return settings.text_bulletin_path.view();
+    case bulletin::SettingsPath::kRip:
+      return settings.rip_bulletin_path.view();
+    case bulletin::SettingsPath::kNone:
+      break;
+  }
+  const char* given = options.format_paths[bulletin::index_of(row.format)];
+  return given != nullptr ? std::string_view(given, std::strlen(given)) : std::string_view();
+}
+
 // What a killed run left beside this run's bulletins is put right before any is opened.
-void recover_outputs(RunState& state, platform::FileSystem& files, const char* html_path) {
-  const RunSettings& settings = state.results.settings;
+void recover_outputs(RunState& state, commit::FileSystem& files, const RunOptions& options) {
   bool recovered = false;
-  const std::array<const char*, 4> paths{settings.ansi_bulletin_path.c_str(),
-                                         settings.text_bulletin_path.c_str(),
-                                         settings.rip_bulletin_path.c_str(), html_path};
-  for (const char* path : paths) {
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    const char* path = path_of(row, state.results.settings, options).data();
     if (path != nullptr && !names_no_file(path) && files.recover_bulletins(path)) {
       recovered = true;
     }
@@ -403,20 +412,20 @@ void recover_outputs(RunState& state, platform::FileSystem& files, const char* h
 }
 
 // path is followed by a NUL.
-StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile& output,
+StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& output,
                        std::string_view path,
                        std::span<const platform::BulletinFile* const> earlier) {
   if (names_no_file(path)) return {};
   output.path = path.data();
-  platform::BulletinRefusal refusal{};
+  commit::BulletinRefusal refusal{};
   // A bulletin never overwrites what the run reads: the files it holds (the settings file and
   // the callers log among them), and the colour file, also when that is not there yet.
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
-  const platform::GuardedFiles guarded{held_files(state), read_paths};
+  const commit::GuardedFiles guarded{held_files(state), read_paths};
   if (!usable_path(path) ||
       !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
-    if (refusal == platform::BulletinRefusal::kNoReader) {
+    if (refusal == commit::BulletinRefusal::kNoReader) {
       return StepResult{StepEnd::kNoReader, path, FileKind::kOutput};
     }
     return open_failed(path, FileKind::kOutput);
@@ -427,25 +436,18 @@ StepResult open_output(RunState& state, platform::FileSystem& files, OutputFile&
   return {};
 }
 
-StepResult open_outputs(RunState& state, platform::FileSystem& files,
-                        const char* html_path) {
-  const RunSettings& settings = state.results.settings;
-  OutputSet& outputs = state.outputs;
-  std::array<const platform::BulletinFile*, 3> earlier{&outputs.ansi.file, &outputs.text.file,
-                                                       &outputs.rip.file};
-  StepResult result =
-      open_output(state, files, outputs.ansi, settings.ansi_bulletin_path.view(), {});
-  if (goes_on(result)) {
-    result = open_output(state, files, outputs.text, settings.text_bulletin_path.view(),
-                         std::span(earlier).first(1));
-  }
-  if (goes_on(result)) {
-    result = open_output(state, files, outputs.rip, settings.rip_bulletin_path.view(),
-                         std::span(earlier).first(2));
-  }
-  if (goes_on(result) && html_path != nullptr) {
-    result = open_output(state, files, outputs.html, {html_path, std::strlen(html_path)},
-                         earlier);
+// Opens the bulletin of each format in the order of kFormats, each guarded against the earlier.
+StepResult open_outputs(RunState& state, commit::FileSystem& files, const RunOptions& options) {
+  std::array<const platform::BulletinFile*, bulletin::kFormatCount> earlier{};
+  StepResult result;
+  for (std::size_t index = 0; index < bulletin::kFormatCount && goes_on(result); ++index) {
+    const bulletin::FormatRow& row = bulletin::kFormats[index];
+    const std::string_view path = path_of(row, state.results.settings, options);
+    if (path.data() != nullptr) {
+      result = open_output(state, files, state.outputs[index], path,
+                           std::span(earlier).first(index));
+    }
+    earlier[index] = &state.outputs[index].file;
   }
   return result;
 }
@@ -454,7 +456,7 @@ StepResult open_outputs(RunState& state, platform::FileSystem& files,
 // one of the files this run holds, as a bulletin holds its file without sharing. Its byte order
 // mark is skipped. A file that is there but cannot be opened, or is saved as UTF-16, ends the
 // step (and gives null).
-platform::InputStream* open_colour_file(RunState& state, platform::FileSystem& files,
+platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& files,
                                         platform::InputStream& file, StepResult& result) {
   result = {};
   if (!files.open_input(file, colour::kColourFileName, state.colour_buffer)) {
@@ -484,9 +486,7 @@ RunState* interrupted_run = nullptr;
 void clean_up_after_interrupt() {
   RunState* state = interrupted_run;
   if (state == nullptr) return;
-  for (OutputFile* output : outputs_in_order(state->outputs)) {
-    remove_temporary_in_signal_handler(output->file);
-  }
+  for (const OutputFile& output : state->outputs) remove_temporary_in_signal_handler(output.file);
   platform::remove_journal_in_signal_handler();
   console_reset_after_interrupt(state->console);
 }
@@ -520,26 +520,27 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              results.settings.board_name.view()},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
-  if (outputs.html != nullptr && bulletin::low_contrast(results.colours, results.texts)) {
+  if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&
+      bulletin::low_contrast(results.colours, results.texts)) {
     console_move(console, 5, 15);
     console_write(console, "Notice: the web page's colours have too little contrast to read well");
   }
   return MadeBulletins::kWritten;
 }
 
-int run_on(RunState& state, platform::FileSystem& settings_files,
+int run_on(RunState& state, commit::FileSystem& settings_files,
            const RunOptions& options) {
-  platform::FileSystem& files =
+  commit::FileSystem& files =
       options.board_files != nullptr ? *options.board_files : settings_files;
   show_banner(state.console);
   StepResult result = load_settings(state, settings_files, options.settings_path);
   // The settings file is a host path; the paths it gives are the board's.
-  const platform::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
-  if (goes_on(result)) recover_outputs(state, files, options.html_path);
+  const dos::DosFileSystem* dos = goes_on(result) ? options.dos : nullptr;
+  if (goes_on(result)) recover_outputs(state, files, options);
   if (goes_on(result)) result = open_callers_log(state, files);
   if (goes_on(result)) {
     analysis::read_log_header(state.log, state.results.dates);
-    result = open_outputs(state, files, options.html_path);
+    result = open_outputs(state, files, options);
   }
   switch (result.end) {
     case StepEnd::kNoCallersLog:
@@ -558,12 +559,10 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
     case StepEnd::kGoOn:
       break;
   }
-  OutputSet& outputs = state.outputs;
   bulletin::BulletinStreams streams;
-  if (outputs.ansi.enabled) streams.ansi = &outputs.ansi.stream;
-  if (outputs.text.enabled) streams.text = &outputs.text.stream;
-  if (outputs.rip.enabled) streams.rip = &outputs.rip.stream;
-  if (outputs.html.enabled) streams.html = &outputs.html.stream;
+  for (std::size_t index = 0; index < bulletin::kFormatCount; ++index) {
+    if (state.outputs[index].enabled) streams.of[index] = &state.outputs[index].stream;
+  }
   platform::InputStream colour_file;
   platform::InputStream* colours = open_colour_file(state, files, colour_file, result);
   if (result.end == StepEnd::kOpenFailed) {
@@ -588,14 +587,14 @@ int run_on(RunState& state, platform::FileSystem& settings_files,
 
 int run_korven(int argc, char** argv) {
   int exit_code = 0;
-  if (!start_program(argc, argv, platform::disk_file_system(), program_start, exit_code)) {
+  if (!start_program(argc, argv, commit::disk_file_system(), program_start, exit_code)) {
     return exit_code;
   }
   interrupted_run = &process_run;
-  platform::enable_commit_journal();
+  commit::enable_commit_journal();
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
-  return run_on(process_run, platform::disk_file_system(), program_start.options);
+  return run_on(process_run, commit::disk_file_system(), program_start.options);
 }
 
 }  // namespace korven::run

@@ -7,11 +7,12 @@
 
 #include "analysis/log_scanner.h"
 #include "bulletin/bulletins.h"
+#include "bulletin/formats.h"
 #include "colour/colour_file.h"
+#include "commit/file_system.h"
 #include "platform/bulletin_file.h"
 #include "platform/console.h"
 #include "platform/file_identity.h"
-#include "platform/file_system.h"
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "run/program_start.h"
@@ -36,12 +37,11 @@ struct OutputFile {
   const char* path = nullptr;  // as the settings give it, for messages
 };
 
-struct OutputSet {
-  OutputFile ansi;
-  OutputFile text;
-  OutputFile rip;
-  OutputFile html;  // --html
-};
+// The bulletins by format (bulletin/formats.h).
+using OutputSet = std::array<OutputFile, bulletin::kFormatCount>;
+
+// The files a run holds: the settings file, the callers log and a file for each bulletin.
+inline constexpr std::size_t kHeldFiles = 2 + bulletin::kFormatCount;
 
 // Everything a run holds. Fixed in size: nothing is allocated.
 struct RunState {
@@ -50,7 +50,7 @@ struct RunState {
   platform::InputStream log;  // the callers log
   platform::Console console;
   // The settings file, the callers log and the bulletins' files.
-  std::array<platform::FileIdentity, 6> held{};
+  std::array<platform::FileIdentity, kHeldFiles> held{};
   std::size_t held_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
@@ -71,7 +71,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
 // The run on files with the command line's options, showing on the started console of state;
 // state starts as a fresh RunState. The settings file is read from files. Returns the exit
 // code; the console is finished.
-int run_on(RunState& state, platform::FileSystem& files, const RunOptions& options);
+int run_on(RunState& state, commit::FileSystem& files, const RunOptions& options);
 
 // The whole program on the disk and standard output; returns the process's exit code.
 int run_korven(int argc, char** argv);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file_system.h"
 #include "run/run.h"
 #include "tests/support/board.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/terminal_screen.h"
 
 namespace korven::run {
@@ -75,7 +75,7 @@ class BusySteps final : public platform::BulletinSteps {
 };
 
 // The memory file system, committed over BusySteps.
-class BusyBoard final : public platform::FileSystem {
+class BusyBoard final : public commit::FileSystem {
  public:
   BusyBoard(platform::MemoryFileSystem& disk, BusySteps& steps, platform::Console& console)
       : disk_(disk), steps_(steps), console_(console) {}
@@ -83,12 +83,15 @@ class BusyBoard final : public platform::FileSystem {
   bool open_input(platform::InputStream& in, const char* path, std::span<char> buffer) override {
     return files().open_input(in, path, buffer);
   }
+  platform::HostFileKind file_kind(const char* path, std::uint64_t& size) override {
+    return files().file_kind(path, size);
+  }
   platform::FileIdentity identity_of_input(const platform::InputStream& in) override {
     return files().identity_of_input(in);
   }
-  bool create_bulletin(BulletinFile& file, const char* path, const platform::GuardedFiles& guarded,
+  bool create_bulletin(BulletinFile& file, const char* path, const commit::GuardedFiles& guarded,
                        std::span<const BulletinFile* const> earlier,
-                       platform::BulletinRefusal& refusal) override {
+                       commit::BulletinRefusal& refusal) override {
     return files().create_bulletin(file, path, guarded, earlier, refusal);
   }
   void attach_bulletin_stream(BulletinFile& file, platform::OutStream& stream) override {
@@ -96,16 +99,16 @@ class BusyBoard final : public platform::FileSystem {
   }
   bool finish_bulletin(BulletinFile& file) override { return files().finish_bulletin(file); }
   bool commit_bulletins(std::span<BulletinFile* const> bulletins, std::size_t& first_failed,
-                        const platform::CommitOptions& options) override {
+                        const commit::CommitOptions& options) override {
     // The console paints by itself only at every 64th write, and the waiting line is a few:
     // from here on only a flush paints.
     console_.writes_since_check = 0;
-    return platform::commit_bulletin_files(bulletins, first_failed, steps_, options);
+    return commit::commit_bulletin_files(bulletins, first_failed, steps_, options);
   }
   void discard_bulletin(BulletinFile& file) override { files().discard_bulletin(file); }
 
  private:
-  platform::FileSystem& files() { return platform::memory_file_system(disk_); }
+  commit::FileSystem& files() { return platform::memory_file_system(disk_); }
   platform::MemoryFileSystem& disk_;
   BusySteps& steps_;
   platform::Console& console_;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file_system.h"
-#include "tests/support/bulletin_boards.h"
 #include "tests/support/board.h"
+#include "tests/support/bulletin_boards.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
@@ -466,7 +466,9 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     platform::attach_memory_out_stream((*streams)[1], rooms[1]);
     platform::Console console;
     platform::console_start_in_mode(console, -1, platform::ConsoleMode::kPlain);
-    bulletin::BulletinStreams outputs{&(*streams)[0], nullptr, with_rip ? &(*streams)[1] : nullptr};
+    bulletin::BulletinStreams outputs;
+    outputs.of[bulletin::index_of(bulletin::Format::kAnsi)] = &(*streams)[0];
+    if (with_rip) outputs.of[bulletin::index_of(bulletin::Format::kRip)] = &(*streams)[1];
     make_bulletins(*results, log, nullptr, outputs, console);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));

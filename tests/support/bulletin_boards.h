@@ -16,12 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "commit/bulletin_transaction.h"
+#include "commit/file_system.h"
 #include "platform/bulletin_file.h"
-#include "platform/file_system.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/program_run.h"
 
 namespace korven::platform::test_boards {
+
+using namespace korven::commit;
 
 enum class Step {
   kFlush,

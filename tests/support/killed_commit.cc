@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "commit/bulletin_transaction.h"
+#include "commit/commit_journal.h"
 #include "platform/bulletin_file.h"
-#include "platform/commit_journal.h"
 #include "platform/file_descriptor.h"
 #include "platform/out_stream.h"
 #include "tests/support/interrupted_child.h"
@@ -16,6 +17,7 @@ namespace korven::testing {
 namespace {
 
 using namespace korven::platform;
+using namespace korven::commit;
 
 void report(std::string_view text) {
   static_cast<void>(write_to_descriptor(kChildReports, text));

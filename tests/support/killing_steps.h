@@ -6,9 +6,12 @@
 #include <functional>
 #include <string_view>
 
+#include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 
 namespace korven::platform::test_boards {
+
+using namespace korven::commit;
 
 // The exit code of a process ended by KillingSteps.
 inline constexpr int kKilled = 77;

@@ -1,5 +1,6 @@
+// The calls beyond POSIX (anonymous files, exchanging two names) are posix_extras.h's.
 #ifndef _GNU_SOURCE
-#define _GNU_SOURCE  // O_TMPFILE, renameat2
+#define _GNU_SOURCE  // mkostemp
 #endif
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "platform/bulletin_file.h"
 #include "platform/os/bulletin_target_posix.h"
 #include "platform/os/file_identity_posix.h"
+#include "platform/os/posix_extras.h"
 
 namespace korven::platform {
 
@@ -130,7 +132,7 @@ void randomise_name(std::span<char> path) {
 bool open_temporary(BulletinFile& file) {
   std::array<char, kPathRoom> folder{};
   if (!folder_of(file, folder)) return false;
-  file.fd = open(folder.data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  file.fd = posix_extras::open_anonymous_file(folder.data());
   if (file.fd >= 0) return true;
   if (!temporary_name(file, file.temporary_path)) return false;
   file.fd = mkostemp(file.temporary_path.data(), O_CLOEXEC);
@@ -142,19 +144,9 @@ bool open_temporary(BulletinFile& file) {
 bool name_temporary(BulletinFile& file) {
   if (file.temporary_path[0] != '\0') return true;
   if (!temporary_name(file, file.temporary_path)) return false;
-  std::array<char, 32> self{};
-  std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", file.fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     randomise_name(file.temporary_path);
-    // Root may link the descriptor itself; anyone may link it through /proc.
-    if (linkat(file.fd, "", AT_FDCWD, file.temporary_path.data(), AT_EMPTY_PATH) == 0) {
-      return true;
-    }
-    if (errno == EEXIST) continue;
-    if (linkat(AT_FDCWD, self.data(), AT_FDCWD, file.temporary_path.data(),
-               AT_SYMLINK_FOLLOW) == 0) {
-      return true;
-    }
+    if (posix_extras::name_anonymous_file(file.fd, file.temporary_path.data())) return true;
     if (errno != EEXIST) break;
   }
   file.temporary_path[0] = '\0';
@@ -168,7 +160,7 @@ StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutco
 // then be refused as this one's twin. What is held is what the target is from now on.
 void hold_target(BulletinFile& file) {
   if (!file.target.known) return;
-  file.held = open(file.target_path.data(), O_PATH | O_CLOEXEC);
+  file.held = posix_extras::hold_file(file.target_path.data());
   struct stat status {};
   if (file.held >= 0 && fstat(file.held, &status) == 0 && S_ISREG(status.st_mode)) {
     file.target = identity_of_stat(status);
@@ -200,7 +192,7 @@ bool move_aside(const BulletinFile& file, const char* from, std::span<char> asid
   if (!temporary_name(file, aside)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     randomise_name(aside);
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, aside.data(), RENAME_NOREPLACE) == 0) return true;
+    if (posix_extras::rename_without_replacing(from, aside.data()) == 0) return true;
     if (errno == EEXIST) continue;
     if (errno != EINVAL) return false;
     // A file system without RENAME_NOREPLACE: a random name of this program's that is not
@@ -387,7 +379,7 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   const char* temporary = file.temporary_path.data();
   const char* target = file.target_path.data();
   if (!file.target.known) {
-    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+    if (posix_extras::rename_without_replacing(temporary, target) == 0) {
       file.temporary_path[0] = '\0';
       file.placed = placing;
       return StepOutcome::kDone;
@@ -402,7 +394,7 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
     }
     if (errno != EEXIST) return StepOutcome::kFailed;
   }
-  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+  if (posix_extras::exchange_names(temporary, target) == 0) {
     file.placed = placing;
     return StepOutcome::kDone;
   }
@@ -434,14 +426,14 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
 StepOutcome DiskBulletinSteps::restore(BulletinFile& file) {
   const char* backup = file.temporary_path.data();
   const char* target = file.target_path.data();
-  if (renameat2(AT_FDCWD, backup, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+  if (posix_extras::exchange_names(backup, target) == 0) {
     const FileIdentity found = identity_of_name(backup);
     if (found.known && same_file(found, file.placed)) {
       unlink(backup);  // were it left, a waste file of this run's
       file.temporary_path[0] = '\0';
       return StepOutcome::kDone;
     }
-    if (renameat2(AT_FDCWD, backup, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+    if (posix_extras::exchange_names(backup, target) != 0) {
       // The old file is back; the other stays at the backup's name, a waste file, not lost.
       file.temporary_path[0] = '\0';
       return StepOutcome::kDone;

@@ -1,7 +1,7 @@
 // Bulletins on Windows. A regular file is written to a new file beside it (CREATE_NEW, so never
 // someone else's) and put in place at the end: ReplaceFileW over an existing bulletin, which
 // keeps the old file's attributes, security and creation time and leaves the old file under a
-// backup name, which the commit (bulletin_file.cc) then takes as the temporary's; MoveFileExW
+// backup name, which the commit (bulletin_transaction.cc) takes as the temporary's; MoveFileExW
 // for a new one. A file another program holds open so that it cannot be replaced (a caller
 // reading the bulletin) makes a step busy, and the commit tries it again for a while. An
 // existing bulletin in a folder that takes no new file (its access list lets the user write the

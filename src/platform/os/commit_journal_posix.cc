@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/commit_journal.h"
+#include "platform/journal_file.h"
 #include "platform/os/bulletin_target_posix.h"
 #include "platform/os/file_identity_posix.h"
 

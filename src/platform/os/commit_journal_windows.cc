@@ -14,7 +14,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/commit_journal.h"
+#include "platform/journal_file.h"
 #include "platform/os/bulletin_target_windows.h"
 #include "platform/os/windows_handle.h"
 #include "platform/os/windows_path.h"

@@ -1,9 +1,9 @@
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/os/posix_extras.h"
 #include "platform/thread.h"
 
 namespace korven::platform {
@@ -36,12 +36,8 @@ void join_thread(Thread& thread) {
 }
 
 unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
+  const unsigned allowed = posix_extras::affinity_processors();
+  if (allowed > 0) return allowed;
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1u;
 }

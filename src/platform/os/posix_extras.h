@@ -1,0 +1,32 @@
+// The calls of the POSIX realisations that POSIX itself does not have: on Linux its own
+// (posix_extras_linux.cc), elsewhere a portable stand-in that answers as a kernel without the
+// feature does (posix_extras_portable.cc), so that the callers' fallbacks, which a Linux kernel may
+// also need, are the only ones. -DKORVEN_POSIX_FALLBACKS=ON builds the stand-ins on Linux too.
+#pragma once
+
+namespace korven::platform::posix_extras {
+
+// An open anonymous file in folder (O_TMPFILE), written only; -1 with errno set where the folder
+// or the system has none (EOPNOTSUPP).
+int open_anonymous_file(const char* folder);
+
+// Gives an anonymous file the name path (linkat AT_EMPTY_PATH, else through /proc/self/fd).
+// False with errno set: EEXIST where path exists.
+bool name_anonymous_file(int descriptor, const char* path);
+
+// Renames from to to, failing with EEXIST where to exists (renameat2 RENAME_NOREPLACE); -1 with
+// EINVAL where the file system cannot.
+int rename_without_replacing(const char* from, const char* to);
+
+// Exchanges the files at two names in one step (renameat2 RENAME_EXCHANGE); -1 with EINVAL where
+// the file system cannot.
+int exchange_names(const char* first, const char* second);
+
+// A descriptor that holds the file at path without reading it (O_PATH), close-on-exec; -1 where
+// it cannot be had.
+int hold_file(const char* path);
+
+// How many processors this process may run on (sched_getaffinity); 0 where not known.
+unsigned affinity_processors();
+
+}  // namespace korven::platform::posix_extras

@@ -1,0 +1,49 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // O_TMPFILE, O_PATH, renameat2, sched_getaffinity
+#endif
+
+#include <fcntl.h>
+#include <sched.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/os/posix_extras.h"
+
+namespace korven::platform::posix_extras {
+
+int open_anonymous_file(const char* folder) {
+  return open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+bool name_anonymous_file(int descriptor, const char* path) {
+  // Root may link the descriptor itself; anyone may link it through /proc.
+  if (linkat(descriptor, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  std::array<char, 32> self{};
+  std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", descriptor);
+  return linkat(AT_FDCWD, self.data(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+
+int rename_without_replacing(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int exchange_names(const char* first, const char* second) {
+  return renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
+}
+
+int hold_file(const char* path) { return open(path, O_PATH | O_CLOEXEC); }
+
+unsigned affinity_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 0u;
+}
+
+}  // namespace korven::platform::posix_extras
