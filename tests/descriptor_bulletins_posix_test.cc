@@ -20,6 +20,7 @@
 
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
+#include "tests/support/program_run_posix.h"
 
 namespace korven::testing {
 namespace {
@@ -29,11 +30,6 @@ constexpr int kGiven = 50;
 
 // A run that has not ended by then is a run that hangs: the alarm ends it.
 constexpr unsigned kRunSeconds = 20;
-
-struct Child {
-  pid_t pid = -1;
-  int output = -1;  // standard output and error
-};
 
 // Starts korven in folder with only standard input (the null device), standard output and
 // error (one pipe) and, where given is not empty, that file open for writing as kGiven.
@@ -64,26 +60,6 @@ Child start_korven(const std::string& folder, const std::vector<std::string>& ar
   close(pipe_fds[1]);
   child.output = pipe_fds[0];
   return child;
-}
-
-struct Ended {
-  int exit_code = -1;  // -1: ended by a signal
-  std::string output;
-};
-
-Ended wait_for(const Child& child) {
-  Ended ended;
-  char chunk[4096];
-  for (ssize_t got; (got = read(child.output, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno != EINTR) break;
-    if (got > 0) ended.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(child.output);
-  int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
-  return ended;
 }
 
 const std::string kLog = kExampleLog;

@@ -94,11 +94,6 @@ bool can_hide_anonymous_files(const std::string& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;  // the pipe of standard output, when there is one
-};
-
 Child start_korven(const std::string& folder, const Start& how) {
   const std::string binary = how.as_nobody ? korven_binary_for_other_users() : KORVEN_BINARY;
   int pipe_fds[2];
@@ -141,28 +136,6 @@ Child start_korven(const std::string& folder, const Start& how) {
   close(pipe_fds[1]);
   child.output = pipe_fds[0];
   return child;
-}
-
-struct Ended {
-  int exit_code = -1;  // -1: ended by a signal
-  int signal_number = 0;
-  std::string output;
-};
-
-Ended wait_for(Child& child) {
-  Ended ended;
-  char chunk[4096];
-  for (ssize_t got; (got = read(child.output, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno != EINTR) break;
-    if (got > 0) ended.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(child.output);
-  int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ended.signal_number = WTERMSIG(status);
-  return ended;
 }
 
 Ended run_with(const std::string& folder, const Start& how) {

@@ -184,4 +184,20 @@ ProgramResult run_korven_on_terminal(const std::string& folder,
   return result;
 }
 
+Ended wait_for(const Child& child) {
+  Ended ended;
+  char chunk[4096];
+  for (ssize_t got; (got = read(child.output, chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno != EINTR) break;
+    if (got > 0) ended.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(child.output);
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal_number = WTERMSIG(status);
+  return ended;
+}
+
 }  // namespace korven::testing

@@ -1,4 +1,5 @@
-// Running the built korven binary on POSIX systems only: as another user.
+// Running the built korven binary on POSIX systems only: as another user, or as a child started
+// by a test's own fork, whose output is read to its end.
 #pragma once
 
 #include <sys/types.h>
@@ -30,5 +31,20 @@ const std::string& korven_binary_for_other_users();
 ProgramResult run_korven_as(const std::optional<User>& user, const std::string& folder,
                             const std::vector<std::string>& arguments,
                             Streams streams = Streams::together);
+
+// A child started by a test: its process and the reading end of its output's pipe.
+struct Child {
+  pid_t pid = -1;
+  int output = -1;  // the pipe of standard output (and error), when there is one
+};
+
+struct Ended {
+  int exit_code = -1;  // -1: ended by a signal
+  int signal_number = 0;
+  std::string output;
+};
+
+// Reads the child's output to its end, closes the pipe and waits for the child.
+Ended wait_for(const Child& child);
 
 }  // namespace korven::testing
