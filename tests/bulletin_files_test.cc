@@ -28,9 +28,10 @@ struct Case {
   const char* ansi;       // expected files, "" when not compared
   const char* text;
   const char* rip;
+  const char* scale = "";  // --scale for the run, over the inputs' own; "" for none
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.inputs; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.inputs << " " << c.scale; }
 
 class BulletinFiles : public ::testing::TestWithParam<Case> {};
 
@@ -42,7 +43,10 @@ TEST_P(BulletinFiles, EqualTheExpectedFiles) {
                dos(inputs.board + "\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\nN\n"));
   folder.write("CALLERS.LOG", callers_log(inputs));
   if (c.with_colour_file) folder.write("KORVEN.COL", colour_file(inputs));
-  ProgramResult result = run_korven(folder.path(), {});
+  std::vector<std::string> arguments;
+  if (!inputs.scale.empty()) arguments = {"--scale", inputs.scale};
+  if (*c.scale) arguments = {"--scale", c.scale};
+  ProgramResult result = run_korven(folder.path(), arguments);
   ASSERT_EQ(result.exit_code, 0) << result.output;
   if (*c.ansi) {
     EXPECT_EQ(folder.read("T.ANS"), read_file(data_path(c.ansi)));
@@ -63,9 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"empty", false, "empty.ans", "empty.txt", ""},
                       Case{"overflow", false, "overflow.ans", "overflow.txt", ""},
                       Case{"scale57", false, "scale57.ans", "scale57.txt", ""},
-                      Case{"rip_default", false, "", "", "rip_default.rip"}),
+                      Case{"rip_default", false, "", "", "rip_default.rip"},
+                      // --scale 10 is the default chart, "++" and all.
+                      Case{"overflow", false, "overflow.ans", "overflow.txt", "", "10"},
+                      Case{"rip_default", false, "", "", "rip_default.rip", "10"},
+                      Case{"scale_five", false, "scale_five.ans", "scale_five.txt", ""},
+                      Case{"scale_auto", false, "scale_auto.ans", "scale_auto.txt", ""},
+                      Case{"rip_scale_auto", false, "", "", "rip_scale_auto.rip"},
+                      Case{"scale_wide", false, "scale_wide.ans", "scale_wide.txt", ""},
+                      Case{"rip_scale_wide", false, "", "", "rip_scale_wide.rip"}),
     [](const ::testing::TestParamInfo<Case>& case_info) {
-      return std::string(case_info.param.inputs);
+      return std::string(case_info.param.inputs) + (*case_info.param.scale ? "_scale" : "") +
+             case_info.param.scale;
     });
 
 TEST(BulletinFiles, ExampleColourFileGivesTheDefaultBulletins) {

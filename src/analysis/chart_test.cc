@@ -12,7 +12,11 @@ namespace {
 std::string column_picture(const ChartGrid& grid, std::size_t hour) {
   std::string picture;
   for (char cell : grid.columns[hour]) {
-    picture += cell == kFullCell ? '#' : cell == kOverflowCell ? '+' : cell == kEmptyCell ? '.' : '?';
+    picture += cell == kFullCell       ? '#'
+               : cell == kOverflowCell ? '+'
+               : cell == kHalfCell     ? 'h'
+               : cell == kEmptyCell    ? '.'
+                                       : '?';
   }
   return picture;
 }
@@ -80,6 +84,79 @@ TEST(BuildChartGrid, ReturnsTheLargestRawCount) {
 
   tally.counts[12] = 70000;  // beyond 16 bits
   EXPECT_EQ(build_chart_grid(tally, grid), 70000u);
+}
+
+TEST(FittedStep, TheSmallestOneTwoFiveStepThatTakesTheBusiestHourIn15Cells) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+      {0, 1},          {1, 1},           {15, 1},          {16, 2},
+      {30, 2},         {31, 5},          {75, 5},          {76, 10},
+      {150, 10},       {151, 20},        {1500, 100},      {1501, 200},
+      {65535, 5000},   {75000, 5000},    {75001, 10000},   {4294967295u, 500000000},
+  };
+  for (const auto& [busiest, step] : cases) {
+    EXPECT_EQ(fitted_step(busiest), step) << "busiest " << busiest;
+  }
+}
+
+TEST(BuildChartGrid, AtAStepWithHalfCells) {
+  struct StepCase {
+    std::uint32_t step;
+    bool half_cells;
+    std::uint32_t count;
+    const char* column;
+  };
+  const StepCase cases[] = {
+      {20, true, 0, "................"},   {20, true, 1, "h..............."},
+      {20, true, 19, "h..............."},  {20, true, 20, "#..............."},
+      {20, true, 39, "#..............."},  {20, true, 300, "###############."},
+      {1, true, 1, "#..............."},    {1, true, 15, "###############."},
+      {5000, true, 4999, "h..............."}, {5000, true, 65535, "#############..."},
+      // A fixed step draws the default chart: nothing under a cell, "+" past 15 cells.
+      {20, false, 19, "................"}, {5, false, 79, "###############."},
+      {5, false, 80, "##############+."},  {10, false, 9, "................"},
+  };
+  for (const StepCase& c : cases) {
+    HourTally tally;
+    tally.counts[3] = c.count;
+    ChartGrid grid;
+    EXPECT_EQ(build_chart_grid(tally, grid, c.step, c.half_cells), c.count);
+    EXPECT_EQ(column_picture(grid, 3), c.column)
+        << "step " << c.step << (c.half_cells ? " half " : " ") << c.count;
+  }
+}
+
+TEST(MakeChartScale, RowsLabelsAndMargin) {
+  struct ScaleCase {
+    std::uint32_t step;
+    std::uint32_t largest;
+    int rows;
+    const char* bottom;  // labels[0]
+    const char* top;     // labels[14]
+    int margin;
+  };
+  const ScaleCase cases[] = {
+      {10, 0, 1, "10", "150", 0},          {10, 87, 8, "10", "150", 0},
+      {10, 9000, 15, "10", "150", 0},      {1, 15, 15, "1", "15", 0},
+      {2, 16, 8, "2", "30", 0},            {20, 151, 7, "20", "300", 0},
+      {100, 1500, 15, "100", "1500", 0},   {500, 7500, 15, "500", "7500", 0},
+      {1000, 7501, 7, "1000", "15000", 1}, {5000, 65535, 13, "5000", "75000", 1},
+      {6666, 1, 1, "6666", "99990", 1},    {10000, 75001, 7, "10000", "150k", 1},
+      {500000, 7500000, 15, "500k", "7500k", 1},
+      {1000000, 7500001, 7, "1000k", "15M", 1},
+      {500000000, 4294967295u, 8, "500M", "7500M", 1},
+  };
+  for (const ScaleCase& c : cases) {
+    const ChartScale scale = make_chart_scale(c.step, c.largest);
+    EXPECT_EQ(scale.step, c.step);
+    EXPECT_EQ(scale.rows, c.rows) << "step " << c.step << " largest " << c.largest;
+    EXPECT_EQ(scale.labels[0].view(), c.bottom) << "step " << c.step;
+    EXPECT_EQ(scale.labels[14].view(), c.top) << "step " << c.step;
+    EXPECT_EQ(scale.margin, c.margin) << "step " << c.step;
+  }
+  const ChartScale twenty = make_chart_scale(20, 151);
+  for (std::size_t row = 0; row < twenty.labels.size(); ++row) {
+    EXPECT_EQ(twenty.labels[row].view(), std::to_string(20 * (row + 1)));
+  }
 }
 
 TEST(FixScaleTop, LimitsTheLargestCountTo10Through150) {

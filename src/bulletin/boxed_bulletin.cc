@@ -66,8 +66,8 @@ char cell(const BulletinInputs& in, int hour, int row) {
   return in.grid->columns[static_cast<std::size_t>(hour)][static_cast<std::size_t>(row)];
 }
 
-// ScaleTop / 10 chart rows, 1 to 15; never more rows than a column has cells.
-int chart_rows(const BulletinInputs& in) { return std::min(in.scale_top / 10, 16); }
+// The columns added left of the box for a wide scale label, terminated for "%s".
+const char* margin_of(const analysis::ChartScale& scale) { return scale.margin > 0 ? " " : ""; }
 
 }  // namespace
 
@@ -75,32 +75,34 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
   const Triple box = triple(*in.colours, colour::box_colour(*in.colours));
   const Triple title = triple(*in.colours, colour::title_colour(*in.colours));
   const BoardName board = terminated(in.board_name);
+  const analysis::ChartScale scale = chart_scale_of(in);
+  const char* margin = margin_of(scale);
 
   write_shown_text(out, in.texts->header);
 
-  print(out, "\x1B[0;%d;%d;%dm     \xDA%s\xBF \x1B[0m\n", box.intensity, box.foreground,
-        box.background, kRule.data());
+  print(out, "\x1B[0;%d;%d;%dm%s     \xDA%s\xBF \x1B[0m\n", box.intensity, box.foreground,
+        box.background, margin, kRule.data());
 
   print(out,
-        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %-8s to %-8s"
+        "\x1B[0;%d;%d;%dm%s     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %-8s to %-8s"
         "                  \x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
-        box.intensity, box.foreground, box.background, title.intensity, title.foreground,
+        box.intensity, box.foreground, box.background, margin, title.intensity, title.foreground,
         title.background, in.dates->from_date.c_str(), in.dates->to_date.c_str(),
         box.intensity, box.foreground, box.background);
 
   print(out,
-        "\x1B[0;%d;%d;%dm     \xB3\x1B[0;%d;%d;%dm%s%u Total Callers To %s%s"
+        "\x1B[0;%d;%d;%dm%s     \xB3\x1B[0;%d;%d;%dm%s%u Total Callers To %s%s"
         "\x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
-        box.intensity, box.foreground, box.background, title.intensity, title.foreground,
+        box.intensity, box.foreground, box.background, margin, title.intensity, title.foreground,
         title.background, in.padding->left_run.c_str(), in.tally->total, board.c_str(),
         in.padding->right_run.c_str(), box.intensity, box.foreground, box.background);
 
-  print(out, "\x1B[0;%d;%d;%dm     \xC3%s\xB4 \x1B[0m\n", box.intensity, box.foreground,
-        box.background, kRule.data());
+  print(out, "\x1B[0;%d;%d;%dm%s     \xC3%s\xB4 \x1B[0m\n", box.intensity, box.foreground,
+        box.background, margin, kRule.data());
 
-  for (int row = chart_rows(in) - 1; row >= 0; --row) {
-    print(out, "\x1B[0;%d;%d;%dm %3d \xB4", box.intensity, box.foreground, box.background,
-          10 * (row + 1));
+  for (int row = scale.rows - 1; row >= 0; --row) {
+    print(out, "\x1B[0;%d;%d;%dm%*s \xB4", box.intensity, box.foreground, box.background,
+          4 + scale.margin, scale.labels[static_cast<std::size_t>(row)].c_str());
     for (int hour = 0; hour < kHours - 1; ++hour) {
       const Triple colour = hour_triple(*in.colours, hour);
       const char c = cell(in, hour, row);
@@ -114,31 +116,33 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
           box.background);
   }
 
-  print(out, "\x1B[0;%d;%d;%dm  00 \xC1%s\xD9 \x1B[0m\n", box.intensity, box.foreground,
-        box.background, kAxis.data());
+  print(out, "\x1B[0;%d;%d;%dm%s  00 \xC1%s\xD9 \x1B[0m\n", box.intensity, box.foreground,
+        box.background, margin, kAxis.data());
 
   print(out,
-        "\x1B[0;%d;%d;%dm     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 "
+        "\x1B[0;%d;%d;%dm%s     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 "
         "21 22 23   \x1B[0m\n",
-        box.intensity, box.foreground, box.background);
+        box.intensity, box.foreground, box.background, margin);
 
   write_shown_text(out, in.texts->footer);
 }
 
 void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   const BoardName board = terminated(in.board_name);
+  const analysis::ChartScale scale = chart_scale_of(in);
+  const char* margin = margin_of(scale);
 
   write_shown_text(out, in.texts->header);
 
-  print(out, "     \xDA%s\xBF\n", kRule.data());
-  print(out, "     \xB3                 Time Usage From %-8s to %-8s                  \xB3\n",
-        in.dates->from_date.c_str(), in.dates->to_date.c_str());
-  print(out, "     \xB3%s%u Total Callers To %s%s\xB3\n", in.padding->left_run.c_str(),
+  print(out, "%s     \xDA%s\xBF\n", margin, kRule.data());
+  print(out, "%s     \xB3                 Time Usage From %-8s to %-8s                  \xB3\n",
+        margin, in.dates->from_date.c_str(), in.dates->to_date.c_str());
+  print(out, "%s     \xB3%s%u Total Callers To %s%s\xB3\n", margin, in.padding->left_run.c_str(),
         in.tally->total, board.c_str(), in.padding->right_run.c_str());
-  print(out, "     \xC3%s\xB4\n", kRule.data());
+  print(out, "%s     \xC3%s\xB4\n", margin, kRule.data());
 
-  for (int row = chart_rows(in) - 1; row >= 0; --row) {
-    print(out, " %3d \xB4", 10 * (row + 1));
+  for (int row = scale.rows - 1; row >= 0; --row) {
+    print(out, "%*s \xB4", 4 + scale.margin, scale.labels[static_cast<std::size_t>(row)].c_str());
     for (int hour = 0; hour < kHours - 1; ++hour) {
       const char c = cell(in, hour, row);
       print(out, "%c%c ", c, c);
@@ -147,9 +151,10 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
     print(out, "%c%c\xB3\n", c, c);
   }
 
-  print(out, "  00 \xC1%s\xD9\n", kAxis.data());
+  print(out, "%s  00 \xC1%s\xD9\n", margin, kAxis.data());
   print(out,
-        "     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n");
+        "%s     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n",
+        margin);
 
   write_shown_text(out, in.texts->footer);
 }

@@ -24,7 +24,15 @@ struct BulletinInputs {
   const analysis::TotalLinePadding* padding = nullptr;
   std::uint16_t scale_top = 10;
   const analysis::ChartGrid* grid = nullptr;
+  // The rows and their labels; null: ten callers a cell, scale_top / 10 rows.
+  const analysis::ChartScale* scale = nullptr;
 };
+
+// The scale the writers draw: in.scale, or the one scale_top gives.
+inline analysis::ChartScale chart_scale_of(const BulletinInputs& in) {
+  if (in.scale != nullptr) return *in.scale;
+  return analysis::make_chart_scale(analysis::kDefaultStep, in.scale_top);
+}
 
 // Writes a header or footer text as it stands, unless it is the "NONE" marker or empty.
 void write_shown_text(platform::OutStream& out, const FixedText<256>& text);

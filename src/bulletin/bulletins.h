@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "analysis/chart.h"
 #include "analysis/tally.h"
 #include "bulletin/formats.h"
 #include "colour/colour_file.h"
@@ -19,6 +20,9 @@ struct BulletinSources {
   const analysis::DateRange* dates = nullptr;
   const analysis::HourTally* tally = nullptr;
   std::string_view board_name;
+  // Callers per cell (--scale N), or analysis::kFittedStep for the step that fits the busiest
+  // hour, with half cells.
+  std::uint32_t step = analysis::kDefaultStep;
 };
 
 // The streams of the enabled bulletins by format (formats.h); null for a disabled one.

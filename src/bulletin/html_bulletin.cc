@@ -324,14 +324,16 @@ Pen hour_pen(const BulletinInputs& in, int hour) {
   return triple_pen(*in.colours, colour::hour_colour(*in.colours, static_cast<std::size_t>(hour)));
 }
 
-void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box, int rows) {
+void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box,
+                      const analysis::ChartScale& scale) {
+  const int rows = scale.rows;
   std::array<Pen, kHours> hours{};
   for (int hour = 0; hour < kHours; ++hour) {
     hours[static_cast<std::size_t>(hour)] = hour_pen(in, hour);
   }
   for (int row = rows - 1; row >= 0; --row) {
     open_span(out, box, true);
-    print(out, " %3d ", 10 * (row + 1));
+    print(out, "%*s ", 4 + scale.margin, scale.labels[static_cast<std::size_t>(row)].c_str());
     put_text(out, "\xB4");
     close_span(out);
     for (int hour = 0; hour < kHours; ++hour) {
@@ -347,7 +349,8 @@ void write_chart_rows(OutStream& out, const BulletinInputs& in, const Pen& box, 
 }
 
 // The text bulletin's lines, each run of them in its ANSI colours.
-void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
+void write_chart(OutStream& out, const BulletinInputs& in, const analysis::ChartScale& scale) {
+  const std::string_view margin = scale.margin > 0 ? " " : "";
   const Pen box = triple_pen(*in.colours, colour::box_colour(*in.colours));
   const Pen title = triple_pen(*in.colours, colour::title_colour(*in.colours));
   std::array<char, kInnerColumns> rule{};
@@ -358,13 +361,14 @@ void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
 
   put_shown_text(out, in.texts->header);
   open_span(out, box, true);
+  put_text(out, margin);
   put_text(out, "     \xDA");
   put_text(out, rule_text);
   put_text(out, "\xBF");
   close_span(out);
   write_text(out, "\n");
 
-  put_run(out, box, "     \xB3");
+  put_run(out, box, scale.margin > 0 ? "      \xB3" : "     \xB3");
   open_span(out, title, false);
   put_text(out, "                 Time Usage From ");
   put_date(out, in.dates->from_date.view());
@@ -375,7 +379,7 @@ void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
   put_run(out, box, "\xB3");
   write_text(out, "\n");
 
-  put_run(out, box, "     \xB3");
+  put_run(out, box, scale.margin > 0 ? "      \xB3" : "     \xB3");
   open_span(out, title, false);
   put_text(out, in.padding->left_run.view());
   print(out, "%u Total Callers To ", in.tally->total);
@@ -386,20 +390,23 @@ void write_chart(OutStream& out, const BulletinInputs& in, int rows) {
   write_text(out, "\n");
 
   open_span(out, box, true);
+  put_text(out, margin);
   put_text(out, "     \xC3");
   put_text(out, rule_text);
   put_text(out, "\xB4");
   close_span(out);
   write_text(out, "\n");
 
-  write_chart_rows(out, in, box, rows);
+  write_chart_rows(out, in, box, scale);
 
   open_span(out, box, true);
+  put_text(out, margin);
   put_text(out, "  00 \xC1");
   put_text(out, {axis.data(), axis.size()});
   put_text(out, "\xD9");
   close_span(out);
   write_text(out, "\n");
+  if (scale.margin > 0) put_run(out, box, " ");
   put_run(out, box,
           "     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
   write_text(out, "\n");
@@ -462,15 +469,16 @@ bool low_contrast(const colour::ColourTable& colours, const colour::BulletinText
 
 void write_html_bulletin(OutStream& out, const BulletinInputs& in) {
   const int background = chart_background(*in.colours);
-  // ScaleTop / 10 chart rows, 1 to 15, as in the boxed bulletins.
-  const int rows = std::min(in.scale_top / 10, 16);
-  const std::size_t columns = std::max({std::size_t{78}, widest_line(in.texts->header),
+  // The boxed bulletins' rows and scale.
+  const analysis::ChartScale scale = chart_scale_of(in);
+  const int rows = scale.rows;
+  const std::size_t columns = std::max({std::size_t{78} + static_cast<std::size_t>(scale.margin), widest_line(in.texts->header),
                                         widest_line(in.texts->footer)});
   write_head(out, in, columns);
   // The line end right after <pre> is dropped by every HTML parser, so a header that begins
   // with an empty line keeps it.
   print(out, "<pre class=\"f7 g%d r%d\">\n", background, rows);
-  write_chart(out, in, rows);
+  write_chart(out, in, scale);
   write_text(out,
              "</pre>\n<figcaption>The chart as the bulletin shows it; the table below gives "
              "every hour's count.</figcaption>\n</figure>\n");

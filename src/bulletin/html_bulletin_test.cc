@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST(HtmlBulletin, ChartIsTheTextBulletinsText) {
   EXPECT_EQ(chart_of(page), lf_lines(render(write_text_bulletin, fixture)));
   EXPECT_NE(page.find("Total Callers To A\xE2\x98\xBA\xE2\x97\x8B" "B\xE2\x86\x90[31m\xE2\x8C\x82"),
             std::string::npos);
+}
+
+TEST(HtmlBulletin, ChartShowsTheScaleOfTheBoxedBulletins) {
+  // Half cells, and five-digit labels that move the box a column right (79 columns).
+  for (const char* name : {"scale_auto", "scale_wide"}) {
+    Fixture fixture = load_fixture(name);
+    ASSERT_EQ(fixture.scale, "auto");
+    const std::uint32_t busiest =
+        *std::max_element(fixture.tally.counts.begin(), fixture.tally.counts.end());
+    const std::uint32_t step = analysis::fitted_step(busiest);
+    analysis::build_chart_grid(fixture.tally, fixture.grid, step, true);
+    const analysis::ChartScale scale = analysis::make_chart_scale(step, busiest);
+    fixture.chart_scale = &scale;
+    const std::string text = render(write_text_bulletin, fixture);
+    EXPECT_EQ(text, korven::testing::read_file(test_inputs::data_path(std::string(name) + ".txt")));
+    const std::string page = page_of(fixture);
+    EXPECT_EQ(chart_of(page), lf_lines(text)) << name;
+    EXPECT_NE(page.find("\xE2\x96\x84"), std::string::npos) << name;  // U+2584, the half cell
+  }
 }
 
 // The chart's font fits the widest line of the chart: 78 columns, or a longer header's or

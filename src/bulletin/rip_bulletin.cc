@@ -26,6 +26,10 @@ constexpr std::array<std::array<char, 3>, Count> codes() {
   return table;
 }
 
+inline constexpr int kScaleX = 20;
+inline constexpr int kCharacterWidth = 8;
+static_assert(kScaleX - kCharacterWidth * 2 >= 0, "a five-character label starts on the scene");
+
 inline constexpr auto kHourX = codes<kHours, rip_hour_x>();
 inline constexpr auto kPlacementY = codes<kPlacements, rip_placement_y>();
 
@@ -97,9 +101,17 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
   print(out,
         "!|LF04WF054|L1O4W1O54|LFA0GFA14|LFA14H814|LH814H80G|LH80GFA0G|LFA2GFA34|LFA34H834"
         "|LH834H82G|LH82GFA2G|LFA4GFA54|LFA54H854|LH854H84G|LH84GFA4G\n");
-  print(out,
-        "!|@0K1K150|@0K1S140|@0K20130|@0K28120|@0K2G110|@0K2O100|@0K2W 90|@0K34 80|@0K3C 70"
-        "|@0K3K 60|@0K3S 50|@0K40 40|@0K48 30|@0K4G 20|@0K4O 10\n");
+  // The scale, top down: labels of three characters at x 20, a longer one starting a
+  // character further left for each more.
+  const analysis::ChartScale scale = chart_scale_of(in);
+  print(out, "!");
+  for (std::size_t k = 0; k < kPlacements; ++k) {
+    const FixedText<5>& label = scale.labels[kPlacements - 1 - k];
+    const int longer = label.length > 3 ? static_cast<int>(label.length) - 3 : 0;
+    print(out, "|@%s%s%3s", meganum2(kScaleX - kCharacterWidth * longer).data(),
+          kPlacementY[k].data(), label.c_str());
+  }
+  print(out, "\n");
   print(out,
         "!|@1O5400   02   04   06   08   10   12   14   16   18   20   22"
         "|@285401   03   05   07   09   11   13   15   17   19   21   23\n");

@@ -10,7 +10,7 @@ namespace korven::run {
 
 namespace {
 
-enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kFormatPath, kVersion };
+enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kFormatPath, kScale, kVersion };
 
 struct LongOption {
   std::string_view name;
@@ -19,12 +19,13 @@ struct LongOption {
   bulletin::Format format = bulletin::Format::kCount;  // kFormatPath: whose path
 };
 
-constexpr std::array<LongOption, 6> kFixedOptions = {{
+constexpr std::array<LongOption, 7> kFixedOptions = {{
     {"days", Option::kDays, true},
     {"directory", Option::kDirectory, true},
     {"dosbox", Option::kDosbox, true},
     {"drive", Option::kDrive, true},
     {"help", Option::kHelp, false},
+    {"scale", Option::kScale, true},
     {"version", Option::kVersion, false},
 }};
 
@@ -117,17 +118,33 @@ const LongOption* find_long_option(std::string_view name, bool& ambiguous) {
   return ambiguous ? nullptr : found;
 }
 
-bool read_days(const char* text, std::uint32_t& days) {
+// A decimal number of 1 to limit, digits only.
+bool read_number(const char* text, std::uint32_t limit, std::uint32_t& number) {
   std::uint32_t value = 0;
   if (*text == '\0') return false;
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c < '0' || *c > '9') return false;
     value = value * 10 + static_cast<std::uint32_t>(*c - '0');
-    if (value > analysis::kMaxDays) return false;
+    if (value > limit) return false;
   }
   if (value < 1) return false;
-  days = value;
+  number = value;
   return true;
+}
+
+bool read_days(const char* text, std::uint32_t& days) {
+  return read_number(text, analysis::kMaxDays, days);
+}
+
+static_assert(analysis::kMaxStep == 6666, "the scale's texts name its limit");
+
+// "auto", or callers per cell.
+bool read_scale(const char* text, std::uint32_t& step) {
+  if (std::string_view(text) == "auto") {
+    step = analysis::kFittedStep;
+    return true;
+  }
+  return read_number(text, analysis::kMaxStep, step);
 }
 
 // Applies one option and its value; spelled is the option as the message names it.
@@ -144,6 +161,12 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       if (!read_days(value, result.options.days)) {
         fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to ",
                       kMaxDaysText.view(), ")"});
+      }
+      return;
+    case Option::kScale:
+      if (!read_scale(value, result.options.scale)) {
+        fail(result, {"invalid scale '", value, "' for '", spelled,
+                      "' (auto, or 1 to 6666 callers a cell)"});
       }
       return;
     case Option::kDirectory:
@@ -281,7 +304,9 @@ constexpr std::string_view kUsageTail =
     "                       drive X: being the host folder DIR; may be repeated\n"
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
-    "  -h, --help           show this help and exit\n";
+    "  -h, --help           show this help and exit\n"
+    "      --scale=N        N callers a chart cell, 1 to 6666 (default 10);\n"
+    "                       --scale=auto fits the busiest hour, with half cells\n";
 // Then the options of the formats (bulletin/formats.h), then:
 constexpr std::string_view kUsageEnd =
     "      --version        show the version and exit\n"

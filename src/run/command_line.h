@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/chart.h"
 #include "analysis/day_window.h"
 #include "bulletin/formats.h"
 #include "dos/dos_path.h"
@@ -37,6 +38,9 @@ inline constexpr std::size_t kMaxDirectoryChanges = 16;
 struct RunOptions {
   const char* settings_path = kDefaultSettingsPath;  // a host path, never mapped
   std::uint32_t days = 0;  // 0: the whole log, else only its last days (--days)
+  // Callers per chart cell (--scale N, 1 to analysis::kMaxStep), or analysis::kFittedStep
+  // (--scale auto).
+  std::uint32_t scale = analysis::kDefaultStep;
   // The paths the command line gives a format (its row's option, as --html); null for none.
   std::array<const char*, bulletin::kFormatCount> format_paths{};
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
@@ -64,7 +68,7 @@ struct CommandLine {
 
 // Reads the arguments after argv[0]. The first --help (or -h, or on Windows "/?"), --version or
 // fault met ends the reading, so "korven --help --nonsense" shows the help. A later --drive of
-// the same letter, --dosbox, --days or a format's option replaces the earlier.
+// the same letter, --dosbox, --days, --scale or a format's option replaces the earlier.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                platform::SystemKind system = platform::this_system());
 

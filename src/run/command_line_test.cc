@@ -109,6 +109,26 @@ TEST(CommandLine, DaysFromOneToTenYears) {
   }
 }
 
+TEST(CommandLine, ScaleIsAutoOrCallersPerCell) {
+  EXPECT_EQ(parse({}).options.scale, 10U);
+  const std::pair<const char*, std::uint32_t> good[] = {
+      {"auto", 0}, {"1", 1}, {"10", 10}, {"6666", 6666}, {"0005", 5}};
+  for (const auto& [text, step] : good) {
+    const CommandLine result = parse({"--scale", text});
+    EXPECT_EQ(result.action, CommandAction::kRun) << text;
+    EXPECT_EQ(result.options.scale, step) << text;
+  }
+  EXPECT_EQ(parse({"--sc=auto", "--scale", "7"}).options.scale, 7U);  // the later wins
+  for (const char* text : {"0", "6667", "99999999999999999999", "", "Auto", "auto ", "-1", "1k"}) {
+    const CommandLine result = parse({"--scale", text});
+    EXPECT_EQ(result.action, CommandAction::kError) << text;
+    EXPECT_EQ(result.error_line.view(),
+              std::string("korven: invalid scale '") + text +
+                  "' for '--scale' (auto, or 1 to 6666 callers a cell); try 'korven --help' for "
+                  "more information");
+  }
+}
+
 TEST(CommandLine, HelpAndVersionEndTheReading) {
   EXPECT_EQ(parse({"--help"}).action, CommandAction::kShowHelp);
   EXPECT_EQ(parse({"--he"}).action, CommandAction::kShowHelp);

@@ -517,7 +517,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
     if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
-                             results.settings.board_name.view()},
+                             results.settings.board_name.view(), options.scale},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
   if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&

@@ -32,6 +32,8 @@ struct Fixture {
   analysis::TotalLinePadding padding;
   std::uint16_t scale_top = 10;
   analysis::ChartGrid grid;
+  std::string scale;  // the optional "scale" key: the value of --scale; empty without one
+  const analysis::ChartScale* chart_scale = nullptr;  // handed to the writers as it is
 
   // Sets the counts and everything that follows from them and from the board name.
   void set_counts(const std::array<std::uint32_t, 24>& counts) {
@@ -69,6 +71,7 @@ struct Fixture {
     in.padding = &padding;
     in.scale_top = scale_top;
     in.grid = &grid;
+    in.scale = chart_scale;
     return in;
   }
 };
@@ -95,8 +98,9 @@ bool read_numbers(const std::string& text, std::array<T, N>& values) {
   return !numbers.fail() && (numbers >> std::ws).eof();
 }
 
-// Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key must be
-// there once, with 24 counts and 53 colours.
+// Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key but "scale"
+// must be there once, with 24 counts and 53 colours. The grid is laid out at ten callers a cell
+// whatever the scale: the writers' own tests take only fixtures without one.
 // Every fixture of tests/data/bulletin, by name.
 inline const std::vector<std::string> kFixtureNames = {"default",  "custom",  "empty",
                                                        "overflow", "scale57", "short_dates"};
@@ -121,6 +125,10 @@ inline Fixture load_fixture(const std::string& name) {
     if (key == "to") fixture.dates.to_date.assign(value);
     if (key == "header") fixture.texts.header.assign(value);
     if (key == "footer") fixture.texts.footer.assign(value);
+    if (key == "scale") {
+      fixture.scale = value;
+      keys.pop_back();  // optional
+    }
     if (key == "counts") ok = read_numbers(value, counts);
     if (key == "colours") ok = read_numbers(value, fixture.colours.entries);
     EXPECT_TRUE(ok) << name << ": " << key;

@@ -17,6 +17,7 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 
 FULL = b"\xdb"
+HALF = b"\xdc"
 PLUS = b"+"
 SPACE = b" "
 
@@ -52,12 +53,42 @@ def read_inputs(path):
         "colours": colours,
         "header": enc(values["header"]),
         "footer": enc(values["footer"]),
+        # "auto" or callers per cell, given as --scale; absent: no option, ten a cell
+        "scale": values.get("scale"),
     }
 
 
-def column(count):
-    """Cells 0 (bottom) to 15 of an hour's column."""
-    c = count // 10
+def step_of(inp):
+    """Callers per cell: --scale N, or for auto the first of 1, 2, 5, 10, 20, 50, ... that
+    takes the busiest hour in 15 cells."""
+    if inp["scale"] is None:
+        return 10
+    if inp["scale"] != "auto":
+        return int(inp["scale"])
+    busiest = max(inp["counts"])
+    power = 1
+    while True:
+        for mantissa in (1, 2, 5):
+            if 15 * mantissa * power >= busiest:
+                return mantissa * power
+        power *= 10
+
+
+def label(value):
+    """A scale label: its digits up to 99999, then thousands ("150k") or millions ("7500M")."""
+    if value <= 99999:
+        return str(value).encode()
+    if value < 10_000_000:
+        assert value % 1000 == 0
+        return b"%dk" % (value // 1000)
+    assert value % 1_000_000 == 0
+    return b"%dM" % (value // 1_000_000)
+
+
+def column(count, step=10, half=False):
+    """Cells 0 (bottom) to 15 of an hour's column; with half, 1 to step - 1 callers show a half
+    cell at the bottom."""
+    c = count // step
     cells = [SPACE] * 16
     if c <= 15:
         for r in range(c):
@@ -66,6 +97,8 @@ def column(count):
         for r in range(14):
             cells[r] = FULL
         cells[14] = PLUS
+    if half and 0 < count < step:
+        cells[0] = HALF
     return cells
 
 
@@ -94,30 +127,34 @@ def boxed(inp, ansi):
     h = 71 - (digits + 18 + len(inp["board"]))
     left, right = b" " * (h // 2), b" " * (h - h // 2)
     largest = max(inp["counts"])
-    scale_top = 10 if largest < 10 else 150 if largest > 150 else largest
-    rows = scale_top // 10
-    grid = [column(n) for n in inp["counts"]]
+    step = step_of(inp)
+    rows = min(max(largest // step, 1), 15)
+    grid = [column(n, step, inp["scale"] == "auto") for n in inp["counts"]]
+    labels = [label(step * (r + 1)) for r in range(15)]
+    # A five-character label moves the whole box one column right.
+    wide = max(len(t) for t in labels) > 4
+    m = b" " if wide else b""
 
     out = b""
     if shown(inp["header"]):
         out += inp["header"]
-    out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
+    out += box + m + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
     # Dates shorter than 8 characters are padded with spaces to 8: the right edge stays put.
-    out += (box + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From "
+    out += (box + m + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From "
             + inp["from"].ljust(8) + b" to " + inp["to"].ljust(8) + b" " * 18 + box + b"\xb3"
             + edge_tail + b"\n")
-    out += (box + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
+    out += (box + m + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
             + inp["board"] + right + box + b"\xb3" + edge_tail + b"\n")
-    out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
+    out += box + m + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
     for r in range(rows - 1, -1, -1):
-        line = box + b" " + b"%3d" % (10 * (r + 1)) + b" " + b"\xb4"
+        line = box + labels[r].rjust(5 if wide else 4) + b" " + b"\xb4"
         for j in range(24):
             line += hour[j] + grid[j][r] * 2 + (b" " if j < 23 else b"")
         line += box + b"\xb3" + edge_tail + b"\n"
         out += line
-    out += box + b"  00 " + b"\xc1" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9" + edge_tail + b"\n"
+    out += box + m + b"  00 " + b"\xc1" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9" + edge_tail + b"\n"
     numbers = b" ".join(b"%02d" % j for j in range(24))
-    out += box + b" " * 5 + numbers + (b"   " + reset if ansi else b"") + b"\n"
+    out += box + m + b" " * 5 + numbers + (b"   " + reset if ansi else b"") + b"\n"
     if shown(inp["footer"]):
         out += inp["footer"]
     return dos(out)
@@ -145,7 +182,8 @@ def rip(inp):
     col = inp["colours"]
     e0, e2, e4 = hex2(col[0]), hex2(col[2]), hex2(col[4])
     e0_8 = hex2((col[0] + 8) & 0xFFFF)
-    grid = [column(n) for n in inp["counts"]]
+    step = step_of(inp)
+    grid = [column(n, step, inp["scale"] == "auto") for n in inp["counts"]]
     out = b""
     if shown(inp["header"]):
         out += inp["header"]
@@ -162,8 +200,19 @@ def rip(inp):
             b"|LBO4WBO54|LC84WC854|LCS4WCS54|LDC4WDC54|LDW4WDW54|LEG4WEG54\n")
     out += (b"!|LF04WF054|L1O4W1O54|LFA0GFA14|LFA14H814|LH814H80G|LH80GFA0G|LFA2GFA34|LFA34H834"
             b"|LH834H82G|LH82GFA2G|LFA4GFA54|LFA54H854|LH854H84G|LH84GFA4G\n")
-    out += (b"!|@0K1K150|@0K1S140|@0K20130|@0K28120|@0K2G110|@0K2O100|@0K2W 90|@0K34 80|@0K3C 70"
-            b"|@0K3K 60|@0K3S 50|@0K40 40|@0K48 30|@0K4G 20|@0K4O 10\n")
+    if inp["scale"] is None:
+        out += (b"!|@0K1K150|@0K1S140|@0K20130|@0K28120|@0K2G110|@0K2O100|@0K2W 90|@0K34 80"
+                b"|@0K3C 70|@0K3K 60|@0K3S 50|@0K40 40|@0K48 30|@0K4G 20|@0K4O 10\n")
+    else:
+        # The 15 labels top down at y 56, 64, ...: three characters at x 20, a longer one a
+        # character (8 pixels) further left for each more.
+        step = step_of(inp)
+        out += b"!"
+        for k in range(15):
+            text = label(step * (15 - k))
+            x = 20 - 8 * max(len(text) - 3, 0)
+            out += b"|@" + meganum(x) + meganum(56 + 8 * k) + text.rjust(3)
+        out += b"\n"
     out += (b"!|@1O5400   02   04   06   08   10   12   14   16   18   20   22"
             b"|@285401   03   05   07   09   11   13   15   17   19   21   23\n")
     out += (b"!|1B000002007403" + e4 + b"000F08" + e0 + b"00000F07000000|1U1Y0OEQ0W0000<>Time Usage From "
