@@ -304,11 +304,11 @@ constexpr std::string_view kUsageTail =
     "                       drive X: being the host folder DIR; may be repeated\n"
     "      --dosbox=FILE    take the drives from the mount lines of the [autoexec]\n"
     "                       section of DOSBox configuration FILE (--drive wins)\n"
-    "  -h, --help           show this help and exit\n"
-    "      --scale=N        N callers a chart cell, 1 to 6666 (default 10);\n"
-    "                       --scale=auto fits the busiest hour, with half cells\n";
+    "  -h, --help           show this help and exit\n";
 // Then the options of the formats (bulletin/formats.h), then:
 constexpr std::string_view kUsageEnd =
+    "      --scale=N        N callers a chart cell, 1 to 6666 (default 10);\n"
+    "                       --scale=auto fits the busiest hour, with half cells\n"
     "      --version        show the version and exit\n"
     "\n"
     "With drives, a DOS path names the file DOSBox gives the board under it: names\n"
