@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.texts.footer.assign(fields[4]);
   const std::uint32_t largest = analysis::build_chart_grid(c.tally, c.grid);
   analysis::centre_total_line(c.tally.total, board, c.padding);
+  analysis::centre_title_line({}, false, c.padding);
 
   bulletin::BulletinInputs inputs;
   inputs.colours = &c.colours;

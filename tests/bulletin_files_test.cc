@@ -41,11 +41,21 @@ TEST_P(BulletinFiles, EqualTheExpectedFiles) {
   ScratchFolder folder;
   folder.write("KORVEN.CFG",
                dos(inputs.board + "\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\nN\n"));
-  folder.write("CALLERS.LOG", callers_log(inputs));
-  if (c.with_colour_file) folder.write("KORVEN.COL", colour_file(inputs));
+  std::string log = callers_log(inputs);
   std::vector<std::string> arguments;
-  if (!inputs.scale.empty()) arguments = {"--scale", inputs.scale};
-  if (*c.scale) arguments = {"--scale", c.scale};
+  if (!inputs.nodes.empty()) {
+    // Callers on other nodes, and on none, that --node leaves out (the expected counts are the
+    // node 1 callers of callers_log).
+    const std::string to(inputs.dates.to_date.view());
+    for (const char* node : {"2", "", "65537", "x"}) {
+      log += dos("CALLER # 9\nJohn Doe called at 12:00:00 on " + to + " using Node " + node + "\n");
+    }
+    arguments = {"--node", inputs.nodes};
+  }
+  folder.write("CALLERS.LOG", log);
+  if (c.with_colour_file) folder.write("KORVEN.COL", colour_file(inputs));
+  if (!inputs.scale.empty()) arguments.insert(arguments.end(), {"--scale", inputs.scale});
+  if (*c.scale) arguments.insert(arguments.end(), {"--scale", c.scale});
   ProgramResult result = run_korven(folder.path(), arguments);
   ASSERT_EQ(result.exit_code, 0) << result.output;
   if (*c.ansi) {
@@ -75,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"scale_auto", false, "scale_auto.ans", "scale_auto.txt", ""},
                       Case{"rip_scale_auto", false, "", "", "rip_scale_auto.rip"},
                       Case{"scale_wide", false, "scale_wide.ans", "scale_wide.txt", ""},
-                      Case{"rip_scale_wide", false, "", "", "rip_scale_wide.rip"}),
+                      Case{"rip_scale_wide", false, "", "", "rip_scale_wide.rip"},
+                      Case{"nodes", false, "nodes.ans", "nodes.txt", ""},
+                      Case{"rip_nodes", false, "", "", "rip_nodes.rip"}),
     [](const ::testing::TestParamInfo<Case>& case_info) {
       return std::string(case_info.param.inputs) + (*case_info.param.scale ? "_scale" : "") +
              case_info.param.scale;

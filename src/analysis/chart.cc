@@ -116,6 +116,24 @@ int count_digits(std::uint32_t value) {
   return 10;
 }
 
+void centre_title_line(std::string_view list_text, bool several, TotalLinePadding& padding) {
+  constexpr std::size_t kTitleText = 36;  // "Time Usage From " and the two dates of 8 and " to "
+  std::array<char, decltype(padding.title_nodes)::capacity()> nodes{};
+  std::size_t length = 0;
+  if (!list_text.empty()) {
+    const std::string_view lead = several ? " on Nodes " : " on Node ";
+    for (const std::string_view part : {lead, list_text}) {
+      for (const char c : part) {
+        if (length < nodes.size()) nodes[length++] = c;
+      }
+    }
+  }
+  padding.title_nodes.assign({nodes.data(), length});
+  const std::size_t spare = static_cast<std::size_t>(kInnerWidth) - kTitleText - length;
+  padding.title_left.assign(kSpaces.substr(0, spare / 2));
+  padding.title_right.assign(kSpaces.substr(0, spare - spare / 2));
+}
+
 void centre_total_line(std::uint32_t total, std::string_view board_name,
                        TotalLinePadding& padding) {
   padding = TotalLinePadding{};

@@ -31,6 +31,11 @@ struct ChartGrid {
 struct TotalLinePadding {
   FixedText<72> left_run;
   FixedText<72> right_run;
+  // The title line: title_left, "Time Usage From <date> to <date>", title_nodes, title_right
+  // fill its 71 columns; 17 and 18 spaces without --node.
+  FixedText<35> title_left;
+  FixedText<35> title_nodes;  // " on Node 1", " on Nodes 1,3", or empty
+  FixedText<35> title_right;
 };
 
 // The chart's rows and their scale labels.
@@ -63,6 +68,10 @@ std::uint16_t fix_scale_top(std::uint32_t largest_count);
 
 // Decimal digits of value, 1 to 10.
 int count_digits(std::uint32_t value);
+
+// The title line's node text for list_text ("1", "1,3"; empty for none) and the spaces that
+// centre the title with it in 71 columns.
+void centre_title_line(std::string_view list_text, bool several, TotalLinePadding& padding);
 
 // Spaces around "<total> Total Callers To <board name>" so that it fills 71 columns.
 void centre_total_line(std::uint32_t total, std::string_view board_name,

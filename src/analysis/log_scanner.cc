@@ -44,6 +44,7 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
                                 HourTally& tally, DateRange& range, ProgressSink& progress,
                                 const ScanPlan& plan) {
   ScanContext scan{choices.skip_local_logons, !plan.by_lines, tally, range, &progress};
+  scan.nodes = choices.nodes;
   start_window(scan, choices);
   progress.begin();
   LineBuffer line{};

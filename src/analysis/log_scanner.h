@@ -14,6 +14,8 @@
 
 namespace korven::analysis {
 
+struct NodeList;
+
 // What a scan counts.
 struct ScanChoices {
   bool skip_local_logons = false;
@@ -21,6 +23,9 @@ struct ScanChoices {
   // that many days ending on the newest such date of the log; the title's dates are then the
   // oldest and the newest date counted, blank when none was.
   std::uint32_t last_days = 0;
+  // Null: every node. Else only the records of these nodes count (--node); the title's dates
+  // stay the log's (or the window's).
+  const NodeList* nodes = nullptr;
 };
 
 // Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger

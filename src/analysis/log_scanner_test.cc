@@ -1,4 +1,5 @@
 #include "analysis/log_scanner.h"
+#include "analysis/node_filter.h"
 #include "tests/support/log_scan.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,51 @@ bool scan_ends_failed(const std::string& log, std::size_t cut, std::size_t buffe
   plan.by_lines = path == ScanPath::kByLines;
   scan_callers_log(in, ScanChoices{false, 7}, outcome.tally, outcome.range, progress, plan);
   return in.failed;
+}
+
+TEST_P(LogScanner, NodesCountOnlyTheirCallers) {
+  const std::string log = kExampleLog +
+                          "CALLER #1044\r\nAl called at 05:00:00 on 03/16/94 using Node 3\r\n"
+                          "CALLER #1045\r\nBo called at 06:00:00 on 03/16/94 using Node \r\n"
+                          "CALLER #1046\r\nCy called at 07:00:00 on 03/17/94 using Node 65537\r\n"
+                          "CALLER #1047\r\nDi called at 09:00:00 on 03/17/94\r\n";
+  struct Case {
+    const char* nodes;
+    std::uint32_t days;
+    std::uint32_t total;
+    std::vector<std::pair<std::size_t, std::uint32_t>> hours;  // hour, count; all others 0
+    const char* from;
+    const char* to;
+  };
+  // The local logon (23) is counted. The title's dates stay the log's, or the window's.
+  const Case cases[] = {
+      {"1", 0, 2, {{14, 1}, {23, 1}}, "03/01/94", "03/17/94"},
+      {"2", 0, 1, {{8, 1}}, "03/01/94", "03/17/94"},
+      {"1,3", 0, 3, {{5, 1}, {14, 1}, {23, 1}}, "03/01/94", "03/17/94"},
+      {"1,2,3", 0, 4, {{5, 1}, {8, 1}, {14, 1}, {23, 1}}, "03/01/94", "03/17/94"},
+      {"0", 0, 0, {}, "03/01/94", "03/17/94"},
+      {"1", 0, 2, {{14, 1}, {23, 1}}, "03/01/94", "03/17/94"},
+      // The window ends on the log's newest date, 03/17/94, whose records are on no node.
+      {"3", 2, 1, {{5, 1}}, "03/16/94", "03/16/94"},
+      {"1", 2, 0, {}, "", ""},
+      {"1,3", 4, 3, {{5, 1}, {14, 1}, {23, 1}}, "03/14/94", "03/16/94"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.nodes) + " days " + std::to_string(c.days));
+    NodeList nodes;
+    ASSERT_TRUE(read_node_list(c.nodes, nodes));
+    const ScanOutcome outcome = scan_log(log, false, GetParam(), 4096, c.days, &nodes);
+    HourTally expected;
+    for (const auto& [hour, count] : c.hours) expected.counts[hour] = count;
+    EXPECT_EQ(outcome.tally.counts, expected.counts);
+    EXPECT_EQ(outcome.tally.total, c.total);
+    EXPECT_EQ(outcome.range.from_date.view(), c.from);
+    EXPECT_EQ(outcome.range.to_date.view(), c.to);
+  }
+  // Without the filter every record counts, the one without " using Node " in the total only.
+  const ScanOutcome every = scan_log(log, false, GetParam());
+  EXPECT_EQ(every.tally.total, 7U);
+  EXPECT_EQ(sum_of_hours(every.tally), 6U);
 }
 
 TEST_P(LogScanner, AReadErrorIsToldAndNotTakenForTheEndOfTheLog) {

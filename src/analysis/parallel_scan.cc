@@ -89,14 +89,15 @@ bool holds_end_of_text(const MapCoverage& coverage, std::span<const char> bytes)
 
 void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
                 ReadAt read_at, std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
-                bool skip_local_logons, std::uint32_t last_days, ProgressSink* progress_sink,
-                std::atomic<bool>& abandoned) {
+                bool skip_local_logons, std::uint32_t last_days, const NodeList* nodes,
+                ProgressSink* progress_sink, std::atomic<bool>& abandoned) {
   worker.tally = {};
   worker.range = {};
   worker.text_ended = false;
   worker.read_failed = false;
   worker.failed = false;
   ScanContext scan{skip_local_logons, true, worker.tally, worker.range, progress_sink};
+  scan.nodes = nodes;
   if (last_days > 0) {
     start_day_window(days, last_days);
     scan.days = &days;
@@ -170,6 +171,7 @@ struct RangeJob {
   std::size_t chunk_bytes;
   bool skip_local_logons;
   std::uint32_t last_days;
+  const NodeList* nodes;
   std::atomic<bool>* abandoned;
   std::size_t index;  // its worker and window
 };
@@ -177,7 +179,8 @@ struct RangeJob {
 void run_range_job(void* argument) {
   const RangeJob& job = *static_cast<const RangeJob*>(argument);
   scan_range(workers[job.index], range_windows[job.index], *job.log, job.read_at, job.from, job.to,
-             job.chunk_bytes, job.skip_local_logons, job.last_days, nullptr, *job.abandoned);
+             job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes, nullptr,
+             *job.abandoned);
 }
 
 // Scans the ranges that start at `starts` and end at `end`, the first on this thread. False when
@@ -194,7 +197,7 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, cons
   for (; started < starts.size(); ++started) {
     const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
     jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
-                     scan.skip_local_logons, last_days, &abandoned, started};
+                     scan.skip_local_logons, last_days, scan.nodes, &abandoned, started};
     if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
       abandoned = true;
       break;
@@ -203,7 +206,7 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, cons
   if (!abandoned) {
     scan_range(workers[0], range_windows[0], log, plan.read_at, starts[0],
                starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
-               last_days, scan.progress_sink, abandoned);
+               last_days, scan.nodes, scan.progress_sink, abandoned);
   }
   for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
   return !abandoned;

@@ -1,6 +1,7 @@
 // The parallel scan against the plain scan, with range starts forced at every kind of place
 // that could tell them apart.
 #include "analysis/parallel_scan.h"
+#include "analysis/node_filter.h"
 #include "analysis/bit_maps.h"
 #include "platform/thread.h"
 
@@ -146,6 +147,37 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
       expect_same(ranged, plain, "seed " + std::to_string(seed) + ", chunk " + std::to_string(chunk));
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// Every range applies --node as the plain scan does, with and without a window of days.
+TEST(ParallelScan, NodesInManyRanges) {
+  testing::ScratchFolder folder;
+  std::mt19937 random(14);
+  const char* const kLists[] = {"1", "2,4", "3,1,2,4", "0"};
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20, LogDates::kVaried);
+    const std::string log = generator.make(100 + seed % 300);
+    folder.write("log", log);
+    NodeList nodes;
+    ASSERT_TRUE(read_node_list(kLists[seed % 4], nodes));
+    const std::uint32_t days = seed % 3 == 0 ? 7 : 0;
+    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, days, &nodes);
+    const ScanOutcome every = scan_log(log, false, ScanPath::kByLines, 4096, days);
+    EXPECT_LE(plain.tally.total, every.tally.total);
+    if (seed % 4 == 0 || seed % 4 == 1) {
+      EXPECT_LT(plain.tally.total, every.tally.total) << seed;
+    }
+    if (seed % 4 == 3) {
+      EXPECT_EQ(plain.tally.total, 0u) << seed;  // node 0: no such line
+    }
+    std::vector<std::uint64_t> starts(1 + random() % 15);
+    for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
+    std::sort(starts.begin(), starts.end());
+    const ScanOutcome ranged =
+        scan_file_in_ranges(folder.file("log"), false, starts, 1024, days, &nodes);
+    expect_same(ranged, plain, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
   }
 }
 

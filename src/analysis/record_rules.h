@@ -12,6 +12,7 @@
 #include "analysis/day_window.h"
 #include "analysis/log_markers.h"
 #include "analysis/log_scanner.h"
+#include "analysis/node_filter.h"
 #include "analysis/progress_line.h"
 #include "analysis/tally.h"
 #include "platform/dos_text.h"
@@ -37,6 +38,7 @@ struct ScanContext {
   DateRange& range;
   ProgressSink* progress_sink;
   DayWindow* days = nullptr;  // the window of the last days, or null to count every record
+  const NodeList* nodes = nullptr;  // --node: count only these nodes' callers; null: every node
   LastDate last_date{};
   ProgressField progress{};
   ScanStatistics statistics{};
@@ -134,8 +136,9 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
 }
 
 // The called-at line of a record counted by the window of the last days: only a record whose
-// line is usable and whose date is a calendar date counts, in its day. An excluded local logon
-// still moves the window, its date being one of the log's.
+// line is usable and whose date is a calendar date counts, in its day. An excluded local logon,
+// or a record on a node --node leaves out, still moves the window, its date being one of the
+// log's.
 [[gnu::always_inline]] inline void finish_record_in_window(ScanContext& scan,
                                                            std::string_view body,
                                                            const CalledAtMarkers& markers) {
@@ -152,7 +155,8 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
     last.calendar = read_calendar_date(date, last.day);
   }
   if (!last.calendar) return;
-  if (scan.skip_local_logons && markers.local_logon) {
+  if ((scan.skip_local_logons && markers.local_logon) ||
+      (scan.nodes != nullptr && !on_listed_node(*scan.nodes, body, called_at_offset))) {
     see_day(*scan.days, last.day);
     return;
   }
@@ -183,6 +187,11 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
                                                              const CalledAtMarkers& markers,
                                                              bool usable) {
   if (scan.skip_local_logons && markers.local_logon) return;
+  // Under --node a record counts only on a listed node, which only a usable line names.
+  if (scan.nodes != nullptr &&
+      (!usable || !on_listed_node(*scan.nodes, body, markers.called_at))) [[unlikely]] {
+    return;
+  }
   ++scan.tally.total;
   if (!usable) return;
   const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));

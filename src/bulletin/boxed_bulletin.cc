@@ -84,10 +84,12 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
         box.background, margin, kRule.data());
 
   print(out,
-        "\x1B[0;%d;%d;%dm%s     \xB3\x1B[0;%d;%d;%dm                 Time Usage From %-8s to %-8s"
-        "                  \x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
+        "\x1B[0;%d;%d;%dm%s     \xB3\x1B[0;%d;%d;%dm%sTime Usage From %-8s to %-8s%s%s"
+        "\x1B[0;%d;%d;%dm\xB3 \x1B[0m\n",
         box.intensity, box.foreground, box.background, margin, title.intensity, title.foreground,
-        title.background, in.dates->from_date.c_str(), in.dates->to_date.c_str(),
+        title.background, in.padding->title_left.c_str(), in.dates->from_date.c_str(),
+        in.dates->to_date.c_str(), in.padding->title_nodes.c_str(),
+        in.padding->title_right.c_str(),
         box.intensity, box.foreground, box.background);
 
   print(out,
@@ -135,8 +137,9 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
   write_shown_text(out, in.texts->header);
 
   print(out, "%s     \xDA%s\xBF\n", margin, kRule.data());
-  print(out, "%s     \xB3                 Time Usage From %-8s to %-8s                  \xB3\n",
-        margin, in.dates->from_date.c_str(), in.dates->to_date.c_str());
+  print(out, "%s     \xB3%sTime Usage From %-8s to %-8s%s%s\xB3\n", margin,
+        in.padding->title_left.c_str(), in.dates->from_date.c_str(), in.dates->to_date.c_str(),
+        in.padding->title_nodes.c_str(), in.padding->title_right.c_str());
   print(out, "%s     \xB3%s%u Total Callers To %s%s\xB3\n", margin, in.padding->left_run.c_str(),
         in.tally->total, board.c_str(), in.padding->right_run.c_str());
   print(out, "%s     \xC3%s\xB4\n", margin, kRule.data());

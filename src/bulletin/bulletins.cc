@@ -21,6 +21,11 @@ void write_bulletins(const BulletinSources& sources, const BulletinStreams& stre
   const analysis::ChartScale scale = analysis::make_chart_scale(step, largest_count);
   analysis::TotalLinePadding padding;
   analysis::centre_total_line(sources.tally->total, sources.board_name, padding);
+  if (sources.nodes != nullptr) {
+    analysis::centre_title_line(sources.nodes->text.view(), sources.nodes->count > 1, padding);
+  } else {
+    analysis::centre_title_line({}, false, padding);
+  }
 
   BulletinInputs inputs;
   inputs.colours = sources.colours;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/chart.h"
+#include "analysis/node_filter.h"
 #include "analysis/tally.h"
 #include "bulletin/formats.h"
 #include "colour/colour_file.h"
@@ -23,6 +24,7 @@ struct BulletinSources {
   // Callers per cell (--scale N), or analysis::kFittedStep for the step that fits the busiest
   // hour, with half cells.
   std::uint32_t step = analysis::kDefaultStep;
+  const analysis::NodeList* nodes = nullptr;  // --node's list, named in the title; null for none
 };
 
 // The streams of the enabled bulletins by format (formats.h); null for a disabled one.

@@ -370,11 +370,13 @@ void write_chart(OutStream& out, const BulletinInputs& in, const analysis::Chart
 
   put_run(out, box, scale.margin > 0 ? "      \xB3" : "     \xB3");
   open_span(out, title, false);
-  put_text(out, "                 Time Usage From ");
+  put_text(out, in.padding->title_left.view());
+  put_text(out, "Time Usage From ");
   put_date(out, in.dates->from_date.view());
   put_text(out, " to ");
   put_date(out, in.dates->to_date.view());
-  put_spaces(out, 18);
+  put_text(out, in.padding->title_nodes.view());
+  put_text(out, in.padding->title_right.view());
   close_span(out);
   put_run(out, box, "\xB3");
   write_text(out, "\n");

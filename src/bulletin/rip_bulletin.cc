@@ -121,8 +121,9 @@ void write_rip_bulletin(OutStream& out, const BulletinInputs& in) {
   const auto board = escaped<kBoardRoom>(in.board_name);
   print(out,
         "!|1B000002007403%02X000F08%02X00000F07000000|1U1Y0OEQ0W0000<>Time Usage From %s to "
-        "%s<>|1U1Y0WEQ140000<>%u Total Callers To %s<>\n",
-        title, background, from_date.c_str(), to_date.c_str(), in.tally->total, board.c_str());
+        "%s%s<>|1U1Y0WEQ140000<>%u Total Callers To %s<>\n",
+        title, background, from_date.c_str(), to_date.c_str(), in.padding->title_nodes.c_str(),
+        in.tally->total, board.c_str());
 
   for (std::size_t hour = 0; hour < kHours; ++hour) {
     print(out, "!|c%02X", colour_code(colour::hour_colour(colours, hour).foreground));

@@ -10,7 +10,17 @@ namespace korven::run {
 
 namespace {
 
-enum class Option { kDays, kDirectory, kDosbox, kDrive, kHelp, kFormatPath, kScale, kVersion };
+enum class Option {
+  kDays,
+  kDirectory,
+  kDosbox,
+  kDrive,
+  kHelp,
+  kFormatPath,
+  kNode,
+  kScale,
+  kVersion
+};
 
 struct LongOption {
   std::string_view name;
@@ -19,12 +29,13 @@ struct LongOption {
   bulletin::Format format = bulletin::Format::kCount;  // kFormatPath: whose path
 };
 
-constexpr std::array<LongOption, 7> kFixedOptions = {{
+constexpr std::array<LongOption, 8> kFixedOptions = {{
     {"days", Option::kDays, true},
     {"directory", Option::kDirectory, true},
     {"dosbox", Option::kDosbox, true},
     {"drive", Option::kDrive, true},
     {"help", Option::kHelp, false},
+    {"node", Option::kNode, true},
     {"scale", Option::kScale, true},
     {"version", Option::kVersion, false},
 }};
@@ -137,6 +148,8 @@ bool read_days(const char* text, std::uint32_t& days) {
 }
 
 static_assert(analysis::kMaxStep == 6666, "the scale's texts name its limit");
+static_assert(analysis::kHighestNode == 65535 && analysis::kNodeListTextLimit == 25,
+              "the node list's texts name its limits");
 
 // "auto", or callers per cell.
 bool read_scale(const char* text, std::uint32_t& step) {
@@ -161,6 +174,12 @@ void apply(CommandLine& result, Option option, std::string_view spelled, const c
       if (!read_days(value, result.options.days)) {
         fail(result, {"invalid number of days '", value, "' for '", spelled, "' (1 to ",
                       kMaxDaysText.view(), ")"});
+      }
+      return;
+    case Option::kNode:
+      if (!analysis::read_node_list(value, result.options.nodes)) {
+        fail(result, {"invalid node list '", value, "' for '", spelled,
+                      "' (numbers 0 to 65535, ',' between, at most 25 characters)"});
       }
       return;
     case Option::kScale:
@@ -307,6 +326,8 @@ constexpr std::string_view kUsageTail =
     "  -h, --help           show this help and exit\n";
 // Then the options of the formats (bulletin/formats.h), then:
 constexpr std::string_view kUsageEnd =
+    "      --node=LIST      count only the callers on these nodes: --node=1,\n"
+    "                       --node=1,3 (numbers 0 to 65535, ',' between)\n"
     "      --scale=N        N callers a chart cell, 1 to 6666 (default 10);\n"
     "                       --scale=auto fits the busiest hour, with half cells\n"
     "      --version        show the version and exit\n"

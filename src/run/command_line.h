@@ -10,6 +10,7 @@
 
 #include "analysis/chart.h"
 #include "analysis/day_window.h"
+#include "analysis/node_filter.h"
 #include "bulletin/formats.h"
 #include "dos/dos_path.h"
 #include "platform/fixed_text.h"
@@ -41,6 +42,7 @@ struct RunOptions {
   // Callers per chart cell (--scale N, 1 to analysis::kMaxStep), or analysis::kFittedStep
   // (--scale auto).
   std::uint32_t scale = analysis::kDefaultStep;
+  analysis::NodeList nodes;  // --node; count 0 for every node
   // The paths the command line gives a format (its row's option, as --html); null for none.
   std::array<const char*, bulletin::kFormatCount> format_paths{};
   // Where the callers log, the bulletins and KORVEN.COL are opened; null: where the settings
@@ -68,7 +70,7 @@ struct CommandLine {
 
 // Reads the arguments after argv[0]. The first --help (or -h, or on Windows "/?"), --version or
 // fault met ends the reading, so "korven --help --nonsense" shows the help. A later --drive of
-// the same letter, --dosbox, --days, --scale or a format's option replaces the earlier.
+// the same letter, --dosbox, --days, --node, --scale or a format's option replaces the earlier.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                platform::SystemKind system = platform::this_system());
 

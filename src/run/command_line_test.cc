@@ -109,6 +109,24 @@ TEST(CommandLine, DaysFromOneToTenYears) {
   }
 }
 
+TEST(CommandLine, NodeListOfSixteenBitNumbers) {
+  EXPECT_EQ(parse({}).options.nodes.count, 0U);
+  const CommandLine one = parse({"--node", "1"});
+  ASSERT_EQ(one.action, CommandAction::kRun);
+  EXPECT_EQ(one.options.nodes.text.view(), "1");
+  const CommandLine later = parse({"--no=2", "--node", "0,65535"});  // the later wins
+  EXPECT_EQ(later.options.nodes.text.view(), "0,65535");
+  EXPECT_EQ(later.options.nodes.count, 2U);
+  for (const char* text : {"", "65536", "1,", "1 3", "one"}) {
+    const CommandLine result = parse({"--node", text});
+    EXPECT_EQ(result.action, CommandAction::kError) << text;
+    EXPECT_EQ(result.error_line.view(),
+              std::string("korven: invalid node list '") + text +
+                  "' for '--node' (numbers 0 to 65535, ',' between, at most 25 characters); "
+                  "try 'korven --help' for more information");
+  }
+}
+
 TEST(CommandLine, ScaleIsAutoOrCallersPerCell) {
   EXPECT_EQ(parse({}).options.scale, 10U);
   const std::pair<const char*, std::uint32_t> good[] = {

@@ -500,7 +500,8 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options) {
-  const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
+  const analysis::NodeList* nodes = options.nodes.count > 0 ? &options.nodes : nullptr;
+  const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes};
   ConsoleProgress progress(console);
   analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
   if (log.failed) return MadeBulletins::kLogUnread;
@@ -517,7 +518,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
     if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
-                             results.settings.board_name.view(), options.scale},
+                             results.settings.board_name.view(), options.scale, nodes},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
   if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&

@@ -33,6 +33,7 @@ struct Fixture {
   std::uint16_t scale_top = 10;
   analysis::ChartGrid grid;
   std::string scale;  // the optional "scale" key: the value of --scale; empty without one
+  std::string nodes;  // the optional "nodes" key: the value of --node; empty without one
   const analysis::ChartScale* chart_scale = nullptr;  // handed to the writers as it is
 
   // Sets the counts and everything that follows from them and from the board name.
@@ -59,6 +60,8 @@ struct Fixture {
     const std::size_t spaces = 71 - (digits + 18 + board.size());
     padding.left_run.assign(std::string(spaces / 2, ' '));
     padding.right_run.assign(std::string(spaces - spaces / 2, ' '));
+    padding.title_left.assign(std::string(17, ' '));
+    padding.title_right.assign(std::string(18, ' '));
   }
 
   BulletinInputs inputs() const {
@@ -99,7 +102,7 @@ bool read_numbers(const std::string& text, std::array<T, N>& values) {
 }
 
 // Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key but "scale"
-// must be there once, with 24 counts and 53 colours. The grid is laid out at ten callers a cell
+// and "nodes" must be there once, with 24 counts and 53 colours. The grid is laid out at ten callers a cell
 // whatever the scale: the writers' own tests take only fixtures without one.
 // Every fixture of tests/data/bulletin, by name.
 inline const std::vector<std::string> kFixtureNames = {"default",  "custom",  "empty",
@@ -127,6 +130,10 @@ inline Fixture load_fixture(const std::string& name) {
     if (key == "footer") fixture.texts.footer.assign(value);
     if (key == "scale") {
       fixture.scale = value;
+      keys.pop_back();  // optional
+    }
+    if (key == "nodes") {
+      fixture.nodes = value;
       keys.pop_back();  // optional
     }
     if (key == "counts") ok = read_numbers(value, counts);

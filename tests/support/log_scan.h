@@ -15,6 +15,7 @@
 
 #include "analysis/day_window.h"
 #include "analysis/log_scanner.h"
+#include "analysis/node_filter.h"
 #include "analysis/progress_line.h"
 
 namespace korven::analysis {
@@ -58,8 +59,9 @@ inline void take_progress(const RecordedProgress& recorded, ScanOutcome& outcome
 // Reads the header line and scans the rest of log, through a buffer of buffer_size bytes,
 // counting the records of the last_days (0: all of them).
 inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
-                            std::size_t buffer_size = 4096, std::uint32_t last_days = 0) {
-  const ScanChoices choices{skip_local_logons, last_days};
+                            std::size_t buffer_size = 4096, std::uint32_t last_days = 0,
+                            const NodeList* nodes = nullptr) {
+  const ScanChoices choices{skip_local_logons, last_days, nodes};
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
@@ -76,14 +78,14 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
 
 // The same for the log file at path, scanned as the plan says.
 inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, const ScanPlan& plan,
-                             std::uint32_t last_days = 0) {
+                             std::uint32_t last_days = 0, const NodeList* nodes = nullptr) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
   RecordedProgress progress;
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
-  outcome.statistics = scan_callers_log(in, ScanChoices{skip_local_logons, last_days},
+  outcome.statistics = scan_callers_log(in, ScanChoices{skip_local_logons, last_days, nodes},
                                         outcome.tally, outcome.range, progress, plan);
   platform::close_input(in);
   take_progress(progress, outcome);
@@ -94,11 +96,12 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
 // once.
 inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
                                        std::span<const std::uint64_t> starts_near,
-                                       std::size_t chunk_bytes, std::uint32_t last_days = 0) {
+                                       std::size_t chunk_bytes, std::uint32_t last_days = 0,
+                                       const NodeList* nodes = nullptr) {
   ScanPlan plan;
   plan.starts_near = starts_near;
   plan.chunk_bytes = chunk_bytes;
-  return scan_file(path, skip_local_logons, plan, last_days);
+  return scan_file(path, skip_local_logons, plan, last_days, nodes);
 }
 
 // The dates of a generated log's records.

@@ -55,6 +55,8 @@ def read_inputs(path):
         "footer": enc(values["footer"]),
         # "auto" or callers per cell, given as --scale; absent: no option, ten a cell
         "scale": values.get("scale"),
+        # the value of --node, named in the title; absent: every node
+        "nodes": values.get("nodes"),
     }
 
 
@@ -83,6 +85,14 @@ def label(value):
         return b"%dk" % (value // 1000)
     assert value % 1_000_000 == 0
     return b"%dM" % (value // 1_000_000)
+
+
+def nodes_text(inp):
+    """The title's node text: " on Node 1", " on Nodes 1,3", or nothing."""
+    if inp["nodes"] is None:
+        return b""
+    nodes = inp["nodes"].encode()
+    return (b" on Nodes " if b"," in nodes else b" on Node ") + nodes
 
 
 def column(count, step=10, half=False):
@@ -140,9 +150,12 @@ def boxed(inp, ansi):
         out += inp["header"]
     out += box + m + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + edge_tail + b"\n"
     # Dates shorter than 8 characters are padded with spaces to 8: the right edge stays put.
-    out += (box + m + b" " * 5 + b"\xb3" + title + b" " * 17 + b"Time Usage From "
-            + inp["from"].ljust(8) + b" to " + inp["to"].ljust(8) + b" " * 18 + box + b"\xb3"
-            + edge_tail + b"\n")
+    # The title, with its node text, centred in 71 columns (17 and 18 spaces without one).
+    title_text = (b"Time Usage From " + inp["from"].ljust(8) + b" to " + inp["to"].ljust(8)
+                  + nodes_text(inp))
+    spare = 71 - len(title_text)
+    out += (box + m + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + title_text
+            + b" " * (spare - spare // 2) + box + b"\xb3" + edge_tail + b"\n")
     out += (box + m + b" " * 5 + b"\xb3" + title + left + str(total).encode() + b" Total Callers To "
             + inp["board"] + right + box + b"\xb3" + edge_tail + b"\n")
     out += box + m + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + edge_tail + b"\n"
@@ -216,7 +229,8 @@ def rip(inp):
     out += (b"!|@1O5400   02   04   06   08   10   12   14   16   18   20   22"
             b"|@285401   03   05   07   09   11   13   15   17   19   21   23\n")
     out += (b"!|1B000002007403" + e4 + b"000F08" + e0 + b"00000F07000000|1U1Y0OEQ0W0000<>Time Usage From "
-            + rip_escape(inp["from"]) + b" to " + rip_escape(inp["to"]) + b"<>|1U1Y0WEQ140000<>"
+            + rip_escape(inp["from"]) + b" to " + rip_escape(inp["to"]) + nodes_text(inp)
+            + b"<>|1U1Y0WEQ140000<>"
             + str(sum(inp["counts"])).encode() + b" Total Callers To " + rip_escape(inp["board"])
             + b"<>\n")
     for j in range(24):
