@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -103,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::add_memory_file(disk, "CALLERS.LOG", inputs.files[1]);
   if (inputs.named == 3) platform::add_memory_file(disk, colour::kColourFileName, inputs.files[2]);
 
-  state = run::RunState{};
+  // Made afresh in place: the state, with the scan's working state, is too large for a stack.
+  std::destroy_at(&state);
+  std::construct_at(&state);
   platform::console_start_in_mode(state.console, -1, platform::ConsoleMode::kPlain);
   const int exit_code = run::run_on(state, platform::memory_file_system(disk), run::RunOptions{});
   if (utf16) {

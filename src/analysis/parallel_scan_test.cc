@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -279,7 +280,8 @@ TEST(ParallelScan, AReadErrorInARangeFailsTheScanUnlessTheTextEndedBefore) {
     RecordedProgress progress;
     HourTally tally;
     DateRange range;
-    scan_callers_log(in, ScanChoices{}, tally, range, progress, plan);
+    scan_callers_log(in, ScanChoices{}, tally, range, progress, *std::make_unique<analysis::ScanSpace>(),
+                     plan);
     EXPECT_TRUE(in.failed);
     platform::close_input(in);
 

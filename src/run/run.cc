@@ -497,12 +497,14 @@ ProgramStart program_start;
 }  // namespace
 
 MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options) {
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days};
   ConsoleProgress progress(console);
-  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
+  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress,
+                             scan_space);
   if (log.failed) return MadeBulletins::kLogUnread;
   if (colour_file == nullptr) {
     colour::install_default_colours(results.colours, results.texts);
@@ -573,7 +575,8 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
     return shut_down(state, files, 1);
   }
   const MadeBulletins made =
-      make_bulletins(state.results, state.log, colours, streams, state.console, options);
+      make_bulletins(state.results, state.log, state.scan_space, colours, streams, state.console,
+                     options);
   close_input(colour_file);
   if (made != MadeBulletins::kWritten) {
     const std::string_view unread = made == MadeBulletins::kLogUnread

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 #include "bulletin/bulletins.h"
 #include "bulletin/formats.h"
 #include "colour/colour_file.h"
@@ -56,6 +57,7 @@ struct RunState {
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};
   std::array<char, 1024> colour_buffer{};
+  analysis::ScanSpace scan_space;
 };
 
 // How make_bulletins ended: a read error in the log or the colour file writes no bulletin.
@@ -64,6 +66,7 @@ enum class MadeBulletins { kWritten, kLogUnread, kColourFileUnread };
 // Scans the rest of the log, showing its progress on the console, reads the colour file (none:
 // the default scheme) and writes every enabled bulletin.
 MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options = {});
