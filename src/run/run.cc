@@ -27,7 +27,7 @@ struct StepResult {
   StepEnd end = StepEnd::kGoOn;
   std::string_view path;  // the file that could not be opened or read
   FileKind kind = FileKind::kInput;
-  bool held = false;      // it is there, but another program holds it without sharing it
+  bool in_use = false;    // it is there, but another program holds it without sharing it
 };
 
 bool goes_on(const StepResult& result) { return result.end == StepEnd::kGoOn; }
@@ -37,20 +37,21 @@ StepResult open_failed(std::string_view path, FileKind kind) {
 }
 
 StepResult input_open_failed(std::string_view path, const platform::InputStream& file) {
-  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput, platform::open_found_held(file)};
+  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput,
+                    platform::open_found_in_use(file)};
 }
 
 // Every bulletin of a run is committed in one transaction.
 static_assert(bulletin::kFormatCount <= platform::kMaxBulletins);
 
-void hold(RunState& state, const platform::FileIdentity& identity) {
-  if (identity.known && state.held_count < state.held.size()) {
-    state.held[state.held_count++] = identity;
+void add_own_file(RunState& state, const platform::FileIdentity& identity) {
+  if (identity.known && state.own_file_count < state.own_files.size()) {
+    state.own_files[state.own_file_count++] = identity;
   }
 }
 
-std::span<const platform::FileIdentity> held_files(const RunState& state) {
-  return {state.held.data(), state.held_count};
+std::span<const platform::FileIdentity> own_files_of(const RunState& state) {
+  return {state.own_files.data(), state.own_file_count};
 }
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
@@ -97,8 +98,8 @@ bool usable_path(std::string_view path) {
 int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
               const dos::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, result.path, result.kind);
-  if (result.held) {
-    show_held(state.console, dos);
+  if (result.in_use) {
+    show_in_use(state.console, dos);
   } else if (dos != nullptr && usable_path(result.path)) {
     show_host_path(state.console, result.path, *dos);
   }
@@ -108,7 +109,7 @@ int fail_open(RunState& state, commit::FileSystem& files, const StepResult& resu
 StepResult load_settings(RunState& state, commit::FileSystem& files, const char* path) {
   platform::InputStream file;
   if (!files.open_input(file, path, state.settings_buffer)) return input_open_failed(path, file);
-  hold(state, files.identity_of_input(file));
+  add_own_file(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
   const platform::TextStart start = platform::skip_byte_order_mark(file);
   if (start == platform::TextStart::kUtf16) {
@@ -131,7 +132,7 @@ StepResult open_callers_log(RunState& state, commit::FileSystem& files) {
   if (!files.open_input(state.log, path.c_str(), state.log_buffer)) {
     return input_open_failed(path.view(), state.log);
   }
-  hold(state, files.identity_of_input(state.log));
+  add_own_file(state, files.identity_of_input(state.log));
   return {};
 }
 
@@ -179,7 +180,7 @@ StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& o
   // A bulletin never overwrites what the run reads: the files it holds (the settings file and
   // the callers log among them), and the colour file, also when that is not there yet.
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
-  const commit::GuardedFiles guarded{held_files(state), read_paths};
+  const commit::GuardedFiles guarded{own_files_of(state), read_paths};
   if (!usable_path(path) ||
       !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
@@ -190,7 +191,9 @@ StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& o
   }
   files.attach_bulletin_stream(output.file, output.stream);
   output.enabled = true;
-  if (output.file.kind != platform::BulletinKind::kDevice) hold(state, output.file.target);
+  if (output.file.kind != platform::BulletinKind::kDevice) {
+    add_own_file(state, output.file.target);
+  }
   return {};
 }
 
@@ -223,7 +226,7 @@ platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& fil
     }
     return nullptr;
   }
-  if (platform::is_among(files.identity_of_input(file), held_files(state))) {
+  if (platform::is_among(files.identity_of_input(file), own_files_of(state))) {
     close_input(file);
     return nullptr;
   }

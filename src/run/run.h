@@ -42,7 +42,7 @@ struct OutputFile {
 using OutputSet = std::array<OutputFile, bulletin::kFormatCount>;
 
 // The files a run holds: the settings file, the callers log and a file for each bulletin.
-inline constexpr std::size_t kHeldFiles = 2 + bulletin::kFormatCount;
+inline constexpr std::size_t kOwnFiles = 2 + bulletin::kFormatCount;
 
 // Everything a run holds. Fixed in size: nothing is allocated.
 struct RunState {
@@ -51,8 +51,8 @@ struct RunState {
   platform::InputStream log;  // the callers log
   platform::Console console;
   // The settings file, the callers log and the bulletins' files.
-  std::array<platform::FileIdentity, kHeldFiles> held{};
-  std::size_t held_count = 0;
+  std::array<platform::FileIdentity, kOwnFiles> own_files{};
+  std::size_t own_file_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};

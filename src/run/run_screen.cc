@@ -69,7 +69,7 @@ void write_host_path(platform::Console& console, std::string_view host) {
   }
 }
 
-void show_held(platform::Console& console, const dos::DosFileSystem* dos) {
+void show_in_use(platform::Console& console, const dos::DosFileSystem* dos) {
   console_move(console, 1, kErrorRow + 2);
   if (dos != nullptr && dos->last_result() == dos::DosPathResult::kMapped) {
     console_write(console, "Host path in use by another program: ");

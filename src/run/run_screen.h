@@ -50,7 +50,7 @@ void show_no_reader_refusal(platform::Console& console, std::string_view path);
 void write_host_path(platform::Console& console, std::string_view host);
 
 // Below the error line of a file that is there but held by another program.
-void show_held(platform::Console& console, const dos::DosFileSystem* dos);
+void show_in_use(platform::Console& console, const dos::DosFileSystem* dos);
 
 // Below the error line of a DOS path: the host path that was tried, or why there was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,

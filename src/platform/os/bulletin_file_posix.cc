@@ -27,17 +27,17 @@ namespace {
 
 // A device or a named pipe is opened without waiting: a pipe that no program reads would keep
 // the open waiting for one for ever. Then it is written as any file, waiting while it is full.
-Found open_device(BulletinFile& file, const char* path, bool pipe) {
+PathLeadsTo open_device(BulletinFile& file, const char* path, bool pipe) {
   file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (file.fd < 0) return pipe && errno == ENXIO ? Found::kNoReader : Found::kUnusable;
+  if (file.fd < 0) return pipe && errno == ENXIO ? PathLeadsTo::kNoReader : PathLeadsTo::kUnusable;
   const int flags = fcntl(file.fd, F_GETFL);
   if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(file.fd);
     file.fd = -1;
-    return Found::kUnusable;
+    return PathLeadsTo::kUnusable;
   }
   file.kind = BulletinKind::kDevice;
-  return Found::kDevice;
+  return PathLeadsTo::kDevice;
 }
 
 // A descriptor the process already has is written through a copy of it, so that its offset
@@ -45,14 +45,14 @@ Found open_device(BulletinFile& file, const char* path, bool pipe) {
 // was given (a redirection, standard output) may be: every file korven opens itself is opened
 // close-on-exec, so that one marked so is a file of this run (the callers log, a bulletin's
 // temporary or the target it holds), which a bulletin must never be written into.
-Found open_descriptor(BulletinFile& file, int descriptor) {
+PathLeadsTo open_descriptor(BulletinFile& file, int descriptor) {
   const int flags = descriptor < 0 ? -1 : fcntl(descriptor, F_GETFD);
-  if (flags < 0) return Found::kUnusable;
-  if ((flags & FD_CLOEXEC) != 0) return Found::kHeld;
+  if (flags < 0) return PathLeadsTo::kUnusable;
+  if ((flags & FD_CLOEXEC) != 0) return PathLeadsTo::kOwnFile;
   file.fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-  if (file.fd < 0) return Found::kUnusable;
+  if (file.fd < 0) return PathLeadsTo::kUnusable;
   file.kind = BulletinKind::kDevice;
-  return Found::kDevice;
+  return PathLeadsTo::kDevice;
 }
 
 // A change of owner this user may not make (EINVAL: an owner the user namespace cannot map).
@@ -71,16 +71,16 @@ StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutco
 // then be refused as this one's twin. What is held is what the target is from now on.
 void hold_target(BulletinFile& file) {
   if (!file.target.known) return;
-  file.held = posix_extras::hold_file(file.target_path.data());
+  file.target_fd = posix_extras::hold_file(file.target_path.data());
   struct stat status {};
-  if (file.held >= 0 && fstat(file.held, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (file.target_fd >= 0 && fstat(file.target_fd, &status) == 0 && S_ISREG(status.st_mode)) {
     file.target = identity_of_stat(status);
   }
 }
 
 void let_go(BulletinFile& file) {
-  if (file.held >= 0) close(file.held);
-  file.held = -1;
+  if (file.target_fd >= 0) close(file.target_fd);
+  file.target_fd = -1;
 }
 
 // What a step found at the target: the file placed, moved aside and taken away; else it is put
@@ -100,32 +100,32 @@ sigset_t mask_before_commit{};
 }  // namespace
 
 // Where path leads, links followed by resolve_target; a device or a descriptor is opened.
-Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
+PathLeadsTo DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   int descriptor = -1;
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
       return open_descriptor(file, descriptor);
     case Resolved::kNoFile:
     case Resolved::kUnusable:
-      return Found::kUnusable;
+      return PathLeadsTo::kUnusable;
     case Resolved::kUnsafeLink:
-      return Found::kUnsafeLink;
+      return PathLeadsTo::kUnsafeLink;
     case Resolved::kPath:
       break;
   }
   struct stat status {};
-  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
+  if (stat(file.target_path.data(), &status) != 0) return PathLeadsTo::kNewFile;
   if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
     return open_device(file, file.target_path.data(), S_ISFIFO(status.st_mode));
   }
-  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
+  if (!S_ISREG(status.st_mode)) return PathLeadsTo::kUnusable;
   file.target = identity_of_stat(status);
   file.mode = status.st_mode & 07777;
   file.owner = status.st_uid;
   file.group = status.st_gid;
   // Root may write anything; a file with no write bit at all stays refused as read-only.
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
-  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return PathLeadsTo::kReadOnly;
+  return access(file.target_path.data(), W_OK) == 0 ? PathLeadsTo::kFile : PathLeadsTo::kReadOnly;
 }
 
 // An existing file is told by its identity; for a path that leads to nothing yet, the place it
@@ -162,16 +162,17 @@ Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinF
              : Sameness::kDifferent;
 }
 
-Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
+TemporaryMade DiskBulletinSteps::make_temporary(BulletinFile& file) {
   // A bulletin's from before its temporary has a name: a signal that comes as the name is made
   // finds it among those to remove.
   file.kind = BulletinKind::kFile;
   if (open_temporary(file)) {
     hold_target(file);
-    return Made::kTemporary;
+    return TemporaryMade::kTemporary;
   }
   file.kind = BulletinKind::kNone;
-  return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
+  return errno == EACCES || errno == EPERM || errno == EROFS ? TemporaryMade::kNoRoom
+                                                              : TemporaryMade::kFailed;
 }
 
 // The target itself, for a folder that takes no temporary: its old content is kept in memory so
