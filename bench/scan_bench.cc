@@ -18,6 +18,7 @@
 #include <span>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
 #include "run/progress_screen.h"
@@ -39,13 +40,14 @@ int scan(const char* path, bool by_lines, std::size_t buffer_size, std::uint32_t
   settings.local_logon_choice.assign("N");
   static analysis::HourTally tally;
   static analysis::DateRange range;
+  static analysis::ScanSpace scan_space;
   const analysis::ScanChoices choices{run::skips_local_logons(settings), last_days};
   auto begin = std::chrono::steady_clock::now();
   analysis::read_log_header(log, range);
   run::ConsoleProgress progress(console);
   analysis::ScanPlan plan;
   plan.by_lines = by_lines;
-  analysis::scan_callers_log(log, choices, tally, range, progress, plan);
+  analysis::scan_callers_log(log, choices, tally, range, progress, scan_space, plan);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   platform::close_input(log);
   std::printf("%s scan: %.3f s, total %u, from %.*s to %.*s\n", by_lines ? "by-lines" : "fast",

@@ -15,6 +15,7 @@
 #include "analysis/fast_scan.h"
 #include "analysis/line_scan.h"
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/console.h"
 #include "platform/text_input.h"
@@ -32,6 +33,8 @@ struct ScanResult {
   std::string_view screen;
 };
 
+analysis::ScanSpace scan_space;
+
 void scan(bool by_lines, std::span<const char> log, char choice, std::uint32_t last_days,
           std::span<char> buffer, ScanResult& result) {
   run::RunSettings settings;
@@ -45,7 +48,7 @@ void scan(bool by_lines, std::span<const char> log, char choice, std::uint32_t l
   analysis::ScanPlan plan;
   plan.by_lines = by_lines;
   analysis::scan_callers_log(in, analysis::ScanChoices{run::skips_local_logons(settings), last_days},
-                             result.tally, result.dates, progress, plan);
+                             result.tally, result.dates, progress, scan_space, plan);
   platform::close_input(in);
   result.screen = platform::console_screen_text(console, result.screen_bytes);
 }

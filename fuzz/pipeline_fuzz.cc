@@ -103,7 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::add_memory_file(disk, "CALLERS.LOG", inputs.files[1]);
   if (inputs.named == 3) platform::add_memory_file(disk, colour::kColourFileName, inputs.files[2]);
 
-  state = run::RunState{};
+  // Each field of the state made afresh (a field added to RunState is reset here), but for the
+  // buffers, which are written before they are read, and the scan's working state, which a scan
+  // sets up itself: clearing its 8 MiB for each input would cost a third of the inputs.
+  state.results = {};
+  state.outputs = {};
+  state.log = {};
+  state.console = {};
+  state.own_files = {};
+  state.own_file_count = 0;
   platform::console_start_in_mode(state.console, -1, platform::ConsoleMode::kPlain);
   const int exit_code = run::run_on(state, platform::memory_file_system(disk), run::RunOptions{});
   if (utf16) {

@@ -7,19 +7,17 @@
 #include "analysis/line_scan.h"
 #include "analysis/parallel_scan.h"
 #include "analysis/record_rules.h"
+#include "analysis/scan_space.h"
 
 namespace korven::analysis {
 
 namespace {
 
-// The window of the last days, in static storage: it is too large for a stack.
-DayWindow last_days_window;
-
 // Points the scan at the window when the choices ask for one.
-void start_window(ScanContext& scan, const ScanChoices& choices) {
+void start_window(ScanContext& scan, const ScanChoices& choices, DayWindow& window) {
   if (choices.last_days == 0) return;
-  start_day_window(last_days_window, choices.last_days);
-  scan.days = &last_days_window;
+  start_day_window(window, choices.last_days);
+  scan.days = &window;
 }
 
 // With a window, the tally and the title's dates are those of its days alone.
@@ -42,16 +40,16 @@ void read_log_header(platform::InputStream& log, DateRange& range) {
 
 ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& choices,
                                 HourTally& tally, DateRange& range, ProgressSink& progress,
-                                const ScanPlan& plan) {
+                                ScanSpace& space, const ScanPlan& plan) {
   ScanContext scan{choices.skip_local_logons, !plan.by_lines, tally, range, &progress};
   scan.nodes = choices.nodes;
-  start_window(scan, choices);
+  start_window(scan, choices, space.last_days);
   progress.begin();
   LineBuffer line{};
   if (plan.by_lines) {
     scan_lines(log, scan, line);
   } else {
-    const ParallelOutcome outcome = scan_in_parallel(log, scan, plan);
+    const ParallelOutcome outcome = scan_in_parallel(log, scan, space, plan);
     if (outcome == ParallelOutcome::kNotTaken || outcome == ParallelOutcome::kGoOn) {
       FastScanState state;
       scan_stream(log, scan, state, line);

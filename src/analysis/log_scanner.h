@@ -63,11 +63,16 @@ struct ScanStatistics {
 // Consumes the log's first line; takes the from-date from it when it is the log's header.
 void read_log_header(platform::InputStream& log, DateRange& range);
 
-// Reads the rest of the log into tally and range, reporting each caller number to progress.
+// The scan's working state (analysis/scan_space.h), the caller's: some 8 MiB, too large for a
+// stack.
+struct ScanSpace;
+
+// Reads the rest of the log into tally and range, reporting each caller number to progress, with
+// space as its working state: two scans at once need a space each, and nothing else is shared.
 // Returns how the scan went. A read error ends the scan and leaves log.failed set: the tally is
 // then of part of the log (as with the header's line, when its read failed).
 ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& choices,
                                 HourTally& tally, DateRange& range, ProgressSink& progress,
-                                const ScanPlan& plan = {});
+                                ScanSpace& space, const ScanPlan& plan = {});
 
 }  // namespace korven::analysis

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -369,7 +370,8 @@ bool scan_ends_failed(const std::string& log, std::size_t cut, std::size_t buffe
   read_log_header(in, outcome.range);
   ScanPlan plan;
   plan.by_lines = path == ScanPath::kByLines;
-  scan_callers_log(in, ScanChoices{false, 7}, outcome.tally, outcome.range, progress, plan);
+  scan_callers_log(in, ScanChoices{false, 7}, outcome.tally, outcome.range, progress,
+                   *std::make_unique<analysis::ScanSpace>(), plan);
   return in.failed;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/line_scan.h"
+#include "analysis/scan_space.h"
 #include "platform/dos_text.h"
 #include "platform/read_at.h"
 #include "platform/thread.h"
@@ -15,13 +16,9 @@ namespace korven::analysis {
 
 namespace {
 
-constexpr unsigned kMostRanges = 16;
 // Below this much log one scan is as fast, and each range must be worth its thread.
 constexpr std::uint64_t kLeastParallelBytes = 32 << 20;
 constexpr std::uint64_t kLeastRangeBytes = 8 << 20;
-// Bytes looked at for a range's start or the last range's end; a log whose lines all hold
-// "CALLER #" over that stretch is scanned the one way.
-constexpr std::size_t kProbeBytes = 64 << 10;
 
 // "CALLER #" in text with its CRs dropped. Its first character occurs in it only once, so a
 // mismatch can only restart the match at that character.
@@ -42,25 +39,6 @@ bool holds_caller_marker(std::string_view text) {
 bool may_end_a_range(std::string_view line) {
   return line.find(platform::kEndOfText) == std::string_view::npos && !holds_caller_marker(line);
 }
-
-// One range and everything its thread needs, in static storage: a scan allocates nothing.
-struct RangeWorker {
-  std::array<char, kRangeChunkBytes> chunk;
-  FastScanState state;
-  LineBuffer line;
-  HourTally tally;
-  DateRange range;
-  ProgressField progress;
-  ScanStatistics statistics;
-  bool text_ended;   // a Ctrl-Z stood in the range
-  bool read_failed;  // a read error ended the range (a later range scans on all the same)
-  bool failed;       // a short read, or a chunk without a point to end at
-};
-
-std::array<RangeWorker, kMostRanges> workers;
-// With a window of the last days, each range's own, apart from `workers` to stay in zeroed
-// storage.
-std::array<DayWindow, kMostRanges> range_windows;
 
 // Reads the chunk of a range at `at`, `to` the range's end, into `room`: its bytes up to the
 // last point in it that a range may end at, all of them at the range's end. Nothing when the read
@@ -174,20 +152,22 @@ struct RangeJob {
   const NodeList* nodes;
   std::atomic<bool>* abandoned;
   std::size_t index;  // its worker and window
+  ScanSpace* space;
 };
 
 void run_range_job(void* argument) {
   const RangeJob& job = *static_cast<const RangeJob*>(argument);
-  scan_range(workers[job.index], range_windows[job.index], *job.log, job.read_at, job.from, job.to,
-             job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes, nullptr,
-             *job.abandoned);
+  ScanSpace& space = *job.space;
+  scan_range(space.workers[job.index], space.range_windows[job.index], *job.log, job.read_at,
+             job.from, job.to, job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes,
+             nullptr, *job.abandoned);
 }
 
 // Scans the ranges that start at `starts` and end at `end`, the first on this thread. False when
 // they are not all scanned: a read failed, or a thread could not be started (then no range is
 // scanned here, and those started stop at once).
-bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, const ScanPlan& plan,
-                 std::span<const std::uint64_t> starts, std::uint64_t end,
+bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, ScanSpace& space,
+                 const ScanPlan& plan, std::span<const std::uint64_t> starts, std::uint64_t end,
                  std::size_t chunk_bytes) {
   const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
   std::atomic<bool> abandoned{false};
@@ -197,14 +177,14 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, cons
   for (; started < starts.size(); ++started) {
     const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
     jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
-                     scan.skip_local_logons, last_days, scan.nodes, &abandoned, started};
+                     scan.skip_local_logons, last_days, scan.nodes, &abandoned, started, &space};
     if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
       abandoned = true;
       break;
     }
   }
   if (!abandoned) {
-    scan_range(workers[0], range_windows[0], log, plan.read_at, starts[0],
+    scan_range(space.workers[0], space.range_windows[0], log, plan.read_at, starts[0],
                starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
                last_days, scan.nodes, scan.progress_sink, abandoned);
   }
@@ -215,8 +195,9 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, cons
 // Adds what the ranges found to `scan`, in the order of the log, up to a Ctrl-Z that ended the
 // text in one of them (kTextEnded) or a range that a read error ended (kReadFailed, that range's
 // part not added).
-ParallelOutcome merge_ranges(ScanContext& scan, std::size_t count) {
-  const std::span<const RangeWorker> ranges = std::span<const RangeWorker>(workers).first(count);
+ParallelOutcome merge_ranges(ScanContext& scan, const ScanSpace& space, std::size_t count) {
+  const std::span<const RangeWorker> ranges =
+      std::span<const RangeWorker>(space.workers).first(count);
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const RangeWorker& worker = ranges[i];
     if (worker.read_failed) return ParallelOutcome::kReadFailed;
@@ -231,7 +212,7 @@ ParallelOutcome merge_ranges(ScanContext& scan, std::size_t count) {
     // A range's from-date is known once it met a usable called-at line: then its to-date is
     // the latest of the log so far.
     if (worker.range.from_date_known) scan.range.to_date = worker.range.to_date;
-    if (scan.days != nullptr) merge_day_window(*scan.days, range_windows[i]);
+    if (scan.days != nullptr) merge_day_window(*scan.days, space.range_windows[i]);
     merge_progress(scan.progress, worker.progress);
     scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
     scan.statistics.records_by_lines += worker.statistics.records_by_lines;
@@ -240,8 +221,6 @@ ParallelOutcome merge_ranges(ScanContext& scan, std::size_t count) {
   }
   return ParallelOutcome::kGoOn;
 }
-
-std::array<char, kProbeBytes> probe_bytes;
 
 }  // namespace
 
@@ -269,7 +248,7 @@ std::optional<std::size_t> last_range_end(std::span<const char> bytes) {
   return std::nullopt;
 }
 
-ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
+ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, ScanSpace& space,
                                  const ScanPlan& plan) {
   const std::optional<std::uint64_t> size = platform::regular_file_size(log);
   const std::optional<std::uint64_t> begin = platform::input_offset(log);
@@ -291,7 +270,7 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
   // The ranges end where the log's last bytes at the start allow; a board still writing its
   // last record leaves that record to the one scan that reads on.
   const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeBytes, length));
-  const std::span<char> probe = std::span<char>(probe_bytes).first(tail);
+  const std::span<char> probe = std::span<char>(space.probe).first(tail);
   const std::optional<std::size_t> got = plan.read_at(log, *size - tail, probe);
   // After a read error here the one scan meets it, or a Ctrl-Z before it.
   if (!got || *got != tail) return ParallelOutcome::kNotTaken;
@@ -307,13 +286,13 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
 
   std::array<std::uint64_t, kMostRanges> starts{};
   const std::size_t count =
-      choose_starts(log, plan.read_at, *begin, end, starts_near, starts, probe_bytes);
+      choose_starts(log, plan.read_at, *begin, end, starts_near, starts, space.probe);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
-  if (!scan_ranges(log, scan, plan, std::span<const std::uint64_t>(starts).first(count), end,
-                   chunk_bytes)) {
+  if (!scan_ranges(log, scan, space, plan, std::span<const std::uint64_t>(starts).first(count),
+                   end, chunk_bytes)) {
     return ParallelOutcome::kNotTaken;
   }
-  const ParallelOutcome merged = merge_ranges(scan, count);
+  const ParallelOutcome merged = merge_ranges(scan, space, count);
   if (merged == ParallelOutcome::kGoOn && platform::input_seek(log, end)) return merged;
   // The log is not read on: should it refuse to be positioned, the rest of it is lost as to a
   // read error (rather than bytes read twice).

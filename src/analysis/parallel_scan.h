@@ -25,7 +25,8 @@ enum class ParallelOutcome {
 // others, on threads of their own, report none. When a thread cannot be started, or a range
 // cannot be read whole (the log got shorter, a chunk holds no point to end at), nothing is
 // scanned and kNotTaken is returned.
-ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan,
+// Its buffers are those of space.
+ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, ScanSpace& space,
                                  const ScanPlan& plan);
 
 // A range may end one past the line end of a whole line that holds no Ctrl-Z and no "CALLER #"

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/log_scan.h"
@@ -209,6 +211,37 @@ TEST(ParallelScan, LastDaysInManyRanges) {
   EXPECT_GT(in_ranges, 200U);  // or this compares the one-range scan with itself
 }
 
+// Two scans at once, each in ranges with a window of days and a working state of its own, find
+// what each finds alone: they share nothing.
+TEST(ParallelScan, TwoScansAtOnceEachFindWhatItFindsAlone) {
+  testing::ScratchFolder folder;
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    std::array<std::string, 2> logs;
+    std::array<ScanOutcome, 2> plain;
+    std::array<std::vector<std::uint64_t>, 2> starts;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+      LogGenerator generator(seed * 2 + static_cast<unsigned>(i), 5, LogDates::kVaried);
+      logs[i] = generator.make(400 + 100 * i);
+      folder.write("log" + std::to_string(i), logs[i]);
+      plain[i] = scan_log(logs[i], i == 0, ScanPath::kByLines, 4096, 7);
+      for (std::size_t k = 1; k < 8; ++k) starts[i].push_back(k * logs[i].size() / 8);
+    }
+    std::array<ScanOutcome, 2> ranged;
+    std::thread other([&] {
+      ranged[1] =
+          scan_file_in_ranges(folder.file("log1"), false, starts[1], kRangeChunkBytes, 7);
+    });
+    ranged[0] = scan_file_in_ranges(folder.file("log0"), true, starts[0], kRangeChunkBytes, 7);
+    other.join();
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+      expect_same(ranged[i], plain[i],
+                  "seed " + std::to_string(seed) + ", log " + std::to_string(i));
+      EXPECT_GT(ranged[i].statistics.parallel_ranges, 1U);  // or no ranges ran at once
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // The newest date in one range and the oldest counted ones in another, split at every point.
 TEST(ParallelScan, LastDaysAcrossEveryRangeStart) {
   testing::ScratchFolder folder;
@@ -311,7 +344,8 @@ TEST(ParallelScan, AReadErrorInARangeFailsTheScanUnlessTheTextEndedBefore) {
     RecordedProgress progress;
     HourTally tally;
     DateRange range;
-    scan_callers_log(in, ScanChoices{}, tally, range, progress, plan);
+    scan_callers_log(in, ScanChoices{}, tally, range, progress, *std::make_unique<analysis::ScanSpace>(),
+                     plan);
     EXPECT_TRUE(in.failed);
     platform::close_input(in);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bulletin/cp437_unicode.h"
+#include "platform/code_page_437.h"
 
 namespace korven::bulletin {
 
@@ -17,7 +17,7 @@ struct Glyph {
 constexpr std::array<Glyph, 128> kGlyphsByCodePoint = [] {
   std::array<Glyph, 128> glyphs{};
   for (std::size_t index = 0; index < glyphs.size(); ++index) {
-    glyphs[index] = {kCp437High[index], static_cast<unsigned char>(0x80 + index)};
+    glyphs[index] = {platform::kCp437High[index], static_cast<unsigned char>(0x80 + index)};
   }
   std::sort(glyphs.begin(), glyphs.end(),
             [](Glyph a, Glyph b) { return a.code_point < b.code_point; });

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/cp437_unicode.h"
+#include "platform/code_page_437.h"
 
 namespace korven::bulletin {
 namespace {
@@ -44,7 +44,7 @@ TEST(Cp437Text, Utf8TextBecomesCodePage437) {
 // Every byte 0x80 to 0xFF comes back from its glyph, and the room given is never passed.
 TEST(Cp437Text, EachUpperGlyphGivesItsByteAndTheRoomIsKept) {
   for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-    const Cp437Byte found = cp437_byte_of(glyph_of(static_cast<unsigned char>(byte)));
+    const Cp437Byte found = cp437_byte_of(platform::glyph_of(static_cast<unsigned char>(byte)));
     EXPECT_TRUE(found.found) << byte;
     EXPECT_EQ(static_cast<unsigned char>(found.byte), byte);
   }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bulletin/cp437_unicode.h"
 #include "colour/colour_file.h"
+#include "platform/code_page_437.h"
 
 namespace korven::bulletin {
 
@@ -102,7 +102,7 @@ void put_byte(OutStream& out, unsigned char byte, Controls controls = Controls::
     default: break;
   }
   if (is_control(byte) && controls == Controls::kHidden) return;
-  const Utf8Bytes utf8 = utf8_of(glyph_of(byte));
+  const platform::Utf8Bytes utf8 = platform::utf8_of(platform::glyph_of(byte));
   write_text(out, {utf8.bytes.data(), utf8.size});
 }
 

@@ -8,8 +8,8 @@
 
 #include "bulletin/boxed_bulletin.h"
 #include "tests/support/bulletin_fixture.h"
-#include "bulletin/cp437_unicode.h"
 #include "platform/bulletin_file.h"
+#include "platform/code_page_437.h"
 
 namespace korven::bulletin {
 namespace {
@@ -55,7 +55,8 @@ std::string shown_cp437(const std::string& html) {
     bool high = false;
     for (int byte = 0x01; byte <= 0xFF; ++byte) {
       if (byte >= 0x20 && byte < 0x7F) continue;
-      const Utf8Bytes utf8 = utf8_of(glyph_of(static_cast<unsigned char>(byte)));
+      const platform::Utf8Bytes utf8 =
+          platform::utf8_of(platform::glyph_of(static_cast<unsigned char>(byte)));
       if (html.compare(at, utf8.size, utf8.bytes.data(), utf8.size) == 0) {
         text.push_back(static_cast<char>(byte));
         at += utf8.size;

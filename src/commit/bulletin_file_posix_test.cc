@@ -40,15 +40,16 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
       {"a file as a folder", "CALLERS.LOG/T.TXT", BulletinRefusal::kCannotCreate},
       {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
       {"link to a read-only file", "readonly.lnk", BulletinRefusal::kReadOnly},
-      {"the held callers log", "CALLERS.LOG", BulletinRefusal::kHeld},
-      {"the earlier bulletin by another path", "folder/../EARLIER.TXT", BulletinRefusal::kHeld},
-      {"a link to the earlier bulletin", "earlier.lnk", BulletinRefusal::kHeld},
-      {"the settings file", "SETTINGS.CFG", BulletinRefusal::kHeld},
-      {"a hard link to the settings file", "settings.hard", BulletinRefusal::kHeld},
-      {"the missing colour file", "KORVEN.COL", BulletinRefusal::kHeld},
-      {"the missing colour file by another path", "folder/../KORVEN.COL", BulletinRefusal::kHeld},
-      {"a link to the missing colour file", "colour.lnk", BulletinRefusal::kHeld},
-      {"a link through a folder link to it", "folder.lnk/../KORVEN.COL", BulletinRefusal::kHeld},
+      {"the held callers log", "CALLERS.LOG", BulletinRefusal::kOwnFile},
+      {"the earlier bulletin by another path", "folder/../EARLIER.TXT", BulletinRefusal::kOwnFile},
+      {"a link to the earlier bulletin", "earlier.lnk", BulletinRefusal::kOwnFile},
+      {"the settings file", "SETTINGS.CFG", BulletinRefusal::kOwnFile},
+      {"a hard link to the settings file", "settings.hard", BulletinRefusal::kOwnFile},
+      {"the missing colour file", "KORVEN.COL", BulletinRefusal::kOwnFile},
+      {"the missing colour file by another path", "folder/../KORVEN.COL",
+       BulletinRefusal::kOwnFile},
+      {"a link to the missing colour file", "colour.lnk", BulletinRefusal::kOwnFile},
+      {"a link through a folder link to it", "folder.lnk/../KORVEN.COL", BulletinRefusal::kOwnFile},
   };
   const testing::ScratchFolder folder;
   std::filesystem::create_directory(folder.file("folder"));
@@ -69,7 +70,7 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
   const GuardedFiles guarded{held, paths};
 
   BulletinFile earlier;
-  BulletinRefusal refusal = BulletinRefusal::kHeld;
+  BulletinRefusal refusal = BulletinRefusal::kOwnFile;
   ASSERT_TRUE(create_bulletin_file(earlier, folder.file("EARLIER.TXT").c_str(), guarded, {},
                                    refusal));
   const std::vector<const BulletinFile*> earlier_files = {&earlier};
@@ -77,8 +78,8 @@ TEST(CreateBulletinFile, EveryRefusalGivesItsOwnReasonAndCreatesNothing) {
 
   for (const Refused& c : cases) {
     // Start from a reason other than the expected one, so that an unset reason shows.
-    refusal = c.reason == BulletinRefusal::kHeld ? BulletinRefusal::kCannotCreate
-                                                 : BulletinRefusal::kHeld;
+    refusal = c.reason == BulletinRefusal::kOwnFile ? BulletinRefusal::kCannotCreate
+                                                 : BulletinRefusal::kOwnFile;
     BulletinFile file;
     EXPECT_FALSE(create_bulletin_file(file, folder.file(c.path).c_str(), guarded, earlier_files,
                                       refusal))
@@ -133,7 +134,7 @@ TEST(CreateBulletinFile, AGuardedPathThatCannotBeLookedAtRefusesTheBulletin) {
     ASSERT_EQ(lchown(folder.file("pub/KORVEN.COL").c_str(), 65534, 65534), 0);  // nobody's
     BulletinRefusal refusal = BulletinRefusal::kCannotCreate;
     EXPECT_FALSE(opens_beside(folder, folder.file("pub/KORVEN.COL"), refusal)) << link;
-    EXPECT_EQ(refusal, BulletinRefusal::kHeld) << link;
+    EXPECT_EQ(refusal, BulletinRefusal::kOwnFile) << link;
     EXPECT_FALSE(folder.exists("T.TXT")) << link;
   }
 }
@@ -171,7 +172,7 @@ TEST(CreateBulletinFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted)
     ASSERT_EQ(lchown(folder.file("pub/d").c_str(), c.link_owner, 0), 0);
     for (const char* path : {"pub/T.TXT", "pub/d/U.TXT"}) {
       BulletinFile file;
-      BulletinRefusal refusal = BulletinRefusal::kHeld;
+      BulletinRefusal refusal = BulletinRefusal::kOwnFile;
       const bool opened = create_bulletin_file(file, folder.file(path).c_str(), {}, {}, refusal);
       EXPECT_EQ(opened, c.followed) << c.name << " " << path;
       if (!opened) {

@@ -134,17 +134,18 @@ std::vector<Refused> refusals() {
       {"a folder", "folder", BulletinRefusal::kCannotCreate},
       {"empty name", "folder\\", BulletinRefusal::kCannotCreate},
       {"read-only file", "READONLY.TXT", BulletinRefusal::kReadOnly},
-      {"the held callers log", "callers.log", BulletinRefusal::kHeld},
-      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kHeld},
-      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kHeld},
-      {"an existing earlier bulletin with / and .", "./folder/../old.TXT", BulletinRefusal::kHeld},
-      {"the settings file in other case", "korven.cfg", BulletinRefusal::kHeld},
-      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kHeld},
-      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kHeld},
+      {"the held callers log", "callers.log", BulletinRefusal::kOwnFile},
+      {"a new earlier bulletin in other case", "earlier.txt", BulletinRefusal::kOwnFile},
+      {"a new earlier bulletin through ..", "folder\\..\\EARLIER.TXT", BulletinRefusal::kOwnFile},
+      {"an existing earlier bulletin with / and .", "./folder/../old.TXT",
+       BulletinRefusal::kOwnFile},
+      {"the settings file in other case", "korven.cfg", BulletinRefusal::kOwnFile},
+      {"the settings file through ..", "folder\\..\\Korven.Cfg", BulletinRefusal::kOwnFile},
+      {"a colour file not there yet", "KORVEN.COL", BulletinRefusal::kOwnFile},
       {"a colour file not there yet, through / and ..", "folder/../Korven.Col",
-       BulletinRefusal::kHeld},
+       BulletinRefusal::kOwnFile},
       {"a colour file not there yet, with the trailing dot the system drops", "KORVEN.COL.",
-       BulletinRefusal::kHeld},
+       BulletinRefusal::kOwnFile},
       {"a stream of the settings file", "KORVEN.CFG:extra", BulletinRefusal::kCannotCreate},
       {"a stream of a colour file not there yet", "korven.col::$DATA",
        BulletinRefusal::kCannotCreate},
@@ -185,14 +186,16 @@ TEST(WindowsBulletinFile, EveryRefusalGivesItsReasonAndCreatesNothing) {
 
   std::vector<Refused> cases = refusals();
   if (linked) {
-    cases.push_back({"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kHeld});
-    cases.push_back({"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kHeld});
+    cases.push_back(
+        {"a hard link to an earlier bulletin", "old-link.txt", BulletinRefusal::kOwnFile});
+    cases.push_back(
+        {"a hard link to the settings file", "cfg-link.txt", BulletinRefusal::kOwnFile});
   } else {
     ADD_FAILURE() << "no hard link could be made here, that case is not tested";
   }
   for (const Refused& c : cases) {
-    refusal = c.reason == BulletinRefusal::kHeld ? BulletinRefusal::kCannotCreate
-                                                 : BulletinRefusal::kHeld;
+    refusal = c.reason == BulletinRefusal::kOwnFile ? BulletinRefusal::kCannotCreate
+                                                 : BulletinRefusal::kOwnFile;
     BulletinFile file;
     const std::string path = backslashed(folder.path()) + "\\" + c.path;
     EXPECT_FALSE(create_bulletin_file(file, path.c_str(), held, earlier_files, refusal)) << c.name;

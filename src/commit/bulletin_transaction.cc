@@ -32,9 +32,9 @@ using platform::BulletinKind;
 using platform::BulletinSteps;
 using platform::CommitJournal;
 using platform::FileIdentity;
-using platform::Found;
+using platform::PathLeadsTo;
 using platform::JournalState;
-using platform::Made;
+using platform::TemporaryMade;
 using platform::Sameness;
 using platform::StepOutcome;
 using platform::kMaxBulletins;
@@ -194,41 +194,41 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
   using enum BulletinRefusal;
   reset_bulletin_file(file);
   switch (steps.resolve(file, path)) {
-    case Found::kDevice:
+    case PathLeadsTo::kDevice:
       return true;
-    case Found::kReadOnly:
+    case PathLeadsTo::kReadOnly:
       return refuse(kReadOnly, refusal);
-    case Found::kUnusable:
+    case PathLeadsTo::kUnusable:
       return refuse(kCannotCreate, refusal);
-    case Found::kUnsafeLink:
+    case PathLeadsTo::kUnsafeLink:
       return refuse(kUnsafeLink, refusal);
-    case Found::kHeld:
-      return refuse(kHeld, refusal);
-    case Found::kNoReader:
+    case PathLeadsTo::kOwnFile:
+      return refuse(kOwnFile, refusal);
+    case PathLeadsTo::kNoReader:
       return refuse(kNoReader, refusal);
-    case Found::kFile:
-    case Found::kNewFile:
+    case PathLeadsTo::kFile:
+    case PathLeadsTo::kNewFile:
       break;
   }
-  if (is_among(file.target, guarded.held)) return refuse(kHeld, refusal);
+  if (is_among(file.target, guarded.own_files)) return refuse(kOwnFile, refusal);
   // A guarded file or an earlier bulletin that could not be told apart from the target may be
   // it: refused as one.
   for (const char* other : guarded.paths) {
     if (other != nullptr && steps.leads_to_target(file, other) != Sameness::kDifferent) {
-      return refuse(kHeld, refusal);
+      return refuse(kOwnFile, refusal);
     }
   }
   for (const BulletinFile* other : earlier) {
     if (other != nullptr && committable(*other) &&
         (same_file(file.target, other->target) ||
          steps.same_place(file, *other) != Sameness::kDifferent)) {
-      return refuse(kHeld, refusal);
+      return refuse(kOwnFile, refusal);
     }
   }
   switch (steps.make_temporary(file)) {
-    case Made::kTemporary:
+    case TemporaryMade::kTemporary:
       break;
-    case Made::kNoRoom:
+    case TemporaryMade::kNoRoom:
       // A folder that takes no temporary: an existing bulletin is written over in place, where
       // all of its old content can be kept to be put back (promise 6).
       if (file.target.known && steps.open_in_place(file)) {
@@ -236,7 +236,7 @@ bool create_bulletin_file(BulletinFile& file, const char* path, const GuardedFil
         steps.discard(file);
       }
       [[fallthrough]];
-    case Made::kFailed:
+    case TemporaryMade::kFailed:
       reset_bulletin_file(file);
       return refuse(kCannotCreate, refusal);
   }

@@ -20,7 +20,7 @@ namespace korven::commit {
 enum class BulletinRefusal {
   kCannotCreate,  // missing folder, no permission, a directory, an unusable path
   kReadOnly,      // an existing file without any write permission bit
-  kHeld,          // a file of this run: the callers log, the settings or colour file, a
+  kOwnFile,       // a file of this run: the callers log, the settings or colour file, a
                   // bulletin; or a file that could not be told apart from one of them
   kUnsafeLink,    // a symbolic link in a sticky world-writable folder that neither this
                   // process's user nor the folder's owner owns
@@ -30,7 +30,7 @@ enum class BulletinRefusal {
 // Files a bulletin must never be: the open files of the run by identity (any link or hard link
 // to them), and paths by the file they lead to, whether it exists yet or not.
 struct GuardedFiles {
-  std::span<const platform::FileIdentity> held;
+  std::span<const platform::FileIdentity> own_files;
   std::span<const char* const> paths;
 };
 

@@ -338,7 +338,7 @@ TEST_P(Transaction, RollbackLeavesWhatAnotherRunPutInPlaceMeanwhile) {
 // What a failed step of opening a bulletin refuses it for: a guarded file or an earlier
 // bulletin that could not be told apart from the target may be it.
 BulletinRefusal refusal_for(Step step) {
-  return step == Step::kLeadsToTarget || step == Step::kSamePlace ? BulletinRefusal::kHeld
+  return step == Step::kLeadsToTarget || step == Step::kSamePlace ? BulletinRefusal::kOwnFile
                                                                    : BulletinRefusal::kCannotCreate;
 }
 
@@ -564,7 +564,7 @@ TEST_P(Transaction, Promise6AnInPlaceBulletinWhoseOldContentCannotAllBeKeptIsRef
     FailingSteps no_room(board->steps());
     no_room.no_room = true;
     BulletinFile file;
-    BulletinRefusal refusal = BulletinRefusal::kHeld;
+    BulletinRefusal refusal = BulletinRefusal::kOwnFile;
     const std::string path = board->path("BIG.ANS");
     const bool opened = create_bulletin_file(file, path.c_str(), {}, {}, refusal, no_room);
     EXPECT_EQ(opened, size <= kBulletinRoom);

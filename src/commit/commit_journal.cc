@@ -11,11 +11,11 @@ using platform::BulletinFile;
 using platform::BulletinKind;
 using platform::CommitJournal;
 using platform::FileIdentity;
-using platform::Found;
+using platform::PathLeadsTo;
 using platform::JournalEntry;
 using platform::JournalRecord;
 using platform::JournalState;
-using platform::Made;
+using platform::TemporaryMade;
 using platform::identity_of_fd;
 using platform::kMaxBulletins;
 using platform::kJournalRoom;
@@ -232,9 +232,9 @@ void journal_discarded(CommitJournal& journal, const BulletinFile& file) {
   if (journal.record.count != 0 && !live_entries(journal)) remove_journal(journal);
 }
 
-Made JournalingSteps::make_temporary(BulletinFile& file) {
-  const Made made = inner_.make_temporary(file);
-  if (made == Made::kTemporary) journal_bulletin(journal_, file);
+TemporaryMade JournalingSteps::make_temporary(BulletinFile& file) {
+  const TemporaryMade made = inner_.make_temporary(file);
+  if (made == TemporaryMade::kTemporary) journal_bulletin(journal_, file);
   return made;
 }
 
@@ -330,13 +330,13 @@ bool recover_entry(const JournalEntry& entry, JournalState state) {
   return recovery.recovered;
 }
 
-struct Found {
+struct DeadJournal {
   JournalRecord record;
   bool recovered = false;
 };
 
 bool recover_journal(void* context, std::span<const unsigned char> bytes) {
-  Found& found = *static_cast<Found*>(context);
+  DeadJournal& found = *static_cast<DeadJournal*>(context);
   // One that is not a journal at all is left as it is.
   if (!decode_journal(bytes, found.record)) return bytes.empty();
   for (std::size_t index = 0; index < found.record.count; ++index) {
@@ -346,7 +346,7 @@ bool recover_journal(void* context, std::span<const unsigned char> bytes) {
 }
 
 std::array<unsigned char, kJournalRoom> found_bytes;
-Found found_journal;
+DeadJournal found_journal;
 
 }  // namespace
 

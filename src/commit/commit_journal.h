@@ -57,7 +57,7 @@ class JournalingSteps final : public platform::BulletinSteps {
   JournalingSteps(platform::BulletinSteps& inner, platform::CommitJournal& journal)
       : inner_(inner), journal_(journal) {}
 
-  platform::Found resolve(platform::BulletinFile& file, const char* path) override {
+  platform::PathLeadsTo resolve(platform::BulletinFile& file, const char* path) override {
     return inner_.resolve(file, path);
   }
   platform::Sameness leads_to_target(const platform::BulletinFile& file,
@@ -68,7 +68,7 @@ class JournalingSteps final : public platform::BulletinSteps {
                                 const platform::BulletinFile& other) override {
     return inner_.same_place(file, other);
   }
-  platform::Made make_temporary(platform::BulletinFile& file) override;
+  platform::TemporaryMade make_temporary(platform::BulletinFile& file) override;
   bool open_in_place(platform::BulletinFile& file) override { return inner_.open_in_place(file); }
   platform::StepOutcome keep_permissions(platform::BulletinFile& file) override {
     return inner_.keep_permissions(file);

@@ -54,7 +54,7 @@ bool DosFileSystem::create_bulletin(BulletinFile& file, const char* path,
     refusal = BulletinRefusal::kCannotCreate;
     return false;
   }
-  const GuardedFiles mapped_guarded{guarded.held, {guarded_paths_.data(), count}};
+  const GuardedFiles mapped_guarded{guarded.own_files, {guarded_paths_.data(), count}};
   return host_->create_bulletin(file, mapped_.c_str(), mapped_guarded, earlier, refusal);
 }
 

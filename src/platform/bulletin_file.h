@@ -46,7 +46,7 @@ struct BulletinFile {
   // The existing target held open until the commit, so that its number stays its own while
   // the run compares files by it (a file system gives a removed file's number to a new file at
   // once: ext4 does). A descriptor of the system's steps; -1 for none.
-  int held = -1;
+  int target_fd = -1;
   // Which file the commit put at the target, where the system's place tells it; else the commit
   // looks at the target afterwards, which another run may have replaced by then.
   FileIdentity placed;
@@ -82,14 +82,14 @@ enum class StepOutcome : unsigned char {
 };
 
 // What a bulletin's path leads to.
-enum class Found : unsigned char {
+enum class PathLeadsTo : unsigned char {
   kFile,        // an existing regular file, which may be written
   kNewFile,     // nothing yet, in a folder that exists
   kDevice,      // a device, a pipe or a descriptor of the process: opened, to be written directly
   kReadOnly,    // an existing file without write permission
   kUnusable,    // a folder, a missing folder, a path that cannot name a file
   kUnsafeLink,  // a link in a shared folder that is not to be followed
-  kHeld,        // a descriptor this run opened itself: one of its own files
+  kOwnFile,     // a descriptor this run opened itself: one of its own files
   kNoReader,    // a named pipe that no program reads: writing to it would wait for one
 };
 
@@ -97,7 +97,7 @@ enum class Found : unsigned char {
 enum class Sameness : unsigned char { kSame, kDifferent, kUnknown };
 
 // How making a temporary beside the target went.
-enum class Made : unsigned char { kTemporary, kNoRoom, kFailed };
+enum class TemporaryMade : unsigned char { kTemporary, kNoRoom, kFailed };
 
 // The steps of one system that bulletins are made of: commit/bulletin_transaction.cc checks
 // each bulletin and orders the steps of the commit, undoing them where it fails. Every step says
@@ -106,14 +106,14 @@ class BulletinSteps {
  public:
   // Where path leads: target_path (links followed) and, for an existing file, target and its
   // permissions; a device is opened.
-  virtual Found resolve(BulletinFile& file, const char* path) = 0;
+  virtual PathLeadsTo resolve(BulletinFile& file, const char* path) = 0;
   // Whether path leads to the bulletin's target: the same file, or the same place for a file
   // that is not there yet. kUnknown where path could not be looked at: then it may.
   virtual Sameness leads_to_target(const BulletinFile& file, const char* path) = 0;
   // Whether two targets are one place by their names, as the file system compares them.
   virtual Sameness same_place(const BulletinFile& file, const BulletinFile& other) = 0;
   // Opens a temporary beside the target (kind kFile); kNoRoom where the folder takes none.
-  virtual Made make_temporary(BulletinFile& file) = 0;
+  virtual TemporaryMade make_temporary(BulletinFile& file) = 0;
   // Opens the existing target itself, its old content kept (kind kInPlace; previous_kept
   // false where not all of it could be).
   virtual bool open_in_place(BulletinFile& file) = 0;
@@ -156,10 +156,10 @@ class BulletinSteps {
 // keeps there what state of its own a step needs.
 class DiskBulletinSteps final : public BulletinSteps {
  public:
-  Found resolve(BulletinFile& file, const char* path) override;
+  PathLeadsTo resolve(BulletinFile& file, const char* path) override;
   Sameness leads_to_target(const BulletinFile& file, const char* path) override;
   Sameness same_place(const BulletinFile& file, const BulletinFile& other) override;
-  Made make_temporary(BulletinFile& file) override;
+  TemporaryMade make_temporary(BulletinFile& file) override;
   bool open_in_place(BulletinFile& file) override;
   StepOutcome keep_permissions(BulletinFile& file) override;
   StepOutcome flush(BulletinFile& file) override;

@@ -15,7 +15,7 @@ void reset_bulletin_file(BulletinFile& file) {
   file.mode = 0;
   file.owner = 0;
   file.group = 0;
-  file.held = -1;
+  file.target_fd = -1;
   file.placed = FileIdentity{};
   file.stream = nullptr;
   file.previous_size = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/code_page_437.h"
 #include "platform/file_descriptor.h"
 #include "platform/system_conventions.h"
 #include "platform/terminal.h"
@@ -19,27 +20,6 @@ constexpr unsigned kWritesPerClockCheck = 64;
 // SGR foreground number of each PC text colour.
 constexpr std::array<int, 16> kSgrForeground = {30, 34, 32, 36, 31, 35, 33, 37,
                                                 90, 94, 92, 96, 91, 95, 93, 97};
-
-// What a PC text screen shows for the bytes 0x80 to 0xFF (code page 437). The terminal gets these
-// as UTF-8, so a byte from data never reaches it raw and one byte always fills one cell.
-constexpr std::array<char32_t, 128> kCodePage437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 constexpr bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -87,18 +67,10 @@ struct TerminalOutput {
       put(std::string_view(&plain, 1));
       return;
     }
-    const char32_t code = kCodePage437High[byte - 0x80u];
-    std::array<char, 3> encoded{};
-    if (code < 0x800) {
-      encoded[0] = static_cast<char>(0xC0 | (code >> 6));
-      encoded[1] = static_cast<char>(0x80 | (code & 0x3F));
-      put(std::string_view(encoded.data(), 2));
-    } else {
-      encoded[0] = static_cast<char>(0xE0 | (code >> 12));
-      encoded[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      encoded[2] = static_cast<char>(0x80 | (code & 0x3F));
-      put(std::string_view(encoded.data(), 3));
-    }
+    // The terminal gets the byte as UTF-8, so a byte from data never reaches it raw and one byte
+    // always fills one cell.
+    const Utf8Bytes encoded = utf8_of(kCp437High[byte - 0x80u]);
+    put(std::string_view(encoded.bytes.data(), encoded.size));
   }
 };
 

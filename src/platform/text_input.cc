@@ -60,7 +60,7 @@ bool open_found_nothing(const InputStream& in) {
   return in.open_failure.code == ENOENT || in.open_failure.code == ENOTDIR;
 }
 
-bool open_found_held(const InputStream& in) { return in.open_failure.code == EBUSY; }
+bool open_found_in_use(const InputStream& in) { return in.open_failure.code == EBUSY; }
 
 void open_input_memory(InputStream& in, std::span<const char> bytes, std::span<char> buffer,
                        MemoryEnd end) {

@@ -40,7 +40,7 @@ bool open_input_file(InputStream& in, const char* path, std::span<char> buffer);
 bool open_found_nothing(const InputStream& in);
 // After a failed open: whether the file is there but another program holds it open without
 // sharing it (Windows; POSIX has no such holding).
-bool open_found_held(const InputStream& in);
+bool open_found_in_use(const InputStream& in);
 
 // How input from memory ends after its bytes: as a file does, or, to try a reader, in a read
 // error.

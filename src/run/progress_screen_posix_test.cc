@@ -8,11 +8,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 #include "run/progress_screen.h"
 #include "tests/support/terminal_screen.h"
 
@@ -66,7 +68,8 @@ TEST(ProgressLine, LabelIsPaintedBeforeAnyRecordComes) {
   HourTally tally;
   DateRange range;
   ConsoleProgress progress(console);
-  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress);
+  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress,
+                             *std::make_unique<analysis::ScanSpace>());
   testing::TerminalScreen screen(25, 80, false);
   take_painted(terminal.read_end, screen, std::chrono::milliseconds(0));
   EXPECT_EQ(screen.row_text(13), "    Processing Caller");
@@ -102,7 +105,8 @@ TEST(ProgressLine, LatestNumberIsPaintedWhileALongStretchWithoutRecordsIsRead) {
     ASSERT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
     read_log_header(in, range);
     ConsoleProgress progress(console);
-  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress);
+  analysis::scan_callers_log(in, ScanChoices{}, tally, range, progress,
+                             *std::make_unique<analysis::ScanSpace>());
     platform::close_input(in);
   });
   testing::TerminalScreen screen(25, 80, false);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 
 namespace korven::run {
 namespace {
@@ -39,7 +41,8 @@ TEST(ConsoleProgress, RowThirteenAfterAScan) {
     ConsoleProgress progress(console);
     analysis::ScanPlan plan;
     plan.by_lines = by_lines;
-    analysis::scan_callers_log(in, analysis::ScanChoices{}, tally, range, progress, plan);
+    analysis::scan_callers_log(in, analysis::ScanChoices{}, tally, range, progress,
+                               *std::make_unique<analysis::ScanSpace>(), plan);
     EXPECT_EQ(row_13(console), "    Processing Caller #1?2?[2J890");
     EXPECT_EQ(console.column, 23 + 8);
     EXPECT_EQ(console.row, 13);

@@ -14,20 +14,11 @@
 #include "platform/interrupts.h"
 #include "platform/system_conventions.h"
 #include "run/progress_screen.h"
+#include "run/run_screen.h"
 
 namespace korven::run {
 
 namespace {
-
-constexpr int kBannerColour = 12;  // light red
-constexpr int kRunColour = 9;      // light blue
-constexpr int kErrorRow = 7;
-constexpr int kRecoveredRow = 11;
-constexpr int kWaitedRow = 5;       // the waiting line of a wait that ended in failure
-constexpr int kLackedRow = 21;      // to 23: the lines whose characters code page 437 lacks
-
-enum class FileKind { kOutput = 0, kInput = 1 };
-enum class Failure { kOpening, kReading, kWriting };
 
 // How a step of the run ended: the run goes on only after kGoOn.
 enum class StepEnd { kGoOn, kNoCallersLog, kOpenFailed, kReadFailed, kUtf16, kNoReader };
@@ -36,7 +27,7 @@ struct StepResult {
   StepEnd end = StepEnd::kGoOn;
   std::string_view path;  // the file that could not be opened or read
   FileKind kind = FileKind::kInput;
-  bool held = false;      // it is there, but another program holds it without sharing it
+  bool in_use = false;    // it is there, but another program holds it without sharing it
 };
 
 bool goes_on(const StepResult& result) { return result.end == StepEnd::kGoOn; }
@@ -46,148 +37,22 @@ StepResult open_failed(std::string_view path, FileKind kind) {
 }
 
 StepResult input_open_failed(std::string_view path, const platform::InputStream& file) {
-  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput, platform::open_found_held(file)};
+  return StepResult{StepEnd::kOpenFailed, path, FileKind::kInput,
+                    platform::open_found_in_use(file)};
 }
 
 // Every bulletin of a run is committed in one transaction.
 static_assert(bulletin::kFormatCount <= platform::kMaxBulletins);
 
-void hold(RunState& state, const platform::FileIdentity& identity) {
-  if (identity.known && state.held_count < state.held.size()) {
-    state.held[state.held_count++] = identity;
+void add_own_file(RunState& state, const platform::FileIdentity& identity) {
+  if (identity.known && state.own_file_count < state.own_files.size()) {
+    state.own_files[state.own_file_count++] = identity;
   }
 }
 
-std::span<const platform::FileIdentity> held_files(const RunState& state) {
-  return {state.held.data(), state.held_count};
+std::span<const platform::FileIdentity> own_files_of(const RunState& state) {
+  return {state.own_files.data(), state.own_file_count};
 }
-
-// Writes data on the console with its control bytes shown as '?', a piece at a time.
-void write_sanitized(platform::Console& console, std::string_view data) {
-  std::array<char, 256> shown{};
-  while (!data.empty()) {
-    std::string_view piece = data.substr(0, shown.size());
-    console_write(console, platform::sanitize_for_console(piece, shown));
-    data.remove_prefix(piece.size());
-  }
-}
-
-// Clears a row (7, the error line's) and puts the cursor where a line of visible characters is
-// centred on it.
-void start_error_row(platform::Console& console, std::size_t visible, int row = kErrorRow) {
-  long column = 40 - static_cast<long>(visible / 2);
-  console_move(console, 1, row);
-  console_clear_to_end_of_row(console);
-  if (column >= 1) console_move(console, static_cast<int>(column), row);
-}
-
-// The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
-void show_failure(platform::Console& console, Failure failure, std::string_view path,
-                  FileKind kind) {
-  std::string_view verb = failure == Failure::kOpening   ? "Opening"
-                          : failure == Failure::kReading ? "Reading"
-                                                         : "Writing";
-  std::string_view word = kind == FileKind::kInput ? "Input" : "Output";
-  start_error_row(console, path.size() + word.size() + 41);
-  console_write(console, "\aError ");
-  console_write(console, verb);
-  console_write(console, " ");
-  write_sanitized(console, path);
-  console_write(console, " file for ");
-  console_write(console, word);
-  console_write(console, " ...... Aborting!\a");
-}
-
-// An error line on row 7 that says why the file is refused, centred as show_failure's.
-void show_refusal(platform::Console& console, std::string_view before, std::string_view path,
-                  std::string_view after) {
-  start_error_row(console, before.size() + path.size() + after.size());
-  console_write(console, "\a");
-  console_write(console, before);
-  write_sanitized(console, path);
-  console_write(console, after);
-  console_write(console, "\a");
-}
-
-// A text file saved as UTF-16.
-void show_utf16_refusal(platform::Console& console, std::string_view path) {
-  show_refusal(console, "Error Reading ", path,
-               " file: it is UTF-16, save it as UTF-8 ...... Aborting!");
-}
-
-// A bulletin that is a named pipe no program reads.
-void show_no_reader_refusal(platform::Console& console, std::string_view path) {
-  show_refusal(console, "Error Opening ", path,
-               " file: no program reads the pipe ...... Aborting!");
-}
-
-// While the commit waits for a bulletin that another program (a caller reading it) holds open,
-// row 7 says which one. The line stays, so that the screen of a run that waited says so; when
-// the wait was in vain it moves up, above the error line that takes its row. Below that, a
-// bulletin that a failed commit could not put back gets a line of its own, and the bulletins
-// written over their old files in place (which a caller reading one then may have seen in part)
-// one line together.
-class WaitingLine final : public commit::CommitWatcher {
- public:
-  WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
-      : console_(console), outputs_(outputs) {}
-
-  void waiting_for(std::size_t index) override {
-    waited_ = outputs_[index]->path;
-    show(kErrorRow);
-    console_flush(console_);
-  }
-
-  void written_in_place(std::size_t index) override { in_place_[index] = true; }
-
-  void not_put_back(std::size_t index, const char* backup) override {
-    console_move(console_, 1, kErrorRow + 1 + static_cast<int>(not_put_back_++));
-    console_write(console_, "Not put back: ");
-    write_sanitized(console_, outputs_[index]->path);
-    if (backup[0] != '\0') {
-      console_write(console_, " (old file kept as ");
-      write_sanitized(console_, backup);
-      console_write(console_, ")");
-    }
-  }
-
-  void show_written_in_place() {
-    bool first = true;
-    for (std::size_t index = 0; index < outputs_.size(); ++index) {
-      if (!in_place_[index]) continue;
-      if (first) {
-        console_move(console_, 1, kErrorRow + 1);
-        console_write(console_, "Written in place: ");
-      } else {
-        console_write(console_, ", ");
-      }
-      write_sanitized(console_, outputs_[index]->path);
-      first = false;
-    }
-  }
-
-  // When the wait was in vain, the line moves up above the error line that takes its row.
-  void keep_above_error() {
-    if (waited_.empty()) return;
-    show(kWaitedRow);
-  }
-
- private:
-  void show(int row) {
-    constexpr std::string_view kBefore = "Waiting for ";
-    constexpr std::string_view kAfter = ", which another program has open";
-    start_error_row(console_, kBefore.size() + waited_.size() + kAfter.size(), row);
-    console_write(console_, kBefore);
-    write_sanitized(console_, waited_);
-    console_write(console_, kAfter);
-  }
-
-  platform::Console& console_;
-  std::span<const OutputFile* const> outputs_;
-  std::array<bool, platform::kMaxBulletins> in_place_{};
-  std::size_t not_put_back_ = 0;
-  std::string_view waited_;
-};
 
 // Closes everything and returns the exit code: at a normal end the bulletins replace their
 // paths, else none does; a bulletin that could not be written whole makes it 1.
@@ -230,127 +95,21 @@ bool usable_path(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
 
-// A host path as the system writes it: on Windows with backslashes only.
-void write_host_path(platform::Console& console, std::string_view host) {
-  std::array<char, 256> shown{};
-  const bool windows = platform::this_system() == platform::SystemKind::kWindows;
-  while (!host.empty()) {
-    const std::string_view piece = host.substr(0, shown.size());
-    for (std::size_t index = 0; index < piece.size(); ++index) {
-      shown[index] = windows && piece[index] == '/' ? '\\' : piece[index];
-    }
-    write_sanitized(console, {shown.data(), piece.size()});
-    host.remove_prefix(piece.size());
-  }
-}
-
-// Below the error line of a file that is there but held by another program.
-void show_held(platform::Console& console, const dos::DosFileSystem* dos) {
-  console_move(console, 1, kErrorRow + 2);
-  if (dos != nullptr && dos->last_result() == dos::DosPathResult::kMapped) {
-    console_write(console, "Host path in use by another program: ");
-    write_host_path(console, dos->mapped().view());
-  } else {
-    console_write(console, "The file is in use by another program, which shares it with none");
-  }
-}
-
-// Below the error line of a DOS path: the host path that was tried, or why there was none.
-void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const dos::DosFileSystem& dos) {
-  using dos::DosPathResult;
-  console_move(console, 1, kErrorRow + 2);
-  const std::string_view host = dos.mapped().view();
-  switch (dos.last_result()) {
-    case DosPathResult::kMapped:
-      console_write(console, "Host path tried: ");
-      write_host_path(console, host);
-      break;
-    case DosPathResult::kDriveNotMapped:
-      if (dos_path.size() >= 2 && dos_path[1] == ':') {
-        console_write(console, "Drive ");
-        write_sanitized(console, dos_path.substr(0, 2));
-        console_write(console, " is not mapped to a host folder");
-      } else {
-        console_write(console, "No current drive is mapped for a path without a drive");
-      }
-      break;
-    case DosPathResult::kFolderMissing:
-      console_write(console, "Host path tried: a folder is missing in ");
-      write_host_path(console, host.empty() ? std::string_view(".") : host);
-      break;
-    case DosPathResult::kTooLong:
-      console_write(console, "The host path is too long");
-      break;
-    case DosPathResult::kNotDosName:
-      console_write(console, "Not a name DOS can write: no host path");
-      break;
-    case DosPathResult::kHighByte:
-      console_write(console, "A name with characters DOSBox cannot open: no host path");
-      break;
-    case DosPathResult::kDevice:
-      console_write(console, "A DOS device, not a file: no host path");
-      break;
-    case DosPathResult::kAmbiguous:
-      console_write(console, "Two host files have this DOS name: no host path");
-      break;
-  }
-}
-
-// On a row from 21: the line of the settings or colour file (its name shown) that held a
-// character code page 437 lacks, written as '?' in the bulletins.
-void show_lacked_line(platform::Console& console, int row, std::string_view path,
-                      std::uint32_t line) {
-  constexpr std::string_view kAfter = " has a character code page 437 lacks, written as ?";
-  std::array<char, 16> digits{};
-  std::size_t start = digits.size();
-  do {
-    digits[--start] = static_cast<char>('0' + line % 10);
-    line /= 10;
-  } while (line != 0 && start > 0);
-  const std::string_view number(digits.data() + start, digits.size() - start);
-  std::string_view name = path.substr(path.find_last_of("/\\") + 1);
-  const std::size_t room = 79 - kAfter.size() - number.size() - 6;
-  if (name.size() > room) name.remove_prefix(name.size() - room);
-  start_error_row(console, name.size() + 6 + number.size() + kAfter.size(), row);
-  write_sanitized(console, name);
-  console_write(console, " line ");
-  console_write(console, number);
-  console_write(console, kAfter);
-  console_flush(console);
-}
-
 int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
               const dos::DosFileSystem* dos) {
   show_failure(state.console, Failure::kOpening, result.path, result.kind);
-  if (result.held) {
-    show_held(state.console, dos);
+  if (result.in_use) {
+    show_in_use(state.console, dos);
   } else if (dos != nullptr && usable_path(result.path)) {
     show_host_path(state.console, result.path, *dos);
   }
   return shut_down(state, files, 1);
 }
 
-
-void show_banner(platform::Console& console) {
-  console_clear(console);
-  console_set_colour(console, kBannerColour);
-  console_move(console, 29, 1);
-  console_write(console, "Qyx Software Presents!");
-  console_move(console, 18, 2);
-  console_write(console, "KORVEN, Bulletin Creator for Spitfire BBS's");
-  console_move(console, 18, 3);
-  console_write(console, std::string_view("--------------------------------------------", 44));
-  console_move(console, 34, 4);
-  console_write(console, "Version " KORVEN_VERSION_TEXT);
-  console_set_colour(console, kRunColour);
-  console_flush(console);
-}
-
 StepResult load_settings(RunState& state, commit::FileSystem& files, const char* path) {
   platform::InputStream file;
   if (!files.open_input(file, path, state.settings_buffer)) return input_open_failed(path, file);
-  hold(state, files.identity_of_input(file));
+  add_own_file(state, files.identity_of_input(file));
   // Notepad and other editors may put a byte order mark first.
   const platform::TextStart start = platform::skip_byte_order_mark(file);
   if (start == platform::TextStart::kUtf16) {
@@ -373,7 +132,7 @@ StepResult open_callers_log(RunState& state, commit::FileSystem& files) {
   if (!files.open_input(state.log, path.c_str(), state.log_buffer)) {
     return input_open_failed(path.view(), state.log);
   }
-  hold(state, files.identity_of_input(state.log));
+  add_own_file(state, files.identity_of_input(state.log));
   return {};
 }
 
@@ -421,7 +180,7 @@ StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& o
   // A bulletin never overwrites what the run reads: the files it holds (the settings file and
   // the callers log among them), and the colour file, also when that is not there yet.
   const std::array<const char*, 1> read_paths{colour::kColourFileName};
-  const commit::GuardedFiles guarded{held_files(state), read_paths};
+  const commit::GuardedFiles guarded{own_files_of(state), read_paths};
   if (!usable_path(path) ||
       !files.create_bulletin(output.file, path.data(), guarded, earlier,
                              refusal)) {
@@ -432,7 +191,9 @@ StepResult open_output(RunState& state, commit::FileSystem& files, OutputFile& o
   }
   files.attach_bulletin_stream(output.file, output.stream);
   output.enabled = true;
-  if (output.file.kind != platform::BulletinKind::kDevice) hold(state, output.file.target);
+  if (output.file.kind != platform::BulletinKind::kDevice) {
+    add_own_file(state, output.file.target);
+  }
   return {};
 }
 
@@ -465,7 +226,7 @@ platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& fil
     }
     return nullptr;
   }
-  if (platform::is_among(files.identity_of_input(file), held_files(state))) {
+  if (platform::is_among(files.identity_of_input(file), own_files_of(state))) {
     close_input(file);
     return nullptr;
   }
@@ -497,13 +258,15 @@ ProgramStart program_start;
 }  // namespace
 
 MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options) {
   const analysis::NodeList* nodes = options.nodes.count > 0 ? &options.nodes : nullptr;
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes};
   ConsoleProgress progress(console);
-  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress);
+  analysis::scan_callers_log(log, choices, results.tally, results.dates, progress,
+                             scan_space);
   if (log.failed) return MadeBulletins::kLogUnread;
   if (colour_file == nullptr) {
     colour::install_default_colours(results.colours, results.texts);
@@ -574,7 +337,8 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
     return shut_down(state, files, 1);
   }
   const MadeBulletins made =
-      make_bulletins(state.results, state.log, colours, streams, state.console, options);
+      make_bulletins(state.results, state.log, state.scan_space, colours, streams, state.console,
+                     options);
   close_input(colour_file);
   if (made != MadeBulletins::kWritten) {
     const std::string_view unread = made == MadeBulletins::kLogUnread

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/log_scanner.h"
+#include "analysis/scan_space.h"
 #include "bulletin/bulletins.h"
 #include "bulletin/formats.h"
 #include "colour/colour_file.h"
@@ -41,7 +42,7 @@ struct OutputFile {
 using OutputSet = std::array<OutputFile, bulletin::kFormatCount>;
 
 // The files a run holds: the settings file, the callers log and a file for each bulletin.
-inline constexpr std::size_t kHeldFiles = 2 + bulletin::kFormatCount;
+inline constexpr std::size_t kOwnFiles = 2 + bulletin::kFormatCount;
 
 // Everything a run holds. Fixed in size: nothing is allocated.
 struct RunState {
@@ -50,12 +51,13 @@ struct RunState {
   platform::InputStream log;  // the callers log
   platform::Console console;
   // The settings file, the callers log and the bulletins' files.
-  std::array<platform::FileIdentity, kHeldFiles> held{};
-  std::size_t held_count = 0;
+  std::array<platform::FileIdentity, kOwnFiles> own_files{};
+  std::size_t own_file_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
   std::array<char, 1 << 18> log_buffer{};
   std::array<char, 4096> settings_buffer{};
   std::array<char, 1024> colour_buffer{};
+  analysis::ScanSpace scan_space;
 };
 
 // How make_bulletins ended: a read error in the log or the colour file writes no bulletin.
@@ -64,6 +66,7 @@ enum class MadeBulletins { kWritten, kLogUnread, kColourFileUnread };
 // Scans the rest of the log, showing its progress on the console, reads the colour file (none:
 // the default scheme) and writes every enabled bulletin.
 MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
+                             analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options = {});

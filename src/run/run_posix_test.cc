@@ -30,7 +30,7 @@ class BusySteps final : public platform::BulletinSteps {
   BusySteps(platform::BulletinSteps& inner, int busy_placings, std::function<void()> paused)
       : inner_(inner), busy_placings_(busy_placings), paused_(std::move(paused)) {}
 
-  platform::Found resolve(BulletinFile& file, const char* path) override {
+  platform::PathLeadsTo resolve(BulletinFile& file, const char* path) override {
     return inner_.resolve(file, path);
   }
   platform::Sameness leads_to_target(const BulletinFile& file, const char* path) override {
@@ -39,7 +39,9 @@ class BusySteps final : public platform::BulletinSteps {
   platform::Sameness same_place(const BulletinFile& file, const BulletinFile& other) override {
     return inner_.same_place(file, other);
   }
-  platform::Made make_temporary(BulletinFile& file) override { return inner_.make_temporary(file); }
+  platform::TemporaryMade make_temporary(BulletinFile& file) override {
+    return inner_.make_temporary(file);
+  }
   bool open_in_place(BulletinFile& file) override { return inner_.open_in_place(file); }
   StepOutcome keep_permissions(BulletinFile& file) override {
     return inner_.keep_permissions(file);

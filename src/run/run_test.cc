@@ -469,7 +469,8 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     bulletin::BulletinStreams outputs;
     outputs.of[bulletin::index_of(bulletin::Format::kAnsi)] = &(*streams)[0];
     if (with_rip) outputs.of[bulletin::index_of(bulletin::Format::kRip)] = &(*streams)[1];
-    make_bulletins(*results, log, nullptr, outputs, console);
+    make_bulletins(*results, log, *std::make_unique<analysis::ScanSpace>(), nullptr, outputs,
+                   console);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));
     ansi[with_rip] = platform::memory_contents((*streams)[0]);

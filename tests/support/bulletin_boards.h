@@ -87,8 +87,8 @@ class FailingSteps final : public BulletinSteps {
   // by the outer one (the system's hold is for one commit at a time).
   bool holds_interrupts = true;
 
-  Found resolve(BulletinFile& file, const char* path) override {
-    return fails(Step::kResolve, path) ? Found::kUnusable : inner_.resolve(file, path);
+  PathLeadsTo resolve(BulletinFile& file, const char* path) override {
+    return fails(Step::kResolve, path) ? PathLeadsTo::kUnusable : inner_.resolve(file, path);
   }
   Sameness leads_to_target(const BulletinFile& file, const char* path) override {
     if (fails(Step::kLeadsToTarget, file.target_path.data())) return Sameness::kUnknown;
@@ -98,9 +98,9 @@ class FailingSteps final : public BulletinSteps {
     if (fails(Step::kSamePlace, file.target_path.data())) return Sameness::kUnknown;
     return inner_.same_place(file, other);
   }
-  Made make_temporary(BulletinFile& file) override {
-    if (fails(Step::kMakeTemporary, file.target_path.data())) return Made::kFailed;
-    return no_room ? Made::kNoRoom : inner_.make_temporary(file);
+  TemporaryMade make_temporary(BulletinFile& file) override {
+    if (fails(Step::kMakeTemporary, file.target_path.data())) return TemporaryMade::kFailed;
+    return no_room ? TemporaryMade::kNoRoom : inner_.make_temporary(file);
   }
   bool open_in_place(BulletinFile& file) override {
     return !fails(Step::kOpenInPlace, file.target_path.data()) && inner_.open_in_place(file);

@@ -26,7 +26,7 @@ class KillingSteps final : public BulletinSteps {
   // Counts a moment that is not a step (the end of the commit), which may be the one killed at.
   void moment() { call(); }
 
-  Found resolve(BulletinFile& file, const char* path) override {
+  PathLeadsTo resolve(BulletinFile& file, const char* path) override {
     call();
     return inner_.resolve(file, path);
   }
@@ -38,7 +38,7 @@ class KillingSteps final : public BulletinSteps {
     call();
     return inner_.same_place(file, other);
   }
-  Made make_temporary(BulletinFile& file) override {
+  TemporaryMade make_temporary(BulletinFile& file) override {
     call();
     return inner_.make_temporary(file);
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "analysis/log_scanner.h"
 #include "analysis/node_filter.h"
 #include "analysis/progress_line.h"
+#include "analysis/scan_space.h"
 
 namespace korven::analysis {
 
@@ -71,7 +73,8 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   ScanPlan plan;
   plan.by_lines = path == ScanPath::kByLines;
   outcome.statistics =
-      scan_callers_log(in, choices, outcome.tally, outcome.range, progress, plan);
+      scan_callers_log(in, choices, outcome.tally, outcome.range, progress,
+                       *std::make_unique<analysis::ScanSpace>(), plan);
   take_progress(progress, outcome);
   return outcome;
 }
@@ -86,7 +89,8 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
   ScanOutcome outcome;
   read_log_header(in, outcome.range);
   outcome.statistics = scan_callers_log(in, ScanChoices{skip_local_logons, last_days, nodes},
-                                        outcome.tally, outcome.range, progress, plan);
+                                        outcome.tally, outcome.range, progress,
+                                        *std::make_unique<analysis::ScanSpace>(), plan);
   platform::close_input(in);
   take_progress(progress, outcome);
   return outcome;

@@ -119,24 +119,24 @@ bool MemoryFileSystem::create_bulletin(BulletinFile& file, const char* path,
   return commit::create_bulletin_file(file, path, guarded, earlier, refusal, steps());
 }
 
-Found MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
+PathLeadsTo MemoryFileSystem::resolve(BulletinFile& file, const char* path) {
   const std::string_view name = path;
   const MemoryFile* existing = find_memory_file(*this, name);
   if (name.empty() || name.size() >= file.target_path.size() || !folder_exists(*this, name) ||
       bulletin_count == bulletins.size()) {
-    return Found::kUnusable;
+    return PathLeadsTo::kUnusable;
   }
   if (existing != nullptr && (existing->kind == MemoryFileKind::kFolder ||
                               existing->kind == MemoryFileKind::kClosedFolder)) {
-    return Found::kUnusable;
+    return PathLeadsTo::kUnusable;
   }
   if (existing != nullptr && existing->kind == MemoryFileKind::kReadOnlyFile) {
-    return Found::kReadOnly;
+    return PathLeadsTo::kReadOnly;
   }
   std::memcpy(file.target_path.data(), name.data(), name.size());
   file.target_path[name.size()] = '\0';
   file.target = identity_of(existing);
-  return existing != nullptr ? Found::kFile : Found::kNewFile;
+  return existing != nullptr ? PathLeadsTo::kFile : PathLeadsTo::kNewFile;
 }
 
 // Paths are names here: two are one place exactly when they are one text.
@@ -150,10 +150,10 @@ Sameness MemoryFileSystem::same_place(const BulletinFile& file, const BulletinFi
              : Sameness::kDifferent;
 }
 
-Made MemoryFileSystem::make_temporary(BulletinFile& file) {
-  if (in_closed_folder(*this, file.target_path.data())) return Made::kNoRoom;
+TemporaryMade MemoryFileSystem::make_temporary(BulletinFile& file) {
+  if (in_closed_folder(*this, file.target_path.data())) return TemporaryMade::kNoRoom;
   start_bulletin(file, BulletinKind::kFile);
-  return Made::kTemporary;
+  return TemporaryMade::kTemporary;
 }
 
 bool MemoryFileSystem::open_in_place(BulletinFile& file) {

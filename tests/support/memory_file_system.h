@@ -74,10 +74,10 @@ class MemoryFileSystem final : public commit::FileSystem, private BulletinSteps 
   void discard_bulletin(BulletinFile& file) override;
 
  private:
-  Found resolve(BulletinFile& file, const char* path) override;
+  PathLeadsTo resolve(BulletinFile& file, const char* path) override;
   Sameness leads_to_target(const BulletinFile& file, const char* path) override;
   Sameness same_place(const BulletinFile& file, const BulletinFile& other) override;
-  Made make_temporary(BulletinFile& file) override;
+  TemporaryMade make_temporary(BulletinFile& file) override;
   bool open_in_place(BulletinFile& file) override;
   StepOutcome keep_permissions(BulletinFile&) override { return StepOutcome::kDone; }
   StepOutcome flush(BulletinFile& file) override;

@@ -1,10 +1,8 @@
-// The calls beyond POSIX (anonymous files, exchanging two names) are posix_extras.h's.
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE  // mkostemp
-#endif
+// The commit's steps on a POSIX disk. The temporaries and the names that files go aside to are
+// bulletin_names_posix.h's; the calls beyond POSIX (anonymous files, exchanging two names) are
+// posix_extras.h's.
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -14,11 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/bulletin_file.h"
+#include "platform/os/bulletin_names_posix.h"
 #include "platform/os/bulletin_target_posix.h"
 #include "platform/os/file_identity_posix.h"
 #include "platform/os/posix_extras.h"
@@ -29,17 +27,17 @@ namespace {
 
 // A device or a named pipe is opened without waiting: a pipe that no program reads would keep
 // the open waiting for one for ever. Then it is written as any file, waiting while it is full.
-Found open_device(BulletinFile& file, const char* path, bool pipe) {
+PathLeadsTo open_device(BulletinFile& file, const char* path, bool pipe) {
   file.fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (file.fd < 0) return pipe && errno == ENXIO ? Found::kNoReader : Found::kUnusable;
+  if (file.fd < 0) return pipe && errno == ENXIO ? PathLeadsTo::kNoReader : PathLeadsTo::kUnusable;
   const int flags = fcntl(file.fd, F_GETFL);
   if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(file.fd);
     file.fd = -1;
-    return Found::kUnusable;
+    return PathLeadsTo::kUnusable;
   }
   file.kind = BulletinKind::kDevice;
-  return Found::kDevice;
+  return PathLeadsTo::kDevice;
 }
 
 // A descriptor the process already has is written through a copy of it, so that its offset
@@ -47,14 +45,14 @@ Found open_device(BulletinFile& file, const char* path, bool pipe) {
 // was given (a redirection, standard output) may be: every file korven opens itself is opened
 // close-on-exec, so that one marked so is a file of this run (the callers log, a bulletin's
 // temporary or the target it holds), which a bulletin must never be written into.
-Found open_descriptor(BulletinFile& file, int descriptor) {
+PathLeadsTo open_descriptor(BulletinFile& file, int descriptor) {
   const int flags = descriptor < 0 ? -1 : fcntl(descriptor, F_GETFD);
-  if (flags < 0) return Found::kUnusable;
-  if ((flags & FD_CLOEXEC) != 0) return Found::kHeld;
+  if (flags < 0) return PathLeadsTo::kUnusable;
+  if ((flags & FD_CLOEXEC) != 0) return PathLeadsTo::kOwnFile;
   file.fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-  if (file.fd < 0) return Found::kUnusable;
+  if (file.fd < 0) return PathLeadsTo::kUnusable;
   file.kind = BulletinKind::kDevice;
-  return Found::kDevice;
+  return PathLeadsTo::kDevice;
 }
 
 // A change of owner this user may not make (EINVAL: an owner the user namespace cannot map).
@@ -66,93 +64,6 @@ mode_t current_umask() {
   return mask;
 }
 
-// The folder of the target, as a text of its own.
-bool folder_of(const BulletinFile& file, std::span<char> out) {
-  std::string_view folder;
-  std::string_view name;
-  split_path(file.target_path.data(), folder, name);
-  return copy_text(folder, out);
-}
-
-// Whether this user may replace or remove the target's name: in a sticky folder only the
-// owner of the file or of the folder may (or root), elsewhere anyone who may write the folder.
-bool may_replace_target(const BulletinFile& file) {
-  std::array<char, kPathRoom> folder{};
-  struct stat folder_status {};
-  struct stat target_status {};
-  if (!folder_of(file, folder) || stat(folder.data(), &folder_status) != 0 ||
-      lstat(file.target_path.data(), &target_status) != 0) {
-    return false;
-  }
-  if ((folder_status.st_mode & S_ISVTX) == 0) return true;
-  const uid_t user = geteuid();
-  return user == 0 || user == folder_status.st_uid || user == target_status.st_uid;
-}
-
-// A name for a temporary beside the target that always fits the file-name limit: a dot, as
-// much of the target's name as fits, ".korven-" and six random characters.
-bool temporary_name(const BulletinFile& file, std::span<char> out) {
-  std::string_view folder;
-  std::string_view name;
-  split_path(file.target_path.data(), folder, name);
-  constexpr std::string_view kSuffix = ".korven-XXXXXX";
-  constexpr std::size_t kNameLimit = NAME_MAX;
-  const std::size_t kept = name.size() < kNameLimit - 1 - kSuffix.size()
-                               ? name.size()
-                               : kNameLimit - 1 - kSuffix.size();
-  std::array<char, NAME_MAX + 1> hidden{};
-  hidden[0] = '.';
-  std::memcpy(hidden.data() + 1, name.data(), kept);
-  std::memcpy(hidden.data() + 1 + kept, kSuffix.data(), kSuffix.size());
-  hidden[1 + kept + kSuffix.size()] = '\0';
-  return join_path(folder, hidden.data(), out);
-}
-
-// Fills the last six characters of a temporary's name ("XXXXXX") anew.
-void randomise_name(std::span<char> path) {
-  static std::uint64_t state = 0;
-  if (state == 0) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state = static_cast<std::uint64_t>(now.tv_nsec) ^
-            (static_cast<std::uint64_t>(getpid()) << 32) ^ 0x9E3779B97F4A7C15ULL;
-  }
-  constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::size_t end = std::strlen(path.data());
-  for (std::size_t i = end - 6; i < end; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    path[i] = kLetters[state % kLetters.size()];
-  }
-}
-
-// Opens an anonymous temporary in the target's folder, else a named one.
-bool open_temporary(BulletinFile& file) {
-  std::array<char, kPathRoom> folder{};
-  if (!folder_of(file, folder)) return false;
-  file.fd = posix_extras::open_anonymous_file(folder.data());
-  if (file.fd >= 0) return true;
-  if (!temporary_name(file, file.temporary_path)) return false;
-  file.fd = mkostemp(file.temporary_path.data(), O_CLOEXEC);
-  if (file.fd < 0) file.temporary_path[0] = '\0';
-  return file.fd >= 0;
-}
-
-// Gives an anonymous temporary a name beside its target, so that it can be exchanged.
-bool name_temporary(BulletinFile& file) {
-  if (file.temporary_path[0] != '\0') return true;
-  if (!temporary_name(file, file.temporary_path)) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    randomise_name(file.temporary_path);
-    if (posix_extras::name_anonymous_file(file.fd, file.temporary_path.data())) return true;
-    if (errno != EEXIST) break;
-  }
-  file.temporary_path[0] = '\0';
-  return false;
-}
-
 StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutcome::kFailed; }
 
 // The existing target held open until the commit: were it replaced by another run and removed
@@ -160,59 +71,16 @@ StepOutcome outcome_of(bool done) { return done ? StepOutcome::kDone : StepOutco
 // then be refused as this one's twin. What is held is what the target is from now on.
 void hold_target(BulletinFile& file) {
   if (!file.target.known) return;
-  file.held = posix_extras::hold_file(file.target_path.data());
+  file.target_fd = posix_extras::hold_file(file.target_path.data());
   struct stat status {};
-  if (file.held >= 0 && fstat(file.held, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (file.target_fd >= 0 && fstat(file.target_fd, &status) == 0 && S_ISREG(status.st_mode)) {
     file.target = identity_of_stat(status);
   }
 }
 
 void let_go(BulletinFile& file) {
-  if (file.held >= 0) close(file.held);
-  file.held = -1;
-}
-
-// The file a temporary is, named or anonymous, looked at before it is moved: a look at the
-// target afterwards may find another run's file already.
-FileIdentity identity_of_temporary(const BulletinFile& file) {
-  struct stat status {};
-  const bool known = file.fd >= 0 ? fstat(file.fd, &status) == 0
-                                  : lstat(file.temporary_path.data(), &status) == 0;
-  return known ? identity_of_stat(status) : FileIdentity{};
-}
-
-FileIdentity identity_of_name(const char* path) {
-  struct stat status {};
-  return lstat(path, &status) == 0 ? identity_of_stat(status) : FileIdentity{};
-}
-
-// Moves what is at from to a fresh name beside the target (aside), which nothing else has: a
-// move that cannot replace anything.
-bool move_aside(const BulletinFile& file, const char* from, std::span<char> aside) {
-  if (!temporary_name(file, aside)) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    randomise_name(aside);
-    if (posix_extras::rename_without_replacing(from, aside.data()) == 0) return true;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL) return false;
-    // A file system without RENAME_NOREPLACE: a random name of this program's that is not
-    // there a moment before.
-    struct stat status {};
-    if (lstat(aside.data(), &status) == 0) continue;
-    return errno == ENOENT && rename(from, aside.data()) == 0;
-  }
-  return false;
-}
-
-// Gives the file at from the name to, which is not to be taken from another file: a second
-// name where the file system has them (refused when to exists), else a rename.
-bool move_without_replacing(const char* from, const char* to) {
-  if (link(from, to) == 0) {
-    unlink(from);  // were it left, the file would only have one name more
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  return rename(from, to) == 0;
+  if (file.target_fd >= 0) close(file.target_fd);
+  file.target_fd = -1;
 }
 
 // What a step found at the target: the file placed, moved aside and taken away; else it is put
@@ -232,32 +100,32 @@ sigset_t mask_before_commit{};
 }  // namespace
 
 // Where path leads, links followed by resolve_target; a device or a descriptor is opened.
-Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
+PathLeadsTo DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   int descriptor = -1;
   switch (resolve_target(path, file.target_path, descriptor)) {
     case Resolved::kDescriptor:
       return open_descriptor(file, descriptor);
     case Resolved::kNoFile:
     case Resolved::kUnusable:
-      return Found::kUnusable;
+      return PathLeadsTo::kUnusable;
     case Resolved::kUnsafeLink:
-      return Found::kUnsafeLink;
+      return PathLeadsTo::kUnsafeLink;
     case Resolved::kPath:
       break;
   }
   struct stat status {};
-  if (stat(file.target_path.data(), &status) != 0) return Found::kNewFile;
+  if (stat(file.target_path.data(), &status) != 0) return PathLeadsTo::kNewFile;
   if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
     return open_device(file, file.target_path.data(), S_ISFIFO(status.st_mode));
   }
-  if (!S_ISREG(status.st_mode)) return Found::kUnusable;
+  if (!S_ISREG(status.st_mode)) return PathLeadsTo::kUnusable;
   file.target = identity_of_stat(status);
   file.mode = status.st_mode & 07777;
   file.owner = status.st_uid;
   file.group = status.st_gid;
   // Root may write anything; a file with no write bit at all stays refused as read-only.
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Found::kReadOnly;
-  return access(file.target_path.data(), W_OK) == 0 ? Found::kFile : Found::kReadOnly;
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return PathLeadsTo::kReadOnly;
+  return access(file.target_path.data(), W_OK) == 0 ? PathLeadsTo::kFile : PathLeadsTo::kReadOnly;
 }
 
 // An existing file is told by its identity; for a path that leads to nothing yet, the place it
@@ -294,16 +162,17 @@ Sameness DiskBulletinSteps::same_place(const BulletinFile& file, const BulletinF
              : Sameness::kDifferent;
 }
 
-Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
+TemporaryMade DiskBulletinSteps::make_temporary(BulletinFile& file) {
   // A bulletin's from before its temporary has a name: a signal that comes as the name is made
   // finds it among those to remove.
   file.kind = BulletinKind::kFile;
   if (open_temporary(file)) {
     hold_target(file);
-    return Made::kTemporary;
+    return TemporaryMade::kTemporary;
   }
   file.kind = BulletinKind::kNone;
-  return errno == EACCES || errno == EPERM || errno == EROFS ? Made::kNoRoom : Made::kFailed;
+  return errno == EACCES || errno == EPERM || errno == EROFS ? TemporaryMade::kNoRoom
+                                                              : TemporaryMade::kFailed;
 }
 
 // The target itself, for a folder that takes no temporary: its old content is kept in memory so

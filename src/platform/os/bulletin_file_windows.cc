@@ -174,19 +174,19 @@ void remove_temporary(const BulletinFile& file) {
   if (wide_of(file.temporary_path.data(), temporary)) DeleteFileW(temporary);
 }
 
-// Holds the file at path open (file.held) without keeping anyone from reading, writing,
+// Holds the file at path open (file.target_fd) without keeping anyone from reading, writing,
 // renaming or deleting it: while a handle is open on it, no new file gets its number. Another
 // run may be replacing it this instant, and its name missing (open_existing waits for that).
 void hold(BulletinFile& file, const wchar_t* path) {
   const HANDLE handle = open_existing(path);
   if (handle == INVALID_HANDLE_VALUE) return;
-  file.held = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
-  if (file.held < 0) CloseHandle(handle);
+  file.target_fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+  if (file.target_fd < 0) CloseHandle(handle);
 }
 
 void let_go(BulletinFile& file) {
-  if (file.held >= 0) _close(file.held);
-  file.held = -1;
+  if (file.target_fd >= 0) _close(file.target_fd);
+  file.target_fd = -1;
 }
 
 }  // namespace
@@ -228,19 +228,19 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
 
 // Where path leads: the file itself, symbolic links followed, for one that is there; for a new
 // file its folder's own name, so that each spelling of the folder is one. A device is opened.
-Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
+PathLeadsTo DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
   wchar_t full[kWidePathRoom];
-  if (!system_path(path, full)) return Found::kUnusable;
+  if (!system_path(path, full)) return PathLeadsTo::kUnusable;
   if (starts_with(full, L"\\\\.\\")) {
-    return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+    return open_device(file, full) ? PathLeadsTo::kDevice : PathLeadsTo::kUnusable;
   }
   // "NAME:stream" is a stream of the file NAME, which cannot be replaced on its own.
-  if (std::wcschr(name_part(full), L':') != nullptr) return Found::kUnusable;
+  if (std::wcschr(name_part(full), L':') != nullptr) return PathLeadsTo::kUnusable;
   wchar_t target[kWidePathRoom];
   const HANDLE existing = open_existing(full);
   BY_HANDLE_FILE_INFORMATION information{};
   if (existing == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return Found::kUnusable;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return PathLeadsTo::kUnusable;
     place_of(full, target);
   } else {
     const DWORD type = GetFileType(existing);
@@ -249,50 +249,52 @@ Found DiskBulletinSteps::resolve(BulletinFile& file, const char* path) {
     file.target = identity_of_handle(existing);
     CloseHandle(existing);
     if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
-      return open_device(file, full) ? Found::kDevice : Found::kUnusable;
+      return open_device(file, full) ? PathLeadsTo::kDevice : PathLeadsTo::kUnusable;
     }
     if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return Found::kUnusable;
+      return PathLeadsTo::kUnusable;
     }
     if (!named) std::wcscpy(target, full);
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Found::kReadOnly;
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return PathLeadsTo::kReadOnly;
+    }
     // The replacement starts out like the file it replaces; ReplaceFileW merges the rest.
     file.mode = information.dwFileAttributes &
                 (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   }
   if (*name_part(target) == L'\0' || !wide_to_utf8(target, file.target_path)) {
-    return Found::kUnusable;
+    return PathLeadsTo::kUnusable;
   }
-  return file.target.known ? Found::kFile : Found::kNewFile;
+  return file.target.known ? PathLeadsTo::kFile : PathLeadsTo::kNewFile;
 }
 
-Made DiskBulletinSteps::make_temporary(BulletinFile& file) {
+TemporaryMade DiskBulletinSteps::make_temporary(BulletinFile& file) {
   wchar_t target[kWidePathRoom];
-  if (!wide_of(file.target_path.data(), target)) return Made::kFailed;
+  if (!wide_of(file.target_path.data(), target)) return TemporaryMade::kFailed;
   const DWORD attributes = file.mode != 0 ? file.mode : FILE_ATTRIBUTE_NORMAL;
   wchar_t temporary[kWidePathRoom];
   const HANDLE handle = create_temporary(target, attributes, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_ACCESS_DENIED ? Made::kNoRoom : Made::kFailed;
+    return GetLastError() == ERROR_ACCESS_DENIED ? TemporaryMade::kNoRoom : TemporaryMade::kFailed;
   }
   if (!wide_to_utf8(temporary, file.temporary_path)) {
     CloseHandle(handle);
     DeleteFileW(temporary);
-    return Made::kFailed;
+    return TemporaryMade::kFailed;
   }
   if (!adopt_handle(file, handle, _O_WRONLY, BulletinKind::kFile)) {
     DeleteFileW(temporary);
-    return Made::kFailed;
+    return TemporaryMade::kFailed;
   }
   // Held until the commit: were it replaced and deleted by another run meanwhile, its number
   // could be given to a file at the name of a later bulletin of this run, which would then be
   // refused as this one's twin. What is held is what the target is from now on.
   if (file.target.known) {
     hold(file, target);
-    if (file.held >= 0) file.target = identity_of_handle(handle_of(file.held));
+    if (file.target_fd >= 0) file.target = identity_of_handle(handle_of(file.target_fd));
   }
-  return Made::kTemporary;
+  return TemporaryMade::kTemporary;
 }
 
 bool DiskBulletinSteps::open_in_place(BulletinFile& file) {

@@ -1,11 +1,12 @@
-// Code page 437 to Unicode: how a DOS screen shows each byte of the bulletins' text.
+// Code page 437 to Unicode: how a DOS screen shows each byte, for the console and the bulletins'
+// text, and the UTF-8 that carries a code point of the table.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace korven::bulletin {
+namespace korven::platform {
 
 // The code points of bytes 0x80 to 0xFF; bytes 0x20 to 0x7E are ASCII.
 inline constexpr std::array<char16_t, 128> kCp437High = {
@@ -61,4 +62,4 @@ constexpr Utf8Bytes utf8_of(char16_t code_point) {
           3};
 }
 
-}  // namespace korven::bulletin
+}  // namespace korven::platform

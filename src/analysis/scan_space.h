@@ -1,0 +1,48 @@
+// The working state of a callers log scan: the window of the last days and the parallel ranges'
+// buffers. Its owner passes it to scan_callers_log; two scans at once need one each. Every field
+// starts at zero, so that one in static storage takes no room in the program file; it is too
+// large for a stack.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/day_window.h"
+#include "analysis/fast_scan.h"
+#include "analysis/line_scan.h"
+#include "analysis/log_scanner.h"
+#include "analysis/progress_line.h"
+#include "analysis/record_rules.h"
+#include "analysis/tally.h"
+
+namespace korven::analysis {
+
+inline constexpr unsigned kMostRanges = 16;
+// Bytes looked at for a range's start or the last range's end; a log whose lines all hold
+// "CALLER #" over that stretch is scanned the one way.
+inline constexpr std::size_t kProbeBytes = 64 << 10;
+
+// One range of a parallel scan and everything its thread needs.
+struct RangeWorker {
+  std::array<char, kRangeChunkBytes> chunk;
+  FastScanState state;
+  LineBuffer line;
+  HourTally tally;
+  DateRange range;
+  ProgressField progress;
+  ScanStatistics statistics;
+  bool text_ended;   // a Ctrl-Z stood in the range
+  bool read_failed;  // a read error ended the range (a later range scans on all the same)
+  bool failed;       // a short read, or a chunk without a point to end at
+};
+
+struct ScanSpace {
+  DayWindow last_days;  // with a window of the last days, the scan's
+  std::array<RangeWorker, kMostRanges> workers;
+  // With a window of the last days, each range's own.
+  std::array<DayWindow, kMostRanges> range_windows;
+  std::array<char, kProbeBytes> probe;
+};
+
+}  // namespace korven::analysis
