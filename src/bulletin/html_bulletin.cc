@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bulletin/html_colours.h"
 #include "colour/colour_file.h"
 #include "platform/code_page_437.h"
 
@@ -16,65 +17,11 @@ namespace {
 using platform::OutStream;
 using platform::print;
 using platform::write_text;
+using namespace html_colours;
 
 inline constexpr int kHours = 24;
 inline constexpr int kInnerColumns = 71;
 inline constexpr std::size_t kMaxSgrParameters = 16;
-
-// The 16 colours of a DOS screen in SGR order (30 black to 37 white), then the bright ones.
-inline constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
-    "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF"};
-
-// Their relative luminances, as the contrast ratio of the accessibility guidelines takes them.
-inline constexpr std::array<double, 16> kLuminance = {
-    0.0000, 0.0855, 0.2875, 0.1504, 0.0290, 0.1145, 0.3165, 0.4020,
-    0.0908, 0.2841, 0.7411, 0.9344, 0.1565, 0.3498, 0.8067, 1.0000};
-
-// The least contrast of text and scale labels, and of bars, with what is behind them.
-inline constexpr double kTextContrast = 4.5;
-inline constexpr double kBarContrast = 3.0;
-
-// The colours a terminal has after SGR parameters; -1 is its default.
-struct Pen {
-  int foreground = -1;
-  int background = -1;
-  bool bright = false;
-  bool operator==(const Pen&) const = default;
-};
-
-void apply_sgr(Pen& pen, int parameter) {
-  if (parameter == 0) pen = Pen{};
-  if (parameter == 1) pen.bright = true;
-  if (parameter == 22) pen.bright = false;
-  if (parameter >= 30 && parameter <= 37) pen.foreground = parameter - 30;
-  if (parameter == 39) pen.foreground = -1;
-  if (parameter >= 40 && parameter <= 47) pen.background = parameter - 40;
-  if (parameter == 49) pen.background = -1;
-}
-
-// What "\x1B[0;I;F;Bm" leaves, the three numbers taken in order as a terminal takes them.
-Pen triple_pen(const colour::ColourTable& table, colour::Colour colour) {
-  Pen pen;
-  apply_sgr(pen, colour.intensity);
-  apply_sgr(pen, colour.foreground);
-  apply_sgr(pen, colour::background(table));
-  return pen;
-}
-
-// The default foreground is light grey; a default background shows the chart's.
-int foreground_of(const Pen& pen) {
-  return (pen.foreground < 0 ? 7 : pen.foreground) + (pen.bright ? 8 : 0);
-}
-
-// Whether the pen's text stands out from its background (the chart's where it has none) by
-// at least the given contrast ratio.
-bool contrasts(const Pen& pen, int chart_background, double least) {
-  const double one = kLuminance[static_cast<std::size_t>(foreground_of(pen))];
-  const int background = pen.background < 0 ? chart_background : pen.background;
-  const double other = kLuminance[static_cast<std::size_t>(background)];
-  return (std::max(one, other) + 0.05) >= least * (std::min(one, other) + 0.05);
-}
 
 // A bar's cells carry class c, so that print can tell them from the chart's text.
 void open_span(OutStream& out, const Pen& pen, bool hidden, bool cells = false) {
@@ -436,17 +383,6 @@ void write_table(OutStream& out, const BulletinInputs& in) {
         "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td><td></td></tr></tfoot>\n"
         "</table>\n",
         in.tally->total);
-}
-
-Pen page_pen(const colour::ColourTable& colours) {
-  Pen page;
-  apply_sgr(page, colour::background(colours));
-  return page;
-}
-
-int chart_background(const colour::ColourTable& colours) {
-  const Pen page = page_pen(colours);
-  return page.background < 0 ? 0 : page.background;
 }
 
 }  // namespace
