@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/chart.h"
+#include "analysis/detail_tally.h"
 #include "analysis/tally.h"
 #include "colour/colour_file.h"
 #include "platform/out_stream.h"
@@ -26,6 +27,8 @@ struct BulletinInputs {
   const analysis::ChartGrid* grid = nullptr;
   // The rows and their labels; null: ten callers a cell, scale_top / 10 rows.
   const analysis::ChartScale* scale = nullptr;
+  // The week, the days and the nodes; null when the run did not count them.
+  const analysis::DetailTally* details = nullptr;
 };
 
 // The scale the writers draw: in.scale, or the one scale_top gives.

@@ -37,6 +37,7 @@ void write_bulletins(const BulletinSources& sources, const BulletinStreams& stre
   inputs.scale_top = analysis::fix_scale_top(largest_count);
   inputs.grid = &grid;
   inputs.scale = &scale;
+  inputs.details = sources.details;
   for (const FormatRow& row : kFormats) {
     platform::OutStream* stream = streams.of[index_of(row.format)];
     if (stream != nullptr) row.write(*stream, inputs);

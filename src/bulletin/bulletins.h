@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/chart.h"
+#include "analysis/detail_tally.h"
 #include "analysis/node_filter.h"
 #include "analysis/tally.h"
 #include "bulletin/formats.h"
@@ -25,6 +26,7 @@ struct BulletinSources {
   // hour, with half cells.
   std::uint32_t step = analysis::kDefaultStep;
   const analysis::NodeList* nodes = nullptr;  // --node's list, named in the title; null for none
+  const analysis::DetailTally* details = nullptr;  // null when the run did not count them
 };
 
 // The streams of the enabled bulletins by format (formats.h); null for a disabled one.
