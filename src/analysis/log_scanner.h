@@ -15,6 +15,7 @@
 namespace korven::analysis {
 
 struct NodeList;
+struct DetailTally;
 
 // What a scan counts.
 struct ScanChoices {
@@ -26,6 +27,9 @@ struct ScanChoices {
   // Null: every node. Else only the records of these nodes count (--node); the title's dates
   // stay the log's (or the window's).
   const NodeList* nodes = nullptr;
+  // Null: nothing beyond the hours. Else the week, the last days and the nodes of the records
+  // counted, into *details (which the scan starts from zero).
+  DetailTally* details = nullptr;
 };
 
 // Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger

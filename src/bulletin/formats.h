@@ -32,15 +32,17 @@ struct FormatRow {
   std::string_view option;     // "html": --html=FILE names its file; "" for none
   std::string_view help;       // the option's lines in --help, each ended
   bool on_by_default;          // written without an option, wherever its path names a file
+  bool shows_details;          // draws on the scan's DetailTally (the week, days, nodes)
 };
 
 // In the order the bulletins are opened, committed and told of.
 inline constexpr std::array<FormatRow, kFormatCount> kFormats = {{
-    {Format::kAnsi, write_ansi_bulletin, SettingsPath::kAnsi, "", "", true},
-    {Format::kText, write_text_bulletin, SettingsPath::kText, "", "", true},
-    {Format::kRip, write_rip_bulletin_in_its_palette, SettingsPath::kRip, "", "", true},
+    {Format::kAnsi, write_ansi_bulletin, SettingsPath::kAnsi, "", "", true, false},
+    {Format::kText, write_text_bulletin, SettingsPath::kText, "", "", true, false},
+    {Format::kRip, write_rip_bulletin_in_its_palette, SettingsPath::kRip, "", "", true, false},
     {Format::kHtml, write_html_bulletin, SettingsPath::kNone, "html",
-     "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n", false},
+     "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n", false,
+     true},
 }};
 
 constexpr bool rows_in_order() {

@@ -263,7 +263,13 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
                              const RunOptions& options) {
   const analysis::NodeList* nodes = options.nodes.count > 0 ? &options.nodes : nullptr;
-  const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes};
+  bool details_shown = false;
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    details_shown = details_shown ||
+                    (row.shows_details && outputs.of[bulletin::index_of(row.format)] != nullptr);
+  }
+  const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes,
+                                      details_shown ? &results.details : nullptr};
   ConsoleProgress progress(console);
   analysis::scan_callers_log(log, choices, results.tally, results.dates, progress,
                              scan_space);
@@ -281,7 +287,8 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
     if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
-                             results.settings.board_name.view(), options.scale, nodes},
+                             results.settings.board_name.view(), options.scale, nodes,
+                             details_shown ? &results.details : nullptr},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
   if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/detail_tally.h"
 #include "analysis/log_scanner.h"
 #include "analysis/scan_space.h"
 #include "bulletin/bulletins.h"
@@ -26,6 +27,7 @@ struct RunResults {
   RunSettings settings;
   analysis::HourTally tally;
   analysis::DateRange dates;
+  analysis::DetailTally details;  // counted only when a bulletin shows them
   colour::ColourTable colours;  // as loaded; the RIP bulletin gets a converted copy
   colour::BulletinTexts texts;
   bool colour_file_marked = false;  // the colour file began with a UTF-8 byte order mark
