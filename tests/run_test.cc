@@ -128,14 +128,17 @@ TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
             kBanner + "\n\n      Error Opening missing/abcdefghijkl file for Output ...... Aborting!\n");
 }
 
-TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
+TEST(Run, LongPathHasARowOfItsOwn) {
+  // 68 + 46 visible characters: the path alone on row 8, centred, the words around it above
+  // and below.
   ScratchFolder folder;
   std::string path = "missing/" + std::string(60, 'p');
   folder.write("KORVEN.CFG", board_settings(path, "NONE", "NONE", "NONE"));
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
-  std::string text = "Error Opening " + path + " file for Input ...... Aborting!";
-  EXPECT_EQ(result.output, kBanner + "\n\n" + text.substr(0, 80) + "\n" + text.substr(80) + "\n");
+  EXPECT_EQ(result.output, kBanner + "\n\n" + std::string(33, ' ') + "Error Opening\n" +
+                               std::string(5, ' ') + path + "\n" + std::string(24, ' ') +
+                               "file for Input ...... Aborting!\n");
 }
 
 TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {

@@ -79,8 +79,9 @@ int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
-    waiting.keep_above_error();
-    show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
+    const int row = waiting.keep_above_error();
+    waiting.show_not_put_back(
+        show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput, row));
     exit_code = 1;
   } else if (exit_code == 0) {
     waiting.show_written_in_place();
@@ -97,11 +98,13 @@ bool usable_path(std::string_view path) {
 
 int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
               const dos::DosFileSystem* dos) {
-  show_failure(state.console, Failure::kOpening, result.path, result.kind);
+  // A blank row between the error line and the line that tells more.
+  const int below =
+      show_failure(state.console, Failure::kOpening, result.path, result.kind) + 1;
   if (result.in_use) {
-    show_in_use(state.console, dos);
+    show_in_use(state.console, dos, below);
   } else if (dos != nullptr && usable_path(result.path)) {
-    show_host_path(state.console, result.path, *dos);
+    show_host_path(state.console, result.path, *dos, below);
   }
   return shut_down(state, files, 1);
 }
