@@ -18,7 +18,6 @@ using platform::JournalState;
 using platform::TemporaryMade;
 using platform::identity_of_fd;
 using platform::kMaxBulletins;
-using platform::kJournalRoom;
 using platform::kPathRoom;
 using platform::same_file;
 
@@ -197,11 +196,7 @@ bool live_entries(const CommitJournal& journal) {
   return false;
 }
 
-CommitJournal journal_of_run;
-
 }  // namespace
-
-CommitJournal& run_journal() { return journal_of_run; }
 
 void journal_bulletin(CommitJournal& journal, const BulletinFile& file) {
   if (!journal.enabled || file.kind != BulletinKind::kFile || journal.failed) return;
@@ -268,8 +263,6 @@ void remove_journal(CommitJournal& journal) {
   journal.failed = false;
 }
 
-void enable_commit_journal() { journal_of_run.enabled = true; }
-
 namespace {
 
 // What one dead run's journal has put right.
@@ -331,7 +324,7 @@ bool recover_entry(const JournalEntry& entry, JournalState state) {
 }
 
 struct DeadJournal {
-  JournalRecord record;
+  JournalRecord& record;
   bool recovered = false;
 };
 
@@ -345,16 +338,13 @@ bool recover_journal(void* context, std::span<const unsigned char> bytes) {
   return true;
 }
 
-std::array<unsigned char, kJournalRoom> found_bytes;
-DeadJournal found_journal;
-
 }  // namespace
 
-bool recover_interrupted_commits(const char* bulletin_path) {
-  found_journal.recovered = false;
-  platform::journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found_journal,
-                                        found_bytes);
-  return found_journal.recovered;
+bool recover_interrupted_commits(const char* bulletin_path, RecoverySpace& space) {
+  DeadJournal found{space.record};
+  platform::journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found,
+                                                  space.bytes);
+  return found.recovered;
 }
 
 }  // namespace korven::commit

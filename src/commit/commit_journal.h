@@ -32,11 +32,6 @@ namespace korven::commit {
 std::size_t encode_journal(const platform::JournalRecord& record, std::span<unsigned char> out);
 bool decode_journal(std::span<const unsigned char> bytes, platform::JournalRecord& record);
 
-// The one journal of this process's run, which the disk's bulletins record themselves in once
-// enabled (by the program; a test or a tool commits without one unless it asks).
-platform::CommitJournal& run_journal();
-void enable_commit_journal();
-
 // Records a bulletin just made with a temporary (kind kFile; any other is left out), as
 // JournalingSteps does.
 void journal_bulletin(platform::CommitJournal& journal, const platform::BulletinFile& file);
@@ -100,9 +95,16 @@ class JournalingSteps final : public platform::BulletinSteps {
   platform::CommitJournal& journal_;
 };
 
+// The working state of a recovery: a dead run's journal as read, and its record. Its owner
+// passes it to recover_interrupted_commits; it is too large for a stack.
+struct RecoverySpace {
+  std::array<unsigned char, platform::kJournalRoom> bytes{};
+  platform::JournalRecord record;
+};
+
 // Puts right what dead runs left in the folders of bulletin_path (the folder it is in and the
 // folder of the file it leads to): each journal of this user that no live run holds. True when
 // something was recovered.
-bool recover_interrupted_commits(const char* bulletin_path);
+bool recover_interrupted_commits(const char* bulletin_path, RecoverySpace& space);
 
 }  // namespace korven::commit

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,7 +159,7 @@ struct DiskBoard {
   bool recover() const {
     bool recovered = false;
     for (std::size_t index = 0; index < kBulletins.size(); ++index) {
-      if (recover_interrupted_commits(path(index).c_str())) recovered = true;
+      if (recover_interrupted_commits(path(index).c_str(), *space)) recovered = true;
     }
     return recovered;
   }
@@ -181,6 +182,7 @@ struct DiskBoard {
   }
 
   testing::ScratchFolder folder;
+  std::unique_ptr<RecoverySpace> space = std::make_unique<RecoverySpace>();
 };
 
 // --- The run in a child -----------------------------------------------------------------
@@ -277,7 +279,8 @@ constexpr char kPlantingRun[] = "commit_journal_planting_run";
 // identity of B.TXT as a file that was new.
 int planting_run(std::string_view argument) {
   const std::string folder(argument);
-  JournalRecord& record = run_journal().record;
+  static CommitJournal journal;
+  JournalRecord& record = journal.record;
   record.state = JournalState::kCommitting;
   record.count = 2;
   const FileIdentity a = identity_of_path((folder + "/A.ANS").c_str());
@@ -292,8 +295,8 @@ int planting_run(std::string_view argument) {
   second.new_file = identity_of_path((folder + "/B.TXT").c_str());
   std::array<unsigned char, kJournalRoom> bytes{};
   const std::size_t size = encode_journal(record, bytes);
-  if (!journal_system::create(run_journal(), folder.c_str()) ||
-      !journal_system::write(run_journal(), std::span(bytes).first(size), true)) {
+  if (!journal_system::create(journal, folder.c_str()) ||
+      !journal_system::write(journal, std::span(bytes).first(size), true)) {
     return 3;
   }
   std::_Exit(kKilled);
@@ -328,15 +331,16 @@ constexpr char kDeadRun[] = "commit_journal_dead_run";
 // made A.ANS, which was not there before, and has it at the target now.
 int dead_run(std::string_view argument) {
   const std::string folder(argument.substr(2));
-  JournalRecord& record = run_journal().record;
+  static CommitJournal journal;
+  JournalRecord& record = journal.record;
   record.state = static_cast<JournalState>(argument[0] - '0');
   record.count = 1;
   (folder + "/A.ANS").copy(record.entries[0].target_path.data(), kPathRoom - 1);
   record.entries[0].new_file = identity_of_path((folder + "/A.ANS").c_str());
   std::array<unsigned char, kJournalRoom> bytes{};
   const std::size_t size = encode_journal(record, bytes);
-  if (!journal_system::create(run_journal(), folder.c_str()) ||
-      !journal_system::write(run_journal(), std::span(bytes).first(size), true)) {
+  if (!journal_system::create(journal, folder.c_str()) ||
+      !journal_system::write(journal, std::span(bytes).first(size), true)) {
     return 3;
   }
   std::_Exit(kKilled);
@@ -364,7 +368,8 @@ TEST(Journal, ADeadRunsNewFileIsTakenBackOnlyWhileItWasCommitting) {
         kDeadRun, dead_run, std::to_string(static_cast<int>(each.state)) + " " + folder.path());
     ASSERT_EQ(child.wait().exit_code, kKilled);
     EXPECT_EQ(board_names(folder).size(), 2u) << "A.ANS and the journal";
-    EXPECT_EQ(recover_interrupted_commits(folder.file("A.ANS").c_str()), !each.kept);
+    const auto space = std::make_unique<RecoverySpace>();
+    EXPECT_EQ(recover_interrupted_commits(folder.file("A.ANS").c_str(), *space), !each.kept);
     EXPECT_EQ(folder.exists("A.ANS"), each.kept);
     EXPECT_EQ(board_names(folder).size(), each.kept ? 1u : 0u) << "the journal is gone";
   }

@@ -237,7 +237,7 @@ class MemoryBoard final : public Board {
 
 class DiskBoard final : public Board {
  public:
-  FileSystem& files() override { return disk_file_system(); }
+  FileSystem& files() override { return disk_; }
   BulletinSteps& steps() override { return disk_bulletin_steps(); }
   std::string path(const std::string& name) override { return folder_.file(name); }
   // Written beside and renamed into place, as another run puts its complete bulletin there.
@@ -259,6 +259,7 @@ class DiskBoard final : public Board {
   }
 
  private:
+  DiskFileSystem disk_;
   testing::ScratchFolder folder_;
 };
 

@@ -45,7 +45,8 @@ int killed_commit(std::string_view argument) {
   std::vector<std::string> names;
   while (std::getline(lines, line)) names.push_back(line);
   if (names.size() > kMaxBulletins || !make_disk_variant(variant)) return 3;
-  enable_commit_journal();
+  static CommitJournal journal;
+  journal.enabled = true;
   test_boards::KillingSteps steps(disk_bulletin_steps(), kill_at > 0 ? kill_at : 0);
   if (kill_at < 0) {
     steps.before_place = [pause_at = -kill_at, places = 0]() mutable {
@@ -63,7 +64,7 @@ int killed_commit(std::string_view argument) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string path = folder + "/" + names[index];
     BulletinRefusal refusal{};
-    JournalingSteps journaling(steps, run_journal());
+    JournalingSteps journaling(steps, journal);
     if (!create_bulletin_file(files[index], path.c_str(), {}, std::span(earlier).first(index),
                               refusal, journaling)) {
       return 4;
@@ -75,12 +76,12 @@ int killed_commit(std::string_view argument) {
     earlier[index] = &files[index];
   }
   CommitOptions options;
-  options.journal = &run_journal();
+  options.journal = &journal;
   std::size_t first_failed = 0;
   const bool committed =
       commit_bulletin_files(std::span(all).first(names.size()), first_failed, steps, options);
   steps.moment();  // the commit done, its journal still there
-  remove_journal(run_journal());
+  remove_journal(journal);
   steps.moment();
   report(std::to_string(steps.calls()) + "\n");
   return committed ? 0 : 6;
