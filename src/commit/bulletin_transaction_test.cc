@@ -90,7 +90,8 @@ TEST_P(Transaction, EveryFailingStepLeavesEveryBulletinOldOrEveryOneNew) {
       run.expect_new();
     } else {
       EXPECT_FALSE(committed);
-      EXPECT_EQ(first_failed, run.index_of(failing.failed->target));
+      // A mark has no bulletin of its own: the first one is told.
+      EXPECT_EQ(first_failed, step == Step::kMark ? 0u : run.index_of(failing.failed->target));
       run.expect_old();
     }
   }
@@ -241,6 +242,50 @@ TEST_P(Transaction, Promise1And3And5EveryFaultOfTheUndoKeepsEveryOldBulletinAtIt
     }
   }
   EXPECT_GT(told_cases, 0u);
+}
+
+// Promise 1: a "committed" mark that may not be on the disk fails the commit, after every
+// bulletin is placed. Once "committing" is marked again, every bulletin is put back; where that
+// mark fails too, every bulletin stays new and each old one at its backup, all told to the
+// watcher as not put back.
+TEST_P(Transaction, Promise1ACommittedMarkThatMayNotBeOnTheDiskFailsTheCommit) {
+  for (const bool marked_again : {true, false}) {
+    SCOPED_TRACE(marked_again ? "committing marked again" : "that mark fails too");
+    const std::unique_ptr<Board> board = GetParam().make();
+    BulletinRun run(*board);
+    FailingSteps failing(board->steps());
+    failing.fail_step = Step::kMark;
+    failing.fail_at = 2;
+    if (!marked_again) failing.when_failing = [&] { failing.fail_at = 3; };
+    test_boards::TellingWatcher watcher;
+    std::size_t first_failed = 99;
+    EXPECT_FALSE(run.commit(failing, first_failed, &watcher));
+    EXPECT_EQ(first_failed, 0u);
+    EXPECT_EQ(std::count_if(failing.calls.begin(), failing.calls.end(),
+                            [](const Call& call) { return call.step == Step::kMark; }),
+              3)
+        << "committing, committed, committing again";
+    if (marked_again) {
+      run.expect_old();
+      EXPECT_TRUE(watcher.left.empty());
+      continue;
+    }
+    run.expect_new();
+    std::vector<std::string> names = run.names;
+    ASSERT_EQ(watcher.left.size(), 3u);
+    for (const auto& [index, backup] : watcher.left) {
+      if (index == 1) {
+        EXPECT_EQ(backup, "") << "B.TXT is new";
+        continue;
+      }
+      ASSERT_NE(backup, "") << run.names[index];
+      const std::string backup_name = backup.substr(backup.find_last_of("/\\") + 1);
+      EXPECT_EQ(board->read(backup_name), "old " + run.names[index]);
+      names.push_back(backup_name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(board->names(), names) << "nothing else beside the bulletins";
+  }
 }
 
 // Promises 2 and 3: another run completes while this one's undo is between its look at a target

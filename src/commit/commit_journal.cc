@@ -12,6 +12,7 @@ using platform::BulletinKind;
 using platform::CommitJournal;
 using platform::FileIdentity;
 using platform::PathLeadsTo;
+using platform::StepOutcome;
 using platform::JournalEntry;
 using platform::JournalRecord;
 using platform::JournalState;
@@ -238,8 +239,17 @@ void JournalingSteps::discard(BulletinFile& file) {
   journal_discarded(journal_, file);
 }
 
+StepOutcome JournalingSteps::mark(JournalState state) {
+  return journal_mark(journal_, state) ? StepOutcome::kDone : StepOutcome::kFailed;
+}
+
 bool journal_mark(CommitJournal& journal, JournalState state) {
-  if (state == JournalState::kCommitting) {
+  const bool again = journal.record.state != JournalState::kTemporariesMade;
+  if (state == JournalState::kCommitting && again) {
+    // Again, after a "committed" that may not be on the disk (which failed the journal alone):
+    // the whole record is written once more, the old files as they were, to undo the commit.
+    journal.failed = false;
+  } else if (state == JournalState::kCommitting) {
     // The old file is the one at the target now, which the commit exchanges.
     for (std::size_t index = 0; index < journal.record.count; ++index) {
       JournalEntry& entry = journal.record.entries[index];

@@ -38,13 +38,15 @@ void journal_bulletin(platform::CommitJournal& journal, const platform::Bulletin
 // A bulletin closed: once none is left, the journal is removed.
 void journal_discarded(platform::CommitJournal& journal, const platform::BulletinFile& file);
 // Marks the commit: kCommitting is written and flushed before anything is placed. False when it
-// could not be written: then nothing may be placed.
+// could not be written: then nothing may be placed. kCommitting after a kCommitted that failed
+// writes the whole record again, so that the commit can be undone.
 bool journal_mark(platform::CommitJournal& journal, platform::JournalState state);
 // Removes the journal and its file (after the commit's clean-up, or when the run fails before).
 void remove_journal(platform::CommitJournal& journal);
 
-// Steps that record each temporary in the journal as soon as it is made, and forget a bulletin
-// discarded: the steps a bulletin of the run is created with. (A kill inside make_temporary,
+// Steps that record each temporary in the journal as soon as it is made, mark the commit in it,
+// and forget a bulletin discarded: the steps a bulletin of the run is created and committed
+// with. (A kill inside make_temporary,
 // between the named file's creation and its record, still leaves it unlisted.) A bulletin
 // written over in place has no journal.
 class JournalingSteps final : public platform::BulletinSteps {
@@ -89,6 +91,7 @@ class JournalingSteps final : public platform::BulletinSteps {
   void release_interrupts() override { inner_.release_interrupts(); }
   void pause(std::uint32_t milliseconds) override { inner_.pause(milliseconds); }
   void discard(platform::BulletinFile& file) override;
+  platform::StepOutcome mark(platform::JournalState state) override;
 
  private:
   platform::BulletinSteps& inner_;

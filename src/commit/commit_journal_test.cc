@@ -163,6 +163,18 @@ struct DiskBoard {
     }
     return recovered;
   }
+  // "old" or "new" when the bulletins' names are all one, whatever is beside them.
+  std::string targets() const {
+    if (folder.read("A.ANS") == "old A.ANS" && !folder.exists("B.TXT") &&
+        folder.read("sub/C.RIP") == "old sub/C.RIP") {
+      return "old";
+    }
+    bool all_new = true;
+    for (const std::string& name : kBulletins) {
+      all_new &= folder.exists(name) && folder.read(name) == "new " + name;
+    }
+    return all_new ? "new" : "mixed";
+  }
   // "old" or "new" when the board is all one, else what it is.
   std::string state() const {
     const std::vector<std::string> old_names = {"A.ANS", "sub", "sub/C.RIP"};
@@ -190,9 +202,10 @@ struct DiskBoard {
 [[maybe_unused]] const bool kStartedAsKilledCommit =
     testing::run_child_part_if_asked(testing::kKilledCommit, testing::killed_commit);
 
-std::string order_of(DiskVariant variant, int kill_at, const DiskBoard& board) {
+std::string order_of(DiskVariant variant, int kill_at, const DiskBoard& board,
+                     test_boards::MarkFault fault = {}) {
   return testing::killed_commit_order(variant, kill_at, board.folder.path(),
-                                      {kBulletins.begin(), kBulletins.end()});
+                                      {kBulletins.begin(), kBulletins.end()}, fault);
 }
 
 // The names beside the bulletins, journals left out.
@@ -240,6 +253,56 @@ TEST_P(KilledRuns, LeavesABoardTheNextRunMakesAllOldOrAllNew) {
   // The kills came before the commit and amid it, and after it.
   EXPECT_EQ(outcomes.front(), "old");
   EXPECT_EQ(outcomes.back(), "new");
+}
+
+// Promise 1 of the commit: its "committed" mark fails (not made, or made but perhaps not on the
+// disk), and the mark of "committing" again, made so that the commit can be undone, is made or
+// fails too. A kill at every call after the failed mark leaves a board that the next run makes
+// all old or all new, never a mix; beside the bulletins stays at most an old one's backup, where
+// the run left every bulletin new because it could not mark "committing" again.
+TEST_P(KilledRuns, Promise1AKillAtAnyCallAfterAFailedCommittedMarkLeavesAllOldOrAllNew) {
+  const DiskVariant variant = GetParam();
+  const std::string why_not = testing::why_no_variant(variant);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  for (const bool written : {false, true}) {
+    for (const bool later_fail : {false, true}) {
+      const test_boards::MarkFault fault{true, written, later_fail};
+      const std::string what = std::string(written ? "made" : "not made") +
+                               (later_fail ? ", committing not marked again" : "");
+      SCOPED_TRACE("committed " + what);
+      int calls = 0;
+      int mark = 0;
+      {
+        DiskBoard board;
+        testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                        order_of(variant, 0, board, fault));
+        const std::string reports = child.rest_of_reports();
+        ASSERT_EQ(child.wait().exit_code, 6) << "the commit fails; " << reports;
+        calls = std::atoi(reports.c_str());
+        mark = std::atoi(reports.c_str() + reports.find('\n') + 1);
+        EXPECT_EQ(board.targets(), later_fail ? "new" : "old");
+        EXPECT_EQ(leftovers(board).size(), later_fail ? 2u : 0u) << "A.ANS's and C.RIP's backups";
+      }
+      ASSERT_GT(mark, 0);
+      ASSERT_GT(calls, mark + 3) << "the undo or the clean-up";
+      for (int kill_at = mark + 1; kill_at <= calls; ++kill_at) {
+        SCOPED_TRACE("killed before call " + std::to_string(kill_at) + " of " +
+                     std::to_string(calls));
+        DiskBoard board;
+        testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                        order_of(variant, kill_at, board, fault));
+        ASSERT_EQ(child.wait().exit_code, kKilled);
+        static_cast<void>(board.recover());
+        const std::string targets = board.targets();
+        EXPECT_TRUE(targets == "old" || targets == "new") << board.state();
+        for (const std::string& name : leftovers(board)) {
+          EXPECT_TRUE(later_fail) << name << " left beside the bulletins";
+          EXPECT_EQ(board.folder.read(name).substr(0, 4), "old ") << name;
+        }
+        EXPECT_FALSE(board.recover()) << "recovered once only";
+      }
+    }
+  }
 }
 
 std::string variant_name(const ::testing::TestParamInfo<DiskVariant>& each) {

@@ -40,10 +40,8 @@ bool DiskFileSystem::finish_bulletin(BulletinFile& file) { return finish_bulleti
 
 bool DiskFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
                                       std::size_t& first_failed, const CommitOptions& options) {
-  CommitOptions journaled = options;
-  journaled.journal = &journal_;
-  const bool committed =
-      commit_bulletin_files(files, first_failed, disk_bulletin_steps(), journaled);
+  JournalingSteps steps(disk_bulletin_steps(), journal_);
+  const bool committed = commit_bulletin_files(files, first_failed, steps, options);
   remove_journal(journal_);
   return committed;
 }

@@ -40,6 +40,7 @@ enum class Step {
   kLeadsToTarget,
   kSamePlace,
   kOpenInPlace,
+  kMark,
 };
 
 inline const char* name_of(Step step) {
@@ -47,7 +48,7 @@ inline const char* name_of(Step step) {
       "flush",          "identity_at_target", "place",           "restore",
       "remove_target",  "remove_temporary",   "write_over",      "make_temporary",
       "keep_permissions", "resolve",          "leads_to_target", "same_place",
-      "open_in_place",
+      "open_in_place",  "mark",
   };
   return kNames[static_cast<int>(step)];
 }
@@ -60,7 +61,8 @@ struct Call {
 // The steps of a file system, with the `fail_at`-th call of one step failed (a busy step
 // counts as failed only when it still is once the wait is over) and every call recorded. A
 // failed look-up finds nothing usable (resolve), cannot tell two names apart (leads_to_target,
-// same_place), opens nothing, or cannot say which file is at the target (identity_at_target).
+// same_place), opens nothing, cannot say which file is at the target (identity_at_target), or
+// may not have put the commit's mark on the disk (mark, which has no target).
 // when_failing may set the next failure, so that any call after the first failure (the undo's
 // restore, remove_target, remove_temporary, write_over of a write-back, identity_at_target)
 // fails too; before_step runs before each call of the steps below, between the calls (as
@@ -151,6 +153,9 @@ class FailingSteps final : public BulletinSteps {
   }
   void pause(std::uint32_t milliseconds) override { paused_ms += milliseconds; }
   void discard(BulletinFile& file) override { inner_.discard(file); }
+  StepOutcome mark(JournalState state) override {
+    return fails(Step::kMark, "") ? StepOutcome::kFailed : inner_.mark(state);
+  }
 
  private:
   bool fails(Step kind, const char* target) {
