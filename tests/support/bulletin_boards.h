@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -332,6 +333,18 @@ struct BoardKind {
 };
 
 inline void PrintTo(const BoardKind& kind, std::ostream* out) { *out << kind.name; }
+
+// The commit's tests on each board, in the files of bulletin_transaction_test.cc and its
+// promises; instantiated there once for all of them.
+class Transaction : public ::testing::TestWithParam<BoardKind> {};
+
+// The nth call of each step in calls, once each: every failure a commit can meet.
+inline std::vector<std::pair<Step, int>> every_failure(const std::vector<Call>& calls) {
+  std::map<Step, int> seen;
+  std::vector<std::pair<Step, int>> failures;
+  for (const Call& call : calls) failures.emplace_back(call.step, ++seen[call.step]);
+  return failures;
+}
 
 // What a commit told its watcher.
 class TellingWatcher final : public CommitWatcher {
