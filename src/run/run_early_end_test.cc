@@ -14,6 +14,7 @@
 #include "tests/support/bulletin_boards.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/open_failures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
@@ -31,62 +32,40 @@ using testing::utf16_screen;
 
 const std::string& kLog = testing::kExampleLog;
 
-// A run that ends early: its screen, and that no bulletin replaced what stood there.
-struct EarlyEnd {
-  const char* name;
-  std::string settings;  // "" for no settings file
-  std::string screen;
-  std::size_t bulletins_created;
-};
+class OpenFailures : public ::testing::TestWithParam<testing::OpenFailure> {};
 
-TEST(RunOn, EarlyEndsShowTheirLineExitOneAndReplaceNothing) {
-  const std::vector<EarlyEnd> cases = {
-      {"no settings file", "", failure_screen("Opening", "KORVEN.CFG", "Input"), 0},
-      {"callers log NONE", board_settings("NONE", "T.ANS", "T.TXT", "T.RIP"), kBanner, 0},
-      {"missing callers log", board_settings("NOLOG", "T.ANS", "NONE", "NONE"),
-       failure_screen("Opening", "NOLOG", "Input"), 0},
-      {"callers log is a folder", board_settings("folder", "T.ANS", "NONE", "NONE"),
-       failure_screen("Opening", "folder", "Input"), 0},
-      {"two lines only", dos("Board\nCALLERS.LOG\n"), failure_screen("Opening", "", "Output"), 0},
-      {"bulletin in a missing folder", board_settings("CALLERS.LOG", "T.ANS", "missing/T.TXT", "T.RIP"),
-       failure_screen("Opening", "missing/T.TXT", "Output"), 1},
-      {"bulletin is a folder", board_settings("CALLERS.LOG", "T.ANS", "folder", "T.RIP"),
-       failure_screen("Opening", "folder", "Output"), 1},
-      {"read-only bulletin", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "READONLY"),
-       failure_screen("Opening", "READONLY", "Output"), 2},
-      {"bulletin is the callers log", board_settings("CALLERS.LOG", "T.ANS", "CALLERS.LOG", "T.RIP"),
-       failure_screen("Opening", "CALLERS.LOG", "Output"), 1},
-      {"same bulletin twice", board_settings("CALLERS.LOG", "T.ANS", "NONE", "T.ANS"),
-       failure_screen("Opening", "T.ANS", "Output"), 1},
-      {"bulletin is the settings file", board_settings("CALLERS.LOG", "T.ANS", "KORVEN.CFG", "T.RIP"),
-       failure_screen("Opening", "KORVEN.CFG", "Output"), 1},
-      {"bulletin is the colour file not there yet", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "KORVEN.COL"),
-       failure_screen("Opening", "KORVEN.COL", "Output"), 2},
-  };
-  for (const EarlyEnd& c : cases) {
-    MemoryRun run;
-    if (!c.settings.empty()) run.add("KORVEN.CFG", c.settings);
-    run.add("CALLERS.LOG", kLog);
-    run.add("T.ANS", "old ansi");
-    run.add("READONLY", "old", MemoryFileKind::kReadOnlyFile);
-    run.add("folder", "", MemoryFileKind::kFolder);
-    run.run();
-    EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(run.screen(), c.screen) << c.name;
-    EXPECT_EQ(run.disk.bulletin_count, c.bulletins_created) << c.name;
-    for (std::size_t index = 0; index < run.disk.bulletin_count; ++index) {
-      EXPECT_EQ(run.disk.bulletins[index].state, platform::MemoryBulletinState::kDiscarded)
-          << c.name;
-    }
-    EXPECT_EQ(run.file("T.ANS"), "old ansi") << c.name;
-    EXPECT_FALSE(run.file("T.TXT")) << c.name;
-    EXPECT_FALSE(run.file("T.RIP")) << c.name;
-    EXPECT_FALSE(run.file("KORVEN.COL")) << c.name;
-    if (!c.settings.empty()) {
-      EXPECT_EQ(run.file("KORVEN.CFG"), c.settings) << c.name;
-    }
+// The rows of the table that the memory file system shows (tests/support/open_failures.h).
+TEST_P(OpenFailures, ShowTheirLineExitOneAndReplaceNothing) {
+  const testing::OpenFailure& c = GetParam();
+  MemoryRun run;
+  if (!c.settings_file.empty()) run.add("KORVEN.CFG", c.settings_file);
+  run.add("CALLERS.LOG", kLog);
+  run.add("T.ANS", "old ansi");
+  run.add("READONLY", "old", MemoryFileKind::kReadOnlyFile);
+  run.add("folder", "", MemoryFileKind::kFolder);
+  ASSERT_LE(c.arguments.size(), 1u);
+  run.run(c.arguments.empty() ? kDefaultSettingsPath : c.arguments[0].c_str());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.screen(), c.screen);
+  EXPECT_EQ(run.disk.bulletin_count, c.bulletins_opened);
+  for (std::size_t index = 0; index < run.disk.bulletin_count; ++index) {
+    EXPECT_EQ(run.disk.bulletins[index].state, platform::MemoryBulletinState::kDiscarded);
+  }
+  EXPECT_EQ(run.file("T.ANS"), "old ansi");
+  EXPECT_EQ(run.file("READONLY"), "old");
+  EXPECT_FALSE(run.file("T.TXT"));
+  EXPECT_FALSE(run.file("T.RIP"));
+  EXPECT_FALSE(run.file("KORVEN.COL"));
+  if (!c.settings_file.empty()) {
+    EXPECT_EQ(run.file("KORVEN.CFG"), c.settings_file);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Memory, OpenFailures,
+                         ::testing::ValuesIn(testing::open_failures_at(testing::Levels::kMemory)),
+                         [](const ::testing::TestParamInfo<testing::OpenFailure>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // A file of the run that is there but cannot be opened, or whose read fails, fails the run: no
 // bulletin replaces its old one, and row 7 tells which file. The progress line of a scan stays

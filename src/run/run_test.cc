@@ -60,12 +60,6 @@ TEST(RunOn, SettingsPathIsTheOneGiven) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.file("T.ANS"));
   EXPECT_TRUE(run.file("T.TXT"));
-
-  MemoryRun missing;
-  missing.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
-  missing.run("other.cfg");
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.screen(), failure_screen("Opening", "other.cfg", "Input"));
 }
 
 TEST(RunOn, BulletinThatCannotBeWrittenWholeIsReportedAndNoneIsReplaced) {
