@@ -4,10 +4,12 @@
 // and the new file, the temporary (by identity, and by name where it has one). It says
 // "temporaries made" while the run writes, "committing" (flushed to the disk) from before the
 // first bulletin is placed, "committed" once every bulletin is placed, before the old files are
-// removed. The run holds it locked all its life; a journal whose lock can be taken is a dead
-// run's, and the next run recovers its board: rolled back while committing, rolled forward once
-// committed, and every leftover file beside the targets that the journal names by identity
-// removed. Anonymous temporaries need nothing: they vanish with their process.
+// removed (a "committed" that may not have reached the disk is written over with "committing"
+// again, and the commit undone). The run holds it locked all its life; a journal whose lock can
+// be taken is a dead run's, and the next run recovers its board: rolled back while committing,
+// rolled forward once committed, and every leftover file beside the targets that the journal
+// names by identity removed. Anonymous temporaries need nothing: they vanish with their
+// process.
 //
 // The names a commit gives beside a target (a temporary named late, an old file's backup or
 // second name) are random, so a journal finds them by identity among the names of the
