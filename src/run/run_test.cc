@@ -104,6 +104,26 @@ TEST(RunOn, BulletinThatCouldNotBePutBackIsNamedWithWhereItsOldFileIs) {
   EXPECT_EQ(run.file("T.TXT"), std::nullopt);
 }
 
+// Every bulletin placed, but the journal's "committed" mark may not be on the disk: the run
+// fails as a commit that failed does, its first bulletin named, and every old bulletin is back.
+TEST(RunOn, ACommittedMarkThatMayNotBeOnTheDiskFailsTheRun) {
+  MemoryRun run;
+  run.add("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "T.TXT", "T.RIP"));
+  run.add("CALLERS.LOG", kLog);
+  run.add("T.ANS", "old ansi");
+  platform::test_boards::FailingSteps failing(run.disk.steps());
+  failing.fail_step = platform::test_boards::Step::kMark;
+  failing.fail_at = 2;
+  run.disk.commit_steps = &failing;
+  run.run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.screen(), failure_screen("Writing", "T.ANS", "Output") +
+                              "\n\n\n\n\n    Processing Caller #1043\n");
+  EXPECT_EQ(run.file("T.ANS"), "old ansi");
+  EXPECT_EQ(run.file("T.TXT"), std::nullopt);
+  EXPECT_EQ(run.file("T.RIP"), std::nullopt);
+}
+
 TEST(RunOn, LargestBulletinsFitTheRoomOfABulletinKeptInMemory) {
   // Every colour number at its widest, both texts at their longest, every hour over the scale,
   // the longest board name and a total of six digits.
