@@ -426,6 +426,10 @@ TEST(Limits, LargeLogWhereNoThreadCanStartIsScannedInOneThread) {
 }
 
 TEST(Descriptors, PathOfAnOpenDescriptorIsWrittenThroughIt) {
+#ifdef KORVEN_POSIX_FALLBACKS
+  GTEST_SKIP() << "built with KORVEN_POSIX_FALLBACKS: korven does not take Linux's "
+                  "/proc/<pid>/fd, where these paths lead, for the process's descriptors";
+#endif
   for (const char* path : {"/dev/stdout", "/dev/stderr", "/dev/fd/5", "/proc/self/fd/6"}) {
     ScratchFolder folder;
     folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", path, "NONE"));

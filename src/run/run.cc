@@ -243,7 +243,7 @@ platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& fil
   return &file;
 }
 
-// The state of the run being made, for the interrupt handler.
+// The state of the run being made, for the interrupt handler (which is given nothing).
 RunState* interrupted_run = nullptr;
 
 // An interrupted run leaves no temporary behind and the terminal in its normal colours.
@@ -255,8 +255,11 @@ void clean_up_after_interrupt() {
   console_reset_after_interrupt(state->console);
 }
 
+// The program's one run, in static storage: too large for a stack, and reached by the interrupt
+// handler. The disk holds the run's commit journal.
 RunState process_run;
 ProgramStart program_start;
+commit::DiskFileSystem process_disk;
 
 }  // namespace
 
@@ -362,14 +365,12 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
 
 int run_korven(int argc, char** argv) {
   int exit_code = 0;
-  if (!start_program(argc, argv, commit::disk_file_system(), program_start, exit_code)) {
-    return exit_code;
-  }
+  if (!start_program(argc, argv, process_disk, program_start, exit_code)) return exit_code;
   interrupted_run = &process_run;
-  commit::enable_commit_journal();
+  process_disk.journal_commits();
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
-  return run_on(process_run, commit::disk_file_system(), program_start.options);
+  return run_on(process_run, process_disk, program_start.options);
 }
 
 }  // namespace korven::run
