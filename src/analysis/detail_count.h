@@ -24,8 +24,8 @@ inline constexpr std::size_t kNodeColumns = kCountedNodes + 2;
 using NodeCounts = std::array<std::uint32_t, kNodeColumns>;
 
 // Under a window of the last days, the counts per node of each of its days (1 KiB a day): the
-// scan's window and each range's take their days from one store. With a window this long, no
-// range scans beside the scan's own.
+// scan's window and each parallel range's take their days from one store, and a window too long
+// for the store to hold it once for the scan and once for each range is scanned in one thread.
 inline constexpr std::size_t kNodeDayStore = kMaxDays;
 using NodeDayStore = std::array<NodeCounts, kNodeDayStore>;
 
@@ -59,7 +59,8 @@ struct DetailCount {
 // when the scan counts the whole log.
 void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days);
 
-// The node column of a usable called-at line, whose first " called at " starts at called_at.
+// The node column of a usable called-at line, whose first " called at " starts at called_at, by
+// the full rules (node_of_line).
 std::size_t node_column(std::string_view body, std::size_t called_at);
 
 namespace detail_count {
