@@ -17,6 +17,9 @@ namespace korven::analysis {
 // The most bytes one ByteMaps covers.
 inline constexpr std::size_t kMappedBytes = 16 * 1024;
 
+// The most indexes a list of bits holds: every bit of a map, and two spare.
+inline constexpr std::size_t kBitListSize = kMappedBytes + 2;
+
 // Bit i of word i / 64 (from the low bit) stands for byte `from` + i of the mapped stretch. The
 // word after the last one mapped is 0, so that any 64 bits from a mapped bit on can be read.
 struct ByteMaps {
@@ -26,6 +29,8 @@ struct ByteMaps {
   std::array<std::uint64_t, kWords> caller;      // 'C' with '#' 7 bytes on: "CALLER #" may start
   std::array<std::uint64_t, kWords> spaces;      // ' ' followed by 'c', 'u' or 'L': a marker
                                                  // of the called-at line may start
+  std::array<std::uint16_t, kBitListSize> starts;  // the bits of `caller`, in order
+  std::size_t start_count;
 };
 
 // How map_bytes does its work; every form gives the same maps. Only tests and benchmarks ask
@@ -41,16 +46,10 @@ enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPlain };
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
 // them; where it does not, a CR counts as irregular and no marker can start. Returns whether
-// any bit of `irregular` is set.
+// an irregular byte stood in them: the `irregular` map is made only then, its words otherwise
+// left as they were but for the one after the last.
 bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
                MapForm form = MapForm::kBuilt);
-
-// The most indexes list_set_bits writes: every bit of a map, and two spare.
-inline constexpr std::size_t kBitListSize = kMappedBytes + 2;
-
-// Writes the index of every set bit of map[0, words) into out, in order; returns how many.
-std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
-                          std::span<std::uint16_t, kBitListSize> out);
 
 // The navigation below takes a map of ByteMaps (kWords words, the last one 0) and bit indexes
 // of at most kMappedBytes.

@@ -179,7 +179,7 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
   for (;;) {
     std::size_t marker = regular;
     while (candidate < candidates) {
-      const std::size_t next = state.candidates[candidate++];
+      const std::size_t next = maps.starts[candidate++];
       if (next + kCallerMarker.size() > regular) break;  // no later one fits either
       if (next >= at && is_caller_marker_at(base, next)) {
         marker = next;
@@ -263,10 +263,8 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
     const std::size_t regular = irregular ? next_bit(state.maps.irregular, 0, reach) : reach;
     const bool last_window = regular < reach || window + reach == bytes.size();
     const bool at_the_end = regular == reach && window + reach == bytes.size();
-    const std::size_t candidates =
-        list_set_bits(state.maps.caller, (reach + 63) / 64, state.candidates);
-    const WindowEnd end =
-        scan_window<kInWindow>(scan, state, bytes.data() + window, regular, candidates, readable_end);
+    const WindowEnd end = scan_window<kInWindow>(scan, state, bytes.data() + window, regular,
+                                                 state.maps.start_count, readable_end);
     // A window that scanned nothing would be mapped again from the same byte.
     stopped = end.cut || last_window || end.resume == 0;
     stopped_short = stopped && (end.cut || !at_the_end);
