@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <span>
 
 #include "analysis/log_markers.h"
@@ -54,15 +55,26 @@ bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, By
 // The navigation below takes a map of ByteMaps (kWords words, the last one 0) and bit indexes
 // of at most kMappedBytes.
 
-// 64 bits of map from bit i on, bit i lowest. Reads map[i / 64 + 1], which ByteMaps provides.
+// How many bits of a map bits_from gives at least.
+inline constexpr std::size_t kBitsFromReach = 57;
+
+// The bits of map from bit i on, bit i lowest: kBitsFromReach of them at least, the others 0 or
+// the map's. Reads within map[i / 64 + 1], which ByteMaps provides.
 [[gnu::always_inline]] inline std::uint64_t bits_from(std::span<const std::uint64_t> map,
                                                      std::size_t i) {
-  const std::size_t word = i / 64;
-  const std::size_t shift = i % 64;
-  return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The 8 bytes from the one that holds bit i: 64 - i % 8 bits, in one load.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(map.data()) + i / 8, sizeof bits);
+    return bits >> (i % 8);
+  } else {
+    const std::size_t word = i / 64;
+    const std::size_t shift = i % 64;
+    return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
+  }
 }
 
-// next_bit where the 64 bits from `from` on hold none.
+// next_bit where the bits bits_from gives from `from` on hold none.
 std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to);
 
 // The first set bit of map in [from, to), or `to`.

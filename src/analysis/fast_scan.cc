@@ -77,8 +77,9 @@ template <std::size_t kSize>
                                                              std::size_t from,
                                                              std::string_view body) {
   CalledAtMarkers found;
-  for (std::size_t done = 0; done < body.size(); done += 64) {
-    std::uint64_t bits = bits_from(maps.spaces, from + done) & low_bits(body.size() - done);
+  for (std::size_t done = 0; done < body.size(); done += kBitsFromReach) {
+    std::uint64_t bits = bits_from(maps.spaces, from + done) &
+                         low_bits(std::min(body.size() - done, kBitsFromReach));
     for (; bits != 0; bits &= bits - 1) {
       note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
     }
@@ -92,11 +93,11 @@ template <std::size_t kSize>
                                                                        std::size_t from,
                                                                        std::string_view body) {
   constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
-  static_assert(kUsingNodeAfter < 63);
+  static_assert(kUsingNodeAfter < kBitsFromReach);
   const std::uint64_t near = bits_from(maps.spaces, from) & low_bits(body.size());
   // The top bit spares the count a test for 0; near is tested below.
   const auto first = static_cast<std::size_t>(std::countr_zero(near | std::uint64_t{1} << 63));
-  if (near != 0 && body.size() - first <= 64) {
+  if (near != 0 && body.size() - first <= kBitsFromReach) {
     const std::string_view rest = rest_of(body, first);
     static_assert(std::string_view(" called at ") == kCalledAtMarker &&
                   std::string_view(" using Node ") == kUsingNodeMarker);
