@@ -35,7 +35,7 @@ struct MapWords {
   std::uint64_t* irregular;
   std::uint64_t* caller;
   std::uint64_t* spaces;
-  std::uint16_t* starts;  // two spare at the end
+  std::uint16_t* starts;  // one spare at the end
 };
 
 // What a run of blocks met: whether an irregular byte stood in them (their irregular map made
@@ -58,20 +58,18 @@ bool native_maps_run_here();
 namespace {
 
 // Lists the set bits of `bits`, word `word` of a map, at out[count] on; returns the new count.
-// The first two are written whether or not the word has them, and the count moves on by how
-// many it has: a map of at most two bits a word, like the record starts of a log, costs no
-// branch that depends on the bits. Only a word with more loops.
+// The first is written whether or not the word has it, and the count moves on by whether it
+// has: a map of at most one bit a word, like the record starts of a log, costs no branch that
+// depends on the bits. Only a word with more loops.
 [[gnu::always_inline]] inline std::size_t list_word(std::uint64_t bits, std::size_t word,
                                                     std::uint16_t* out, std::size_t count) {
   const auto base = static_cast<std::uint16_t>(64 * word);
-  const std::uint64_t rest = bits & (bits - 1);
   // With the top bit set the count of low zeros needs no test for 0; where it changes it, no bit
   // is to be listed.
   constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   out[count] = static_cast<std::uint16_t>(base + __builtin_ctzll(bits | kTop));
-  out[count + 1] = static_cast<std::uint16_t>(base + __builtin_ctzll(rest | kTop));
-  count += static_cast<std::size_t>(bits != 0) + static_cast<std::size_t>(rest != 0);
-  for (std::uint64_t more = rest & (rest - 1); more != 0; more &= more - 1) [[unlikely]] {
+  count += static_cast<std::size_t>(bits != 0);
+  for (std::uint64_t more = bits & (bits - 1); more != 0; more &= more - 1) [[unlikely]] {
     out[count++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
   }
   return count;
