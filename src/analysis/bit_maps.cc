@@ -75,7 +75,7 @@ MapForm built_form() {
 }
 
 // Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1 the way `form` says, and
-// lists their starts; *mapped tells how many blocks it mapped (none for kPlain).
+// lists their starts; `mapped` tells how many blocks it mapped (none for kPlain).
 BlocksMapped map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapForm form,
                         bool irregular_map, std::size_t& mapped) {
   static const bool native_runs = native_maps_run_here();
