@@ -210,8 +210,9 @@ two=$one${cpu_list[1]:+,${cpu_list[1]}}
 four=$(IFS=,; echo "${cpu_list[*]:0:4}")
 declare -A pin_of=([one]="taskset -c $one" [two]="taskset -c $two" [four]="taskset -c $four"
                    [all]="")
-declare -A label_of=([one]="1 (cpu $one)" [two]="2 (cpus $two)" [four]="4 (cpus $four)"
-                     [all]="all $(nproc)")
+# Fewer than four processors given: the four-core run takes those there are, and says so.
+declare -A label_of=([one]="1 (cpu $one)" [two]="2 (cpus $two)"
+                     [four]="$(tr ',' '\n' <<<"$four" | wc -l) (cpus $four)" [all]="all $(nproc)")
 core_sets=(one two four all)
 forms=(native portable off)
 for form in "${forms[@]}"; do  # each build's bulletins are the native build's, byte for byte
