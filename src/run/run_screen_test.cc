@@ -52,8 +52,9 @@ TEST(ShowMessage, BreaksOnlyWhatPassesEightyColumnsAndKeepsEveryWord) {
 
 TEST(ShowMessage, CentresEachRowAndShowsControlBytesAsQuestionMarks) {
   platform::Console console;
+  ScreenLayout layout;
   const std::string path = std::string(60, 'p') + "\x1B[2J" + std::string(10, 'q');
-  EXPECT_EQ(show_failure(console, Failure::kWriting, path, FileKind::kOutput), 10);
+  EXPECT_EQ(show_failure(console, layout, Failure::kWriting, path, FileKind::kOutput), 10);
   EXPECT_EQ(rows_of(console, 7, 10),
             (std::vector<std::string>{std::string(33, ' ') + "Error Writing",
                                       std::string(2, ' ') + std::string(60, 'p') + "?[2J" +
@@ -78,7 +79,8 @@ TEST(WaitingLine, LinesOfLongBulletinPathsFitAndFollowEachOther) {
   outputs.files[2].path = "T.RIP";
   {
     platform::Console console;
-    WaitingLine waiting(console, outputs.shown);
+    ScreenLayout layout;
+    WaitingLine waiting(console, layout, outputs.shown);
     waiting.written_in_place(0);
     waiting.written_in_place(1);
     waiting.show_written_in_place();
@@ -89,11 +91,12 @@ TEST(WaitingLine, LinesOfLongBulletinPathsFitAndFollowEachOther) {
   }
   {
     platform::Console console;
-    WaitingLine waiting(console, outputs.shown);
+    ScreenLayout layout;
+    WaitingLine waiting(console, layout, outputs.shown);
     const std::string backup = "C:\\BBS\\" + std::string(50, 'A') + ".korven-1234";
     waiting.not_put_back(0, backup.c_str());
     waiting.not_put_back(2, "");
-    waiting.show_not_put_back(8);
+    waiting.show_not_put_back();
     EXPECT_EQ(rows_of(console, 8, 13),
               (std::vector<std::string>{"Not put back:", ansi.substr(0, 38) + "..." +
                                                              ansi.substr(42),
