@@ -199,7 +199,7 @@ namespace {
 // What the error line tells more: its first block, a blank row below it.
 void show_told(platform::Console& console, ScreenLayout& layout,
                std::span<const MessagePiece> pieces) {
-  show_block(console, layout, block::kTold, kErrorRow + 1, 1, Placement::kLeft, pieces);
+  show_block(console, layout, block::kTold, 0, 1, Placement::kLeft, pieces);
 }
 
 void show_line(platform::Console& console, ScreenLayout& layout, std::string_view text) {

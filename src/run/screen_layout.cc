@@ -23,7 +23,7 @@ void clear_rows(platform::Console& console, int from, int count) {
   }
 }
 
-// Row 25: "N more lines do not fit on the screen".
+// Row 24: "N more lines do not fit on the screen".
 void tell_hidden(platform::Console& console, int lines) {
   std::array<char, 12> digits{};
   std::size_t start = digits.size();
@@ -35,7 +35,7 @@ void tell_hidden(platform::Console& console, int lines) {
   const bool one = number == "1";
   const int column = console.column;
   const int row = console.row;
-  platform::console_move(console, 1, platform::kConsoleRows);
+  platform::console_move(console, 1, kHiddenRow);
   platform::console_clear_to_end_of_row(console);
   platform::console_write(console, number);
   platform::console_write(console, one ? " more line does not fit on the screen"
@@ -66,7 +66,7 @@ int place_block(platform::Console& console, ScreenLayout& layout, std::size_t sl
     full = full || each.hidden;
     if (each.top == 0 && index != slot) continue;
     const int blank = above != block::kCount && kind_of(above) == kind_of(index) ? 0 : each.gap;
-    const int top = std::max({each.home, above_end + 1 + blank, each.top});
+    const int top = std::max(each.home > above_end ? each.home : above_end + 1 + blank, each.top);
     full = full || top + each.rows - 1 > kLastBlockRow;
     if (full) continue;
     tops[index] = top;

@@ -22,18 +22,21 @@ inline constexpr std::size_t kCount = kLacked + 3;
 }  // namespace block
 
 inline constexpr int kNoticeRow = 15;
-inline constexpr int kLastBlockRow = 24;  // row 25 says what did not fit
+// Row 24 says what did not fit; row 25 stays free, so that a terminal does not scroll when the
+// run ends with the cursor below the last row used.
+inline constexpr int kLastBlockRow = 23;
+inline constexpr int kHiddenRow = 24;
 
 // Where the blocks of the final screen are. A block takes its home row unless the block above
-// reaches it; then it goes below that one, with its gap of blank rows between (none between
-// blocks of a kind: the lines below the error line, the ? lines). Placing a block moves the
+// reaches it (or it has none, 0); then it goes below that one, with its gap of blank rows
+// between (none between blocks of a kind: the lines below the error line, the ? lines). Placing a block moves the
 // blocks below it that it would reach down as far as needed, as they are drawn. A block that
-// would pass row 24 is not shown, nor any below it, and row 25 says how many lines did not fit.
+// would pass row 23 is not shown, nor any below it, and row 24 says how many lines did not fit.
 struct ScreenLayout {
   struct Slot {
     int top = 0;  // 0: not on the screen
     int rows = 0;
-    int home = 0;
+    int home = 0;  // 0: right below the block above
     int gap = 0;  // blank rows above it, below a block of another kind
     bool hidden = false;  // it did not fit
   };
@@ -42,7 +45,7 @@ struct ScreenLayout {
 };
 
 // Finds the rows of a block of rows lines at home or below the blocks above it, moving those
-// below it down (or off the screen, told on row 25). Returns its first row, or 0 when it does not
+// below it down (or off the screen, told on row 24). Returns its first row, or 0 when it does not
 // fit: the caller draws it there. A block placed again leaves its earlier rows blank.
 int place_block(platform::Console& console, ScreenLayout& layout, std::size_t slot, int home,
                 int gap, int rows);
