@@ -61,6 +61,14 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
       {{"-C", "a-file"}, 1, "", "korven: cannot change to directory 'a-file': Not a directory\n"},
       {{"--dosbox", "missing.conf"}, 1, "",
        "korven: cannot read DOSBox configuration 'missing.conf': No such file or directory\n"},
+      // A path's letters, whatever code page the system holds it in (on Windows "Börse" is
+      // the ANSI code page's, "Доска" UTF-8): in UTF-8 through a pipe.
+      {{"--dosbox", "B\xC3\xB6rse/missing.conf"}, 1, "",
+       "korven: cannot read DOSBox configuration 'B\xC3\xB6rse/missing.conf': No such file or "
+       "directory\n"},
+      {{"--dosbox=\xD0\x94\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB0/missing.conf"}, 1, "",
+       "korven: cannot read DOSBox configuration '\xD0\x94\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB0"
+       "/missing.conf': No such file or directory\n"},
       {{"-C", "sub", "--dosbox", "a-file"}, 1, "",
        "korven: cannot read DOSBox configuration 'a-file': No such file or directory\n"},
       {{"--drive", "C:=nowhere"}, 1, "",
