@@ -61,14 +61,6 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
       {{"-C", "a-file"}, 1, "", "korven: cannot change to directory 'a-file': Not a directory\n"},
       {{"--dosbox", "missing.conf"}, 1, "",
        "korven: cannot read DOSBox configuration 'missing.conf': No such file or directory\n"},
-      // A path's letters, whatever code page the system holds it in (on Windows "Börse" is
-      // the ANSI code page's, "Доска" UTF-8): in UTF-8 through a pipe.
-      {{"--dosbox", "B\xC3\xB6rse/missing.conf"}, 1, "",
-       "korven: cannot read DOSBox configuration 'B\xC3\xB6rse/missing.conf': No such file or "
-       "directory\n"},
-      {{"--dosbox=\xD0\x94\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB0/missing.conf"}, 1, "",
-       "korven: cannot read DOSBox configuration '\xD0\x94\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB0"
-       "/missing.conf': No such file or directory\n"},
       {{"-C", "sub", "--dosbox", "a-file"}, 1, "",
        "korven: cannot read DOSBox configuration 'a-file': No such file or directory\n"},
       {{"--drive", "C:=nowhere"}, 1, "",
@@ -82,6 +74,14 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
   };
   if (platform::this_system() == platform::SystemKind::kWindows) {
     cases.push_back({{"/?"}, 0, usage, ""});
+  } else {
+    // A path's bytes as they are (on Windows its letters: stderr_letters_windows_test).
+    cases.push_back({{"--dosbox", "B\xC3\xB6rse/missing.conf"}, 1, "",
+                     "korven: cannot read DOSBox configuration 'B\xC3\xB6rse/missing.conf': No "
+                     "such file or directory\n"});
+    cases.push_back({{"--dosbox", "B\xF6rse/missing.conf"}, 1, "",
+                     "korven: cannot read DOSBox configuration 'B\xF6rse/missing.conf': No such "
+                     "file or directory\n"});
   }
   expect_answers(cases);
 }

@@ -44,12 +44,23 @@ TEST(MessageLine, AFileGetsTheLettersInUtf8AndControlBytesAsQuestionMarks) {
 TEST(MessageLine, AConsoleShowsTheLettersWhateverItsCodePage) {
   const std::string board = ansi_of(kBoard);
   if (board.empty()) GTEST_SKIP() << "the ANSI code page of this system has no \u00f6";
-  FreeConsole();
-  if (!AllocConsole()) GTEST_SKIP() << "no console can be made for this process here";
+  // The console the process was given (wine gives one on a terminal), or a new one.
+  DWORD given_mode = 0;
+  if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &given_mode) && !AllocConsole()) {
+    GTEST_SKIP() << "no console can be made for this process here";
+  }
   const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      0, nullptr);
   ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  DWORD mode = 0;
+  if (!GetConsoleMode(console, &mode) || !GetConsoleScreenBufferInfo(console, &buffer)) {
+    const DWORD error = GetLastError();
+    FreeConsole();
+    GTEST_SKIP() << "the console made here has no screen buffer to read back (error " << error
+                 << "; wine without a display gives none)";
+  }
   SetConsoleOutputCP(437);  // the OEM code page of a western console: no ö at the ANSI byte
   DWORD cleared = 0;
   FillConsoleOutputCharacterW(console, L' ', 200, COORD{0, 0}, &cleared);
@@ -66,7 +77,6 @@ TEST(MessageLine, AConsoleShowsTheLettersWhateverItsCodePage) {
                                           &read));
   EXPECT_TRUE(std::wstring(shown.data(), read) == expected);
   _close(fd);
-  FreeConsole();
 }
 
 }  // namespace
