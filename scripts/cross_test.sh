@@ -367,6 +367,22 @@ windows_tests() {
   local skipped
   skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
   [ -z "$skipped" ] || gap "windows: tests that skipped themselves under wine" "$skipped"
+  windows_console_test
+}
+
+# wine gives a program a console only when it runs on a terminal, so the test of the lines
+# written to a console (which skips itself under ctest) runs again on a pseudo-terminal, its
+# result read from its XML report.
+windows_console_test() {
+  local xml=$scratch/windows-console-test.xml
+  script -qec "$(printf '%q ' "$wine" "$windows/tests/platform_tests.exe" \
+                 '--gtest_filter=MessageLine.AConsole*' "--gtest_output=xml:Z:${xml//\//\\}")" \
+         /dev/null >/dev/null 2>&1 </dev/null || true
+  if grep -q 'result="completed"' "$xml" 2>/dev/null && ! grep -q '<failure' "$xml"; then
+    echo "windows: a line on standard error shows a path's letters on a console"
+  else
+    fail "windows: the console test on a pseudo-terminal did not pass (script, $xml)"
+  fi
 }
 
 windows_example_twice() {

@@ -74,6 +74,14 @@ TEST(Options, AnswersBeforeTheRunShowNoBannerAndTouchNoFile) {
   };
   if (platform::this_system() == platform::SystemKind::kWindows) {
     cases.push_back({{"/?"}, 0, usage, ""});
+  } else {
+    // A path's bytes as they are (on Windows its letters: stderr_letters_windows_test).
+    cases.push_back({{"--dosbox", "B\xC3\xB6rse/missing.conf"}, 1, "",
+                     "korven: cannot read DOSBox configuration 'B\xC3\xB6rse/missing.conf': No "
+                     "such file or directory\n"});
+    cases.push_back({{"--dosbox", "B\xF6rse/missing.conf"}, 1, "",
+                     "korven: cannot read DOSBox configuration 'B\xF6rse/missing.conf': No such "
+                     "file or directory\n"});
   }
   expect_answers(cases);
 }

@@ -188,6 +188,20 @@ void console_set_colour(Console& console, int colour) {
   console.colour = static_cast<std::uint8_t>(colour);
 }
 
+void console_move_rows_down(Console& console, int from, int count, int to) {
+  if (from < 1 || count < 1 || to <= from || to + count - 1 > kConsoleRows) return;
+  for (int index = count - 1; index >= 0; --index) {
+    const auto target = static_cast<std::size_t>(to + index - 1);
+    console.cells[target] = console.cells[static_cast<std::size_t>(from + index - 1)];
+    console.dirty[target] = true;
+  }
+  for (int row = from; row < from + count && row < to; ++row) {
+    const auto left = static_cast<std::size_t>(row - 1);
+    blank(console.cells[left], 0, console.colour);
+    console.dirty[left] = true;
+  }
+}
+
 void console_write(Console& console, std::string_view text) {
   auto row = static_cast<std::size_t>(console.row - 1);
   auto column = static_cast<std::size_t>(console.column - 1);

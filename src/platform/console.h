@@ -58,6 +58,9 @@ void console_clear(Console& console);                         // blanks, cursor 
 void console_move(Console& console, int column, int row);     // off-screen positions ignored
 void console_clear_to_end_of_row(Console& console);           // the cursor stays
 void console_set_colour(Console& console, int colour);        // 0 to 15
+// Moves count rows from row from down to row to, as they are, blanking the rows they leave; rows
+// off the screen leave it unchanged. The cursor stays.
+void console_move_rows_down(Console& console, int from, int count, int to);
 // Writes text at the cursor: '\a' rings the bell and shows nothing, text reaching the right edge
 // goes on at column 1 of the next row, the screen scrolls at the bottom. Any other control byte
 // shows as '?'.

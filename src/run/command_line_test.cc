@@ -4,8 +4,11 @@
 
 #include "run/usage_examples.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
 
 namespace korven::run {
 namespace {
@@ -254,8 +257,9 @@ TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
        {"schtasks", "C:\\DOSBOX", "/?"}},
       {SystemKind::kWindows,
        {"korven --days 1 ", "korven --days 7 ", "--dosbox C:\\DOSBOX\\dosbox.conf",
-        "schtasks /create /sc daily /st 00:05 /tn korven", "schtasks /run /tn korven",
-        "korven /? shows this help", "korven --week-ansi WEEK.ANS --week-text WEEK.TXT"},
+        "korven-task.cmd install", "schtasks /run /tn korven-task",
+        "korven /? shows this help",
+        "korven --week-ansi WEEK.ANS --week-text WEEK.TXT"},
        {"crontab", "/srv/"}},
   };
   for (const Examples& e : examples) {
@@ -275,6 +279,60 @@ TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
       start = end + 1;
     }
   }
+}
+
+// The value a line of the task script gives a variable: set "NAME=VALUE" (the first such line).
+std::string script_value(const std::string& script, const std::string& name) {
+  const std::string start = "set \"" + name + "=";
+  const std::size_t at = script.find(start);
+  if (at == std::string::npos) return "(no " + name + ")";
+  const std::size_t begin = at + start.size();
+  std::string value = script.substr(begin, script.find('\n', begin) - begin);
+  if (!value.empty() && value.back() == '\r') value.pop_back();
+  if (!value.empty() && value.back() == '"') value.pop_back();
+  return value;
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+TEST(CommandLine, TheWindowsHelpShowsTheTaskTheScriptsInstallRegisters) {
+  // The script's schtasks line, for the script where the ZIP puts it, unzipped to C:\korven,
+  // with the script's own time and its name as the task's.
+  const std::string script =
+      testing::read_file(KORVEN_SOURCE_DIR "/examples/windows/korven-task.cmd");
+  std::istringstream lines(script);
+  std::string registered;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("schtasks /create ")) registered = line;
+  }
+  if (!registered.empty() && registered.back() == '\r') registered.pop_back();
+  ASSERT_FALSE(registered.empty());
+  std::string action = script_value(script, "KORVEN_ACTION");
+  replace_all(action, "%~f0", "C:\\korven\\examples\\korven-task.cmd");
+  replace_all(registered, "%KORVEN_ACTION%", action);
+  replace_all(registered, "%KORVEN_AT%", script_value(script, "KORVEN_AT"));
+  replace_all(registered, "%KORVEN_TASK%", "korven-task");
+  EXPECT_EQ(registered.find("%KORVEN"), std::string::npos) << registered;
+
+  // The help's line and the lines that go on it (indented further), joined by blanks.
+  const std::string help(usage_examples(platform::SystemKind::kWindows));
+  std::istringstream help_lines(help);
+  std::string shown;
+  for (std::string line; std::getline(help_lines, line);) {
+    if (line.starts_with("  schtasks /create ")) {
+      shown = line.substr(2);
+    } else if (!shown.empty() && line.starts_with("    ")) {
+      shown += " " + line.substr(4);
+    } else if (!shown.empty()) {
+      break;
+    }
+  }
+  EXPECT_EQ(shown, registered);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "dos/dosbox_file.h"
 #include "platform/console.h"
 #include "platform/file_descriptor.h"
+#include "platform/message_line.h"
 #include "platform/system_error.h"
 #include "platform/working_directory.h"
 #include "run/command_line.h"
@@ -20,19 +22,10 @@ namespace {
 std::string_view text_of(const char* text) { return {text, std::strlen(text)}; }
 
 // Writes the parts as one line on standard error, cut to fit, its control bytes shown as '?' as
-// on the console; the line end always comes.
+// on the console, its paths with their letters; the line end always comes.
 void tell_error(std::initializer_list<std::string_view> parts) {
-  std::array<char, 1024> line{};
-  std::size_t length = 0;
-  for (std::string_view part : parts) {
-    const std::size_t kept = std::min(part.size(), line.size() - 1 - length);
-    for (std::size_t at = 0; at < kept; ++at) {
-      const auto byte = static_cast<unsigned char>(part[at]);
-      line[length++] = byte < 0x20 || byte == 0x7f ? '?' : part[at];
-    }
-  }
-  line[length++] = '\n';
-  platform::write_lines(platform::kStandardError, {line.data(), length});
+  platform::write_message_line(platform::kStandardError,
+                               std::span<const std::string_view>(parts.begin(), parts.size()));
 }
 
 // The system's reason for the last failure, or fallback when it gave none.

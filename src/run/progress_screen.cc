@@ -6,7 +6,6 @@ namespace korven::run {
 
 namespace {
 
-constexpr int kProgressRow = 13;
 constexpr int kProgressLabelColumn = 5;
 constexpr int kProgressNumberColumn = 23;
 constexpr std::string_view kProgressLabel = "Processing Caller ";
@@ -14,19 +13,21 @@ constexpr std::string_view kProgressLabel = "Processing Caller ";
 }  // namespace
 
 void ConsoleProgress::begin() {
-  platform::console_move(console_, 1, kProgressRow);
+  if (row_ == 0) return;
+  platform::console_move(console_, 1, row_);
   platform::console_clear_to_end_of_row(console_);
-  platform::console_move(console_, kProgressLabelColumn, kProgressRow);
+  platform::console_move(console_, kProgressLabelColumn, row_);
   platform::console_write(console_, kProgressLabel);
   platform::console_flush(console_);
 }
 
 void ConsoleProgress::show(std::string_view cells, std::size_t latest) {
+  if (row_ == 0) return;
   std::array<char, 1 + analysis::kCallerNumberLength> safe{};
-  platform::console_move(console_, kProgressNumberColumn, kProgressRow);
+  platform::console_move(console_, kProgressNumberColumn, row_);
   platform::console_write(console_, platform::sanitize_for_console(cells, safe));
   platform::console_move(console_, kProgressNumberColumn + static_cast<int>(latest),
-                         kProgressRow);
+                         row_);
 }
 
 void ConsoleProgress::keep_moving() { platform::console_paint_when_due(console_); }

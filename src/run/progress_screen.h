@@ -1,5 +1,5 @@
-// The scan's progress on console row 13: "Processing Caller " at column 5, and from column 23
-// the caller numbers as the scan reports them.
+// The scan's progress on console row 13 (or the row given; 0 shows none): "Processing Caller " at
+// column 5, and from column 23 the caller numbers as the scan reports them.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,12 @@
 
 namespace korven::run {
 
+inline constexpr int kProgressRow = 13;
+
 class ConsoleProgress final : public analysis::ProgressSink {
  public:
-  explicit ConsoleProgress(platform::Console& console) : console_(console) {}
+  explicit ConsoleProgress(platform::Console& console, int row = kProgressRow)
+      : console_(console), row_(row) {}
 
   // Clears row 13, writes the label and paints it at once.
   void begin() override;
@@ -23,6 +26,7 @@ class ConsoleProgress final : public analysis::ProgressSink {
 
  private:
   platform::Console& console_;
+  int row_;
 };
 
 }  // namespace korven::run

@@ -71,7 +71,8 @@ int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
     enabled[enabled_count++] = &output.file;
   }
   std::size_t first_failed = 0;
-  WaitingLine waiting(state.console, std::span(enabled_outputs).first(enabled_count));
+  WaitingLine waiting(state.console, state.layout,
+                      std::span(enabled_outputs).first(enabled_count));
   commit::CommitOptions commit;
   commit.watcher = &waiting;
   if (exit_code == 0 && failed == nullptr &&
@@ -79,9 +80,9 @@ int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
-    const int row = waiting.keep_above_error();
-    waiting.show_not_put_back(
-        show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput, row));
+    waiting.keep_above_error();
+    show_failure(state.console, state.layout, Failure::kWriting, failed->path, FileKind::kOutput);
+    waiting.show_not_put_back();
     exit_code = 1;
   } else if (exit_code == 0) {
     waiting.show_written_in_place();
@@ -98,13 +99,11 @@ bool usable_path(std::string_view path) {
 
 int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
               const dos::DosFileSystem* dos) {
-  // A blank row between the error line and the line that tells more.
-  const int below =
-      show_failure(state.console, Failure::kOpening, result.path, result.kind) + 1;
+  show_failure(state.console, state.layout, Failure::kOpening, result.path, result.kind);
   if (result.in_use) {
-    show_in_use(state.console, dos, below);
+    show_in_use(state.console, state.layout, dos);
   } else if (dos != nullptr && usable_path(result.path)) {
-    show_host_path(state.console, result.path, *dos, below);
+    show_host_path(state.console, state.layout, result.path, *dos);
   }
   return shut_down(state, files, 1);
 }
@@ -123,7 +122,7 @@ StepResult load_settings(RunState& state, commit::FileSystem& files, const char*
   close_input(file);
   if (!read) return StepResult{StepEnd::kReadFailed, path, FileKind::kInput};
   if (state.results.settings.board_name_lacked) {
-    show_lacked_line(state.console, kLackedRow, path, 1);
+    show_lacked_line(state.console, state.layout, 0, path, 1);
   }
   return {};
 }
@@ -166,11 +165,7 @@ void recover_outputs(RunState& state, commit::FileSystem& files, const RunOption
       recovered = true;
     }
   }
-  if (!recovered) return;
-  constexpr std::string_view kRecovered = "Recovered the bulletins of an interrupted run";
-  console_move(state.console, 40 - static_cast<int>(kRecovered.size() / 2), kRecoveredRow);
-  console_write(state.console, kRecovered);
-  console_flush(state.console);
+  if (recovered) show_recovered(state.console, state.layout);
 }
 
 // path is followed by a NUL.
@@ -267,7 +262,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
-                             const RunOptions& options) {
+                             ScreenLayout& layout, const RunOptions& options) {
   const analysis::NodeList* nodes = options.nodes.count > 0 ? &options.nodes : nullptr;
   bool details_shown = false;
   for (const bulletin::FormatRow& row : bulletin::kFormats) {
@@ -276,7 +271,8 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   }
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes,
                                       details_shown ? &results.details : nullptr};
-  ConsoleProgress progress(console);
+  ConsoleProgress progress(console,
+                           place_block(console, layout, block::kProgress, kProgressRow, 1, 1));
   analysis::scan_callers_log(log, choices, results.tally, results.dates, progress,
                              scan_space);
   if (log.failed) return MadeBulletins::kLogUnread;
@@ -288,9 +284,9 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   }
   const std::array<std::uint32_t, 2> lacked =
       bulletin::decode_bulletin_texts(results.texts, results.colour_file_marked);
-  int row = kLackedRow + 1;
+  std::size_t index = 1;
   for (std::uint32_t line : lacked) {
-    if (line != 0) show_lacked_line(console, row++, colour::kColourFileName, line);
+    if (line != 0) show_lacked_line(console, layout, index++, colour::kColourFileName, line);
   }
   bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
                              results.settings.board_name.view(), options.scale, nodes,
@@ -299,8 +295,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   // The page shows the colours as given; the sysop hears when they are hard to read there.
   if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&
       bulletin::low_contrast(results.colours, results.texts)) {
-    console_move(console, 5, 15);
-    console_write(console, "Notice: the web page's colours have too little contrast to read well");
+    show_contrast_notice(console, layout);
   }
   return MadeBulletins::kWritten;
 }
@@ -325,13 +320,13 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
     case StepEnd::kOpenFailed:
       return fail_open(state, files, result, dos);
     case StepEnd::kReadFailed:
-      show_failure(state.console, Failure::kReading, result.path, result.kind);
+      show_failure(state.console, state.layout, Failure::kReading, result.path, result.kind);
       return shut_down(state, files, 1);
     case StepEnd::kUtf16:
-      show_utf16_refusal(state.console, result.path);
+      show_utf16_refusal(state.console, state.layout, result.path);
       return shut_down(state, files, 1);
     case StepEnd::kNoReader:
-      show_no_reader_refusal(state.console, result.path);
+      show_no_reader_refusal(state.console, state.layout, result.path);
       return shut_down(state, files, 1);
     case StepEnd::kGoOn:
       break;
@@ -346,18 +341,18 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
     return fail_open(state, files, result, dos);
   }
   if (result.end == StepEnd::kUtf16) {
-    show_utf16_refusal(state.console, result.path);
+    show_utf16_refusal(state.console, state.layout, result.path);
     return shut_down(state, files, 1);
   }
   const MadeBulletins made =
       make_bulletins(state.results, state.log, state.scan_space, colours, streams, state.console,
-                     options);
+                     state.layout, options);
   close_input(colour_file);
   if (made != MadeBulletins::kWritten) {
     const std::string_view unread = made == MadeBulletins::kLogUnread
                                         ? state.results.settings.callers_log_path.view()
                                         : std::string_view(colour::kColourFileName);
-    show_failure(state.console, Failure::kReading, unread, FileKind::kInput);
+    show_failure(state.console, state.layout, Failure::kReading, unread, FileKind::kInput);
     return shut_down(state, files, 1);
   }
   return shut_down(state, files, 0);

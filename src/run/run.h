@@ -18,6 +18,7 @@
 #include "platform/out_stream.h"
 #include "platform/text_input.h"
 #include "run/program_start.h"
+#include "run/screen_layout.h"
 #include "run/settings.h"
 
 namespace korven::run {
@@ -52,6 +53,7 @@ struct RunState {
   OutputSet outputs;
   platform::InputStream log;  // the callers log
   platform::Console console;
+  ScreenLayout layout;  // of the console's final screen
   // The settings file, the callers log and the bulletins' files.
   std::array<platform::FileIdentity, kOwnFiles> own_files{};
   std::size_t own_file_count = 0;
@@ -71,7 +73,7 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              analysis::ScanSpace& scan_space,
                              platform::InputStream* colour_file,
                              const bulletin::BulletinStreams& outputs, platform::Console& console,
-                             const RunOptions& options = {});
+                             ScreenLayout& layout, const RunOptions& options = {});
 
 // The run on files with the command line's options, showing on the started console of state;
 // state starts as a fresh RunState. The settings file is read from files. Returns the exit

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "run/progress_screen.h"
 #include "run/run.h"
+#include "run/run_screen.h"
+#include "tests/support/console_cells.h"
 #include "tests/support/board.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/terminal_screen.h"
@@ -231,6 +234,54 @@ TEST(WaitingLine, OfALongPathKeepsItsRowsAboveTheErrorLine) {
   for (std::size_t index = 0; index < rows.size(); ++index) {
     EXPECT_EQ(screen.row_text(static_cast<int>(index) + 5), rows[index]) << "row " << index + 5;
   }
+}
+
+// On a terminal, blocks moved down by a long one are painted where the screen model has them,
+// and their old rows are blank: the recovery's and the progress line below two bulletins not put
+// back, the notice and the ? lines that do not fit counted on row 24, and row 25 left free.
+TEST(ScreenLayout, MovedBlocksArePaintedOnTheTerminal) {
+  std::array<int, 2> terminal{};
+  ASSERT_EQ(pipe(terminal.data()), 0);
+  platform::Console console;
+  platform::console_start_in_mode(console, terminal[1], platform::ConsoleMode::kTerminal);
+  ScreenLayout layout;
+  std::array<OutputFile, 3> files{};
+  const std::string ansi = "C:\\BBS\\" + std::string(70, 'A') + ".ANS";
+  files[0].path = ansi.c_str();
+  files[1].path = "T.TXT";
+  files[2].path = "T.RIP";
+  const std::array<const OutputFile*, 3> shown{&files[0], &files[1], &files[2]};
+  const std::string backup = "C:\\BBS\\" + std::string(50, 'B') + ".korven-1234";
+
+  show_banner(console);
+  show_lacked_line(console, layout, 0, "KORVEN.CFG", 1);
+  show_recovered(console, layout);
+  ConsoleProgress scan(console, place_block(console, layout, block::kProgress, kProgressRow, 1, 1));
+  scan.begin();
+  scan.show("#1043", 5);
+  show_contrast_notice(console, layout);
+  console_flush(console);
+  WaitingLine line(console, layout, shown);
+  line.waiting_for(0);
+  line.not_put_back(1, backup.c_str());
+  line.not_put_back(2, backup.c_str());
+  line.keep_above_error();
+  show_failure(console, layout, Failure::kWriting, ansi, FileKind::kOutput);
+  line.show_not_put_back();
+  std::vector<std::string> model;
+  for (int row = 1; row <= 25; ++row) model.push_back(testing::row_text(console, row));
+  console_finish(console);
+  close(terminal[1]);
+  testing::TerminalScreen screen(25, 80, false);
+  take_painted(terminal[0], screen);
+  close(terminal[0]);
+  std::vector<std::string> painted;
+  for (int row = 1; row <= 25; ++row) painted.push_back(screen.row_text(row));
+  EXPECT_EQ(painted, model);
+  EXPECT_EQ(painted[19], std::string(17, ' ') + "Recovered the bulletins of an interrupted run");
+  EXPECT_EQ(painted[21], "    Processing Caller #1043");
+  EXPECT_EQ(painted[23], "2 more lines do not fit on the screen");
+  EXPECT_EQ(painted[24], "");
 }
 
 }  // namespace

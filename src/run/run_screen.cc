@@ -81,18 +81,16 @@ void show_row(platform::Console& console, Placement placement, int row,
   console_write(console, line.attached);
 }
 
-}  // namespace
+using MessageRows = std::array<MessageRow, 4 * platform::kMaxBulletins>;
 
-int show_message(platform::Console& console, int row, Placement placement,
-                 std::span<const MessagePiece> pieces) {
+std::size_t visible_of(std::span<const MessagePiece> pieces) {
   std::size_t visible = 0;
   for (const MessagePiece& piece : pieces) visible += piece.text.size();
-  if (visible <= kColumns) {
-    start_row(console, placement, visible, row);
-    for (const MessagePiece& piece : pieces) write_piece(console, piece, piece.text);
-    return row + 1;
-  }
-  std::array<MessageRow, 4 * platform::kMaxBulletins> lines{};
+  return visible;
+}
+
+// The rows of a message too long for one; returns their count.
+std::size_t break_message(std::span<const MessagePiece> pieces, MessageRows& lines) {
   std::size_t count = 0;
   bool after_path = false;
   for (std::size_t index = 0; index < pieces.size() && count < lines.size(); ++index) {
@@ -113,14 +111,41 @@ int show_message(platform::Console& console, int row, Placement placement,
     if (!text.empty()) lines[count++] = {{text, PieceKind::kText}, {}};
     after_path = false;
   }
+  return count;
+}
+
+}  // namespace
+
+int show_message(platform::Console& console, int row, Placement placement,
+                 std::span<const MessagePiece> pieces) {
+  const std::size_t visible = visible_of(pieces);
+  if (visible <= kColumns) {
+    start_row(console, placement, visible, row);
+    for (const MessagePiece& piece : pieces) write_piece(console, piece, piece.text);
+    return row + 1;
+  }
+  MessageRows lines{};
+  const std::size_t count = break_message(pieces, lines);
   for (std::size_t index = 0; index < count; ++index) {
     show_row(console, placement, row++, lines[index]);
   }
   return row;
 }
 
-int show_failure(platform::Console& console, Failure failure, std::string_view path,
-                 FileKind kind, int row) {
+int message_rows(std::span<const MessagePiece> pieces) {
+  if (visible_of(pieces) <= kColumns) return 1;
+  MessageRows lines{};
+  return static_cast<int>(break_message(pieces, lines));
+}
+
+int show_block(platform::Console& console, ScreenLayout& layout, std::size_t slot, int home,
+               int gap, Placement placement, std::span<const MessagePiece> pieces) {
+  const int top = place_block(console, layout, slot, home, gap, message_rows(pieces));
+  return top == 0 ? 0 : show_message(console, top, placement, pieces);
+}
+
+int show_failure(platform::Console& console, ScreenLayout& layout, Failure failure,
+                 std::string_view path, FileKind kind) {
   const std::string_view verb = failure == Failure::kOpening   ? "Error Opening "
                                 : failure == Failure::kReading ? "Error Reading "
                                                                : "Error Writing ";
@@ -129,27 +154,30 @@ int show_failure(platform::Console& console, Failure failure, std::string_view p
   console_write(console, "\a");
   const std::array<MessagePiece, 3> pieces{
       {{verb}, {path, PieceKind::kPath}, {end}}};
-  row = show_message(console, row, Placement::kCentred, pieces);
+  const int row = show_block(console, layout, block::kError, kErrorRow, 0, Placement::kCentred,
+                             pieces);
   console_write(console, "\a");
   return row;
 }
 
-int show_refusal(platform::Console& console, std::string_view before, std::string_view path,
-                 std::string_view after) {
+int show_refusal(platform::Console& console, ScreenLayout& layout, std::string_view before,
+                 std::string_view path, std::string_view after) {
   console_write(console, "\a");
   const std::array<MessagePiece, 3> pieces{{{before}, {path, PieceKind::kPath}, {after}}};
-  const int row = show_message(console, kErrorRow, Placement::kCentred, pieces);
+  const int row = show_block(console, layout, block::kError, kErrorRow, 0, Placement::kCentred,
+                             pieces);
   console_write(console, "\a");
   return row;
 }
 
-int show_utf16_refusal(platform::Console& console, std::string_view path) {
-  return show_refusal(console, "Error Reading ", path,
+int show_utf16_refusal(platform::Console& console, ScreenLayout& layout, std::string_view path) {
+  return show_refusal(console, layout, "Error Reading ", path,
                       " file: it is UTF-16, save it as UTF-8 ...... Aborting!");
 }
 
-int show_no_reader_refusal(platform::Console& console, std::string_view path) {
-  return show_refusal(console, "Error Opening ", path,
+int show_no_reader_refusal(platform::Console& console, ScreenLayout& layout,
+                           std::string_view path) {
+  return show_refusal(console, layout, "Error Opening ", path,
                       " file: no program reads the pipe ...... Aborting!");
 }
 
@@ -168,83 +196,77 @@ void write_host_path(platform::Console& console, std::string_view host) {
 
 namespace {
 
-void show_line(platform::Console& console, int row, std::string_view text) {
-  const std::array<MessagePiece, 1> pieces{{{text}}};
-  show_message(console, row, Placement::kLeft, pieces);
+// What the error line tells more: its first block, a blank row below it.
+void show_told(platform::Console& console, ScreenLayout& layout,
+               std::span<const MessagePiece> pieces) {
+  show_block(console, layout, block::kTold, 0, 1, Placement::kLeft, pieces);
 }
 
-void show_with_host_path(platform::Console& console, int row, std::string_view before,
-                         std::string_view host) {
+void show_line(platform::Console& console, ScreenLayout& layout, std::string_view text) {
+  const std::array<MessagePiece, 1> pieces{{{text}}};
+  show_told(console, layout, pieces);
+}
+
+void show_with_host_path(platform::Console& console, ScreenLayout& layout,
+                         std::string_view before, std::string_view host) {
   const std::array<MessagePiece, 2> pieces{{{before}, {host, PieceKind::kHostPath}}};
-  show_message(console, row, Placement::kLeft, pieces);
+  show_told(console, layout, pieces);
 }
 
 }  // namespace
 
-void show_in_use(platform::Console& console, const dos::DosFileSystem* dos, int row) {
+void show_in_use(platform::Console& console, ScreenLayout& layout, const dos::DosFileSystem* dos) {
   if (dos != nullptr && dos->last_result() == dos::DosPathResult::kMapped) {
-    show_with_host_path(console, row, "Host path in use by another program: ",
+    show_with_host_path(console, layout, "Host path in use by another program: ",
                         dos->mapped().view());
   } else {
-    show_line(console, row, "The file is in use by another program, which shares it with none");
+    show_line(console, layout, "The file is in use by another program, which shares it with none");
   }
 }
 
-void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const dos::DosFileSystem& dos, int row) {
+void show_host_path(platform::Console& console, ScreenLayout& layout, std::string_view dos_path,
+                    const dos::DosFileSystem& dos) {
   using dos::DosPathResult;
   const std::string_view host = dos.mapped().view();
   switch (dos.last_result()) {
     case DosPathResult::kMapped:
-      show_with_host_path(console, row, "Host path tried: ", host);
+      show_with_host_path(console, layout, "Host path tried: ", host);
       break;
     case DosPathResult::kDriveNotMapped:
       if (dos_path.size() >= 2 && dos_path[1] == ':') {
         const std::array<MessagePiece, 3> pieces{{{"Drive "},
                                                   {dos_path.substr(0, 2), PieceKind::kPath},
                                                   {" is not mapped to a host folder"}}};
-        show_message(console, row, Placement::kLeft, pieces);
+        show_told(console, layout, pieces);
       } else {
-        show_line(console, row, "No current drive is mapped for a path without a drive");
+        show_line(console, layout, "No current drive is mapped for a path without a drive");
       }
       break;
     case DosPathResult::kFolderMissing:
-      show_with_host_path(console, row, "Host path tried: a folder is missing in ",
+      show_with_host_path(console, layout, "Host path tried: a folder is missing in ",
                           host.empty() ? std::string_view(".") : host);
       break;
     case DosPathResult::kTooLong:
-      show_line(console, row, "The host path is too long");
+      show_line(console, layout, "The host path is too long");
       break;
     case DosPathResult::kNotDosName:
-      show_line(console, row, "Not a name DOS can write: no host path");
+      show_line(console, layout, "Not a name DOS can write: no host path");
       break;
     case DosPathResult::kHighByte:
-      show_line(console, row, "A name with characters DOSBox cannot open: no host path");
+      show_line(console, layout, "A name with characters DOSBox cannot open: no host path");
       break;
     case DosPathResult::kDevice:
-      show_line(console, row, "A DOS device, not a file: no host path");
+      show_line(console, layout, "A DOS device, not a file: no host path");
       break;
     case DosPathResult::kAmbiguous:
-      show_line(console, row, "Two host files have this DOS name: no host path");
+      show_line(console, layout, "Two host files have this DOS name: no host path");
       break;
   }
 }
-
-namespace {
-
-void clear_rows(platform::Console& console, int from, int to) {
-  for (int row = from; row < to; ++row) {
-    console_move(console, 1, row);
-    console_clear_to_end_of_row(console);
-  }
-}
-
-}  // namespace
 
 void WaitingLine::waiting_for(std::size_t index) {
   waited_ = outputs_[index]->path;
-  clear_rows(console_, kErrorRow, waited_end_);
-  waited_end_ = show(kErrorRow);
+  show(block::kError, kErrorRow);
   console_flush(console_);
 }
 
@@ -267,17 +289,17 @@ void WaitingLine::show_written_in_place() {
     pieces[count++] = {outputs_[index]->path, PieceKind::kPath};
   }
   if (count == 0) return;
-  show_message(console_, std::max(kErrorRow + 1, waited_end_), Placement::kLeft,
-               std::span(pieces).first(count));
+  show_block(console_, layout_, block::kTold, kErrorRow + 1, 0, Placement::kLeft,
+             std::span(pieces).first(count));
 }
 
-int WaitingLine::keep_above_error() {
-  if (waited_.empty()) return kErrorRow;
-  clear_rows(console_, kErrorRow, waited_end_);
-  return std::max(kErrorRow, show(kWaitedRow));
+void WaitingLine::keep_above_error() {
+  if (waited_.empty()) return;
+  remove_block(console_, layout_, block::kError);
+  show(block::kWaited, kWaitedRow);
 }
 
-void WaitingLine::show_not_put_back(int row) {
+void WaitingLine::show_not_put_back() {
   for (std::size_t index = 0; index < not_put_back_count_; ++index) {
     const NotPutBack& left = not_put_back_[index];
     const std::array<MessagePiece, 4> pieces{{{"Not put back: "},
@@ -286,21 +308,39 @@ void WaitingLine::show_not_put_back(int row) {
                                               {left.backup.data(), PieceKind::kPath}}};
     const std::array<MessagePiece, 5> with_end{
         {pieces[0], pieces[1], pieces[2], pieces[3], {")"}}};
-    row = left.backup[0] == '\0'
-              ? show_message(console_, row, Placement::kLeft, std::span(pieces).first(2))
-              : show_message(console_, row, Placement::kLeft, with_end);
+    const std::span<const MessagePiece> shown =
+        left.backup[0] == '\0' ? std::span<const MessagePiece>(std::span(pieces).first(2))
+                                : std::span<const MessagePiece>(with_end);
+    show_block(console_, layout_, block::kTold + index, kErrorRow + 1, 0, Placement::kLeft,
+               shown);
   }
 }
 
-int WaitingLine::show(int row) {
+void WaitingLine::show(std::size_t slot, int home) {
   const std::array<MessagePiece, 3> pieces{{{"Waiting for "},
                                             {waited_, PieceKind::kPath},
                                             {", which another program has open"}}};
-  return show_message(console_, row, Placement::kCentred, pieces);
+  show_block(console_, layout_, slot, home, 0, Placement::kCentred, pieces);
 }
 
-void show_lacked_line(platform::Console& console, int row, std::string_view path,
-                      std::uint32_t line) {
+void show_recovered(platform::Console& console, ScreenLayout& layout) {
+  constexpr std::string_view kRecovered = "Recovered the bulletins of an interrupted run";
+  const int row = place_block(console, layout, block::kRecovered, kRecoveredRow, 1, 1);
+  if (row == 0) return;
+  console_move(console, 40 - static_cast<int>(kRecovered.size() / 2), row);
+  console_write(console, kRecovered);
+  console_flush(console);
+}
+
+void show_contrast_notice(platform::Console& console, ScreenLayout& layout) {
+  const int row = place_block(console, layout, block::kNotice, kNoticeRow, 1, 1);
+  if (row == 0) return;
+  console_move(console, 5, row);
+  console_write(console, "Notice: the web page's colours have too little contrast to read well");
+}
+
+void show_lacked_line(platform::Console& console, ScreenLayout& layout, std::size_t index,
+                      std::string_view path, std::uint32_t line) {
   constexpr std::string_view kAfter = " has a character code page 437 lacks, written as ?";
   std::array<char, 16> digits{};
   std::size_t start = digits.size();
@@ -312,6 +352,9 @@ void show_lacked_line(platform::Console& console, int row, std::string_view path
   std::string_view name = path.substr(path.find_last_of("/\\") + 1);
   const std::size_t room = 79 - kAfter.size() - number.size() - 6;
   if (name.size() > room) name.remove_prefix(name.size() - room);
+  const int row = place_block(console, layout, block::kLacked + index,
+                              kLackedRow + static_cast<int>(index), 1, 1);
+  if (row == 0) return;
   start_error_row(console, name.size() + 6 + number.size() + kAfter.size(), row);
   write_sanitized(console, name);
   console_write(console, " line ");

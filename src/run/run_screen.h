@@ -12,6 +12,7 @@
 #include "platform/bulletin_file.h"
 #include "platform/console.h"
 #include "run/run.h"
+#include "run/screen_layout.h"
 
 namespace korven::run {
 
@@ -48,37 +49,50 @@ enum class Placement { kCentred, kLeft };
 // characters with "..." between.
 int show_message(platform::Console& console, int row, Placement placement,
                  std::span<const MessagePiece> pieces);
+// The rows show_message takes for the pieces.
+int message_rows(std::span<const MessagePiece> pieces);
+// Places the message as a block (place_block) and shows it there; returns the row below it, or 0
+// when it does not fit.
+int show_block(platform::Console& console, ScreenLayout& layout, std::size_t slot, int home,
+               int gap, Placement placement, std::span<const MessagePiece> pieces);
 
-// The error line from row 7 (or row), centred: "Error VERB PATH file for KIND ...... Aborting!".
-// Returns the row below it.
-int show_failure(platform::Console& console, Failure failure, std::string_view path,
-                 FileKind kind, int row = kErrorRow);
+// The error line from row 7 (below the waiting line of a wait in vain), centred: "Error VERB
+// PATH file for KIND ...... Aborting!". Returns the row below it.
+int show_failure(platform::Console& console, ScreenLayout& layout, Failure failure,
+                 std::string_view path, FileKind kind);
 
 // An error line from row 7 that says why the file is refused, centred as show_failure's.
-int show_refusal(platform::Console& console, std::string_view before, std::string_view path,
-                 std::string_view after);
+int show_refusal(platform::Console& console, ScreenLayout& layout, std::string_view before,
+                 std::string_view path, std::string_view after);
 
 // A text file saved as UTF-16.
-int show_utf16_refusal(platform::Console& console, std::string_view path);
+int show_utf16_refusal(platform::Console& console, ScreenLayout& layout, std::string_view path);
 
 // A bulletin that is a named pipe no program reads.
-int show_no_reader_refusal(platform::Console& console, std::string_view path);
+int show_no_reader_refusal(platform::Console& console, ScreenLayout& layout,
+                           std::string_view path);
 
 // A host path as the system writes it: on Windows with backslashes only.
 void write_host_path(platform::Console& console, std::string_view host);
 
-// From row (below the error line) for a file that is there but held by another program.
-void show_in_use(platform::Console& console, const dos::DosFileSystem* dos, int row);
+// A blank row below the error line, for a file that is there but held by another program.
+void show_in_use(platform::Console& console, ScreenLayout& layout, const dos::DosFileSystem* dos);
 
-// From row (below the error line) of a DOS path: the host path that was tried, or why there
+// A blank row below the error line, of a DOS path: the host path that was tried, or why there
 // was none.
-void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const dos::DosFileSystem& dos, int row);
+void show_host_path(platform::Console& console, ScreenLayout& layout, std::string_view dos_path,
+                    const dos::DosFileSystem& dos);
 
-// On a row from 21: the line of the settings or colour file (its name shown) that held a
-// character code page 437 lacks, written as '?' in the bulletins.
-void show_lacked_line(platform::Console& console, int row, std::string_view path,
-                      std::uint32_t line);
+// "Recovered the bulletins of an interrupted run", centred on row 11.
+void show_recovered(platform::Console& console, ScreenLayout& layout);
+
+// The notice of the web page's colours, on row 15.
+void show_contrast_notice(platform::Console& console, ScreenLayout& layout);
+
+// On row 21 plus index (0 to 2): the line of the settings or colour file (its name shown) that
+// held a character code page 437 lacks, written as '?' in the bulletins.
+void show_lacked_line(platform::Console& console, ScreenLayout& layout, std::size_t index,
+                      std::string_view path, std::uint32_t line);
 
 // The banner on rows 1 to 4; the console is left in the run's colour.
 void show_banner(platform::Console& console);
@@ -91,19 +105,19 @@ void show_banner(platform::Console& console);
 // (which a caller reading one then may have seen in part) one line together.
 class WaitingLine final : public commit::CommitWatcher {
  public:
-  WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
-      : console_(console), outputs_(outputs) {}
+  WaitingLine(platform::Console& console, ScreenLayout& layout,
+              std::span<const OutputFile* const> outputs)
+      : console_(console), layout_(layout), outputs_(outputs) {}
 
   void waiting_for(std::size_t index) override;
   void written_in_place(std::size_t index) override { in_place_[index] = true; }
   void not_put_back(std::size_t index, const char* backup) override;
 
   void show_written_in_place();
-  // When the wait was in vain, the line moves up above the error line. Returns the error line's
-  // row: 7, or the row below a waiting line too long for rows 5 and 6.
-  int keep_above_error();
-  // From row, below the error line: the bulletins that were not put back.
-  void show_not_put_back(int row);
+  // When the wait was in vain, the line moves up above the error line's row, 7.
+  void keep_above_error();
+  // Below the error line: the bulletins that were not put back.
+  void show_not_put_back();
 
  private:
   struct NotPutBack {
@@ -111,15 +125,15 @@ class WaitingLine final : public commit::CommitWatcher {
     std::array<char, platform::kPathRoom> backup{};  // "" for none
   };
 
-  int show(int row);
+  void show(std::size_t slot, int home);
 
   platform::Console& console_;
+  ScreenLayout& layout_;
   std::span<const OutputFile* const> outputs_;
   std::array<bool, platform::kMaxBulletins> in_place_{};
   std::array<NotPutBack, platform::kMaxBulletins> not_put_back_{};
   std::size_t not_put_back_count_ = 0;
   std::string_view waited_;
-  int waited_end_ = kErrorRow;  // the row below the waiting line on row 7
 };
 
 }  // namespace korven::run

@@ -167,8 +167,9 @@ TEST(MakeBulletins, RipColoursAreAConvertedCopy) {
     bulletin::BulletinStreams outputs;
     outputs.of[bulletin::index_of(bulletin::Format::kAnsi)] = &(*streams)[0];
     if (with_rip) outputs.of[bulletin::index_of(bulletin::Format::kRip)] = &(*streams)[1];
+    ScreenLayout layout;
     make_bulletins(*results, log, *std::make_unique<analysis::ScanSpace>(), nullptr, outputs,
-                   console);
+                   console, layout);
     ASSERT_TRUE(platform::flush_out_stream((*streams)[0]));
     ASSERT_TRUE(platform::flush_out_stream((*streams)[1]));
     ansi[with_rip] = platform::memory_contents((*streams)[0]);

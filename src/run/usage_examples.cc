@@ -39,13 +39,16 @@ constexpr std::string_view kWindowsExamples =
     "                               the bulletins and the board's web page\n"
     "  korven -C C:\\DOSBOX\\BBS\\KORVEN --dosbox C:\\DOSBOX\\dosbox.conf\n"
     "                               a board in DOSBox, its KORVEN.CFG naming C:\\\n"
-    "  A scheduled task for that board, every night at 00:05, as you whether or not\n"
-    "  you are logged on, as the task script examples\\korven-task.cmd registers it\n"
-    "  (the script also logs each night's screen and tries a held-up night again):\n"
-    "  schtasks /create /sc daily /st 00:05 /tn korven /ru \"%USERDOMAIN%\\%USERNAME%\"\n"
-    "    /np /f /tr \"C:\\korven\\korven.exe -C C:\\DOSBOX\\BBS\\KORVEN\n"
-    "    --dosbox C:\\DOSBOX\\dosbox.conf --days 1\"\n"
-    "  (one line; schtasks /run /tn korven runs it now)\n";
+    "  The task script examples\\korven-task.cmd serves that board as it stands\n"
+    "  (the lines at its top name it), logs each night's screen to korven-task.log\n"
+    "  beside itself and tries a held-up night again. Run from a command prompt\n"
+    "  opened as administrator, C:\\korven\\examples\\korven-task.cmd install\n"
+    "  registers its task, every night at 04:15, as you whether or not you are\n"
+    "  logged on:\n"
+    "  schtasks /create /sc daily /st 04:15 /tn \"korven-task\"\n"
+    "    /ru \"%USERDOMAIN%\\%USERNAME%\" /np\n"
+    "    /tr \"\\\"C:\\korven\\examples\\korven-task.cmd\\\"\" /f\n"
+    "  (one line; schtasks /run /tn korven-task runs it now)\n";
 
 }  // namespace
 
