@@ -219,7 +219,8 @@ TEST(ScreenLayout, TheRecoveryLineGoesBelowALongErrorAndHostPath) {
   ASSERT_LE(host.size(), 80u);
   dos::DriveTable drives;
   ASSERT_TRUE(dos::map_drive(drives, 'C', folder.file(drive)));
-  dos::DosFileSystem dos(commit::disk_file_system(), drives);
+  static commit::DiskFileSystem disk;  // its recovery space is too large for a stack
+  dos::DosFileSystem dos(disk, drives);
   std::array<char, 256> buffer{};
   platform::InputStream in;
   ASSERT_FALSE(dos.open_input(in, "C:\\MISSING.LOG", buffer));
