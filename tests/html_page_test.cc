@@ -101,5 +101,27 @@ TEST(HtmlPage, LowContrastIsNoticedOnTheFinalScreen) {
   }
 }
 
+// The page is public: no caller's name, nor any word of one, is on it, whatever it tells of the
+// callers' days, hours and nodes.
+TEST(HtmlPage, NamesNoCaller) {
+  const std::vector<std::string> words = {"Zebulon", "Quixotic", "Xanthippe", "Vorwerk",
+                                          "Brimblecombe", "Ymir", "Qoph"};
+  const std::string log = dos(
+      ">>> This callers log was started at 00:00:00 on 03/13/94\n"
+      "CALLER #1\nZebulon Quixotic called at 14:05:00 on 03/14/94 using Node 1\n"
+      "CALLER #2\nXanthippe Vorwerk called at 14:35:00 on 03/14/94 using Node 2\n"
+      "CALLER #3\nBrimblecombe called at 23:59:00 on 03/13/94 using Node 300\n"
+      "CALLER #4\n<Ymir> &Qoph called at 09:00:00 on 03/15/94\n");
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", log);
+  const ProgramResult result = run_korven(folder.path(), {"--html", "PAGE.HTM"});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string page = folder.read("PAGE.HTM");
+  EXPECT_NE(page.find("4 Total Callers To Example Board"), std::string::npos);
+  EXPECT_NE(page.find("Busiest hour: 14:00-14:59, 2 callers."), std::string::npos);
+  for (const std::string& word : words) EXPECT_EQ(page.find(word), std::string::npos) << word;
+}
+
 }  // namespace
 }  // namespace korven::testing

@@ -15,13 +15,16 @@ using platform::print;
 using platform::write_text;
 
 inline constexpr std::size_t kHours = 24;
+// The most nodes the page lists one by one: with the week and the days at their widest, the
+// page still fits a bulletin's room.
+inline constexpr std::size_t kListedNodes = 40;
 inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
 
-void put_callers(OutStream& out, std::uint32_t count) {
-  print(out, "%u caller%s", count, plural(count));
+void put_callers(OutStream& out, std::uint64_t count) {
+  print(out, "%llu caller%s", static_cast<unsigned long long>(count), plural(count));
 }
 
 // "A", "A and B", "A, B and C": the hours with that count, earliest first.
@@ -48,22 +51,22 @@ void put_extreme(OutStream& out, const char* what, const analysis::HourTally& ta
 }
 
 // A bar as long as count against the busiest, to a tenth of a percent.
-void put_bar(OutStream& out, std::uint32_t count, std::uint32_t busiest) {
-  const std::uint64_t tenths = busiest == 0 ? 0 : std::uint64_t{count} * 1000 / busiest;
+void put_bar(OutStream& out, std::uint64_t count, std::uint64_t busiest) {
+  const std::uint64_t tenths = busiest == 0 ? 0 : count * 1000 / busiest;
   print(out, "<td class=\"b\"><span style=\"width:%u.%u%%\"></span></td>",
         static_cast<unsigned>(tenths / 10), static_cast<unsigned>(tenths % 10));
 }
 
 // A row of a bar table: its label as the row's header, the count named "LABEL: N callers".
 template <typename Label>
-void put_bar_row(OutStream& out, Label&& label, std::uint32_t count, std::uint32_t busiest) {
+void put_bar_row(OutStream& out, Label&& label, std::uint64_t count, std::uint64_t busiest) {
   write_text(out, "<tr><th scope=\"row\">");
   label();
   write_text(out, "</th><td aria-label=\"");
   label();
   write_text(out, ": ");
   put_callers(out, count);
-  print(out, "\">%u</td>", count);
+  print(out, "\">%llu</td>", static_cast<unsigned long long>(count));
   put_bar(out, count, busiest);
   write_text(out, "</tr>\n");
 }
@@ -170,19 +173,46 @@ void write_days(OutStream& out, const DetailTally& d) {
   write_text(out, "</tbody>\n</table>\n");
 }
 
+// The nodes listed one by one: the kListedNodes busiest with callers, the lower node first where
+// counts are equal; the rest with callers are one row.
+std::array<bool, analysis::kCountedNodes> listed_nodes(const DetailTally& d) {
+  std::array<bool, analysis::kCountedNodes> listed{};
+  for (std::size_t pick = 0; pick < kListedNodes; ++pick) {
+    std::size_t best = listed.size();
+    for (std::size_t node = 0; node < listed.size(); ++node) {
+      if (listed[node] || d.node_callers[node] == 0) continue;
+      if (best == listed.size() || d.node_callers[node] > d.node_callers[best]) best = node;
+    }
+    if (best == listed.size()) break;
+    listed[best] = true;
+  }
+  return listed;
+}
+
 void write_nodes(OutStream& out, const DetailTally& d) {
-  const std::uint32_t busiest = std::max(
-      {*std::max_element(d.node_callers.begin(), d.node_callers.end()), d.higher_node_callers,
-       d.no_node_callers});
+  const std::array<bool, analysis::kCountedNodes> listed = listed_nodes(d);
+  std::uint64_t busiest = std::max(d.higher_node_callers, d.no_node_callers);
+  std::size_t others = 0;
+  std::uint64_t other_callers = 0;
+  for (std::size_t node = 0; node < listed.size(); ++node) {
+    if (listed[node]) busiest = std::max<std::uint64_t>(busiest, d.node_callers[node]);
+    if (listed[node] || d.node_callers[node] == 0) continue;
+    ++others;
+    other_callers += d.node_callers[node];
+  }
+  busiest = std::max(busiest, other_callers);
   if (busiest == 0) {
     write_text(out, "<p>No callers on any node.</p>\n");
     return;
   }
   write_text(out, "<table>\n<caption>Callers per node");
   open_bar_table(out, "Node");
-  for (std::size_t node = 0; node < d.node_callers.size(); ++node) {
-    if (d.node_callers[node] == 0) continue;
+  for (std::size_t node = 0; node < listed.size(); ++node) {
+    if (!listed[node]) continue;
     put_bar_row(out, [&] { print(out, "Node %zu", node); }, d.node_callers[node], busiest);
+  }
+  if (others > 0) {
+    put_bar_row(out, [&] { print(out, "%zu other nodes", others); }, other_callers, busiest);
   }
   if (d.higher_node_callers > 0) {
     put_bar_row(out, [&] { print(out, "Nodes %zu-65535", analysis::kCountedNodes); },
