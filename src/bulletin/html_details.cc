@@ -259,6 +259,8 @@ int shade_of(std::uint32_t count, std::uint32_t busiest) {
 void write_style(OutStream& out) {
   write_text(out,
              "p{margin:.5rem 0;max-width:40rem}\n"
+             // A phone: the hours' table's headings wrap, its cells take less room.
+             "@media (max-width:24rem){thead th{white-space:normal}th,td{padding:0 .2em}}\n"
              // The week is wider than a phone: it scrolls in its own box, the page stays put.
              ".wk{overflow-x:auto;margin-top:1rem}\n.wk table{width:auto;max-width:none;margin:0}"
              ".wk td{padding:0 .3em}\n.lg span{padding:0 .3em;border:1px solid}\n");
@@ -270,7 +272,7 @@ void write_style(OutStream& out) {
   // Printed, the shades keep their colours also without background graphics.
   write_text(out,
              "\n@media print{.s1,.s2,.s3,.s4{print-color-adjust:exact;"
-             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.d{break-before:page}}\n");
+             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.d{break-before:page}p{font-size:9pt}}\n");
 }
 
 void write_hour_extremes(OutStream& out, const analysis::HourTally& tally) {

@@ -34,7 +34,7 @@ AXE = os.path.join(HERE, "node_modules", "axe-core", "axe.min.js")
 SKIPPED = 77
 ALLOWED_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "main", "h1", "figure",
                     "figcaption", "pre", "span", "table", "caption", "thead", "tbody", "tfoot",
-                    "tr", "th", "td"}
+                    "tr", "th", "td", "p", "div"}
 WIDTHS = (320, 360, 390, 600, 700, 768, 1024, 1920)
 ZOOMS = (1, 2, 4)
 # A4, and chromium's default margins.
@@ -290,14 +290,14 @@ def check_page(page, name, url, text, counts, board):
       }).filter(hour => hour >= 0);
     })()""")
     check(misplaced == [], "%s: bars not over their cells: %s" % (name, misplaced))
-    table = page.evaluate("[...document.querySelectorAll('tr')].map(r =>"
+    table = page.evaluate("[...document.querySelectorAll('main > table tr')].map(r =>"
                           " [...r.cells].slice(0, 2).map(c => c.innerText).join('\\t'))")
     expected_table = ["Hour\tCallers"] + ["%02d:00-%02d:59\t%d" % (h, h, n)
                                           for h, n in enumerate(counts)]
     expected_table.append("Total\t%d" % sum(counts))
     check(table == expected_table, "%s: table %s" % (name, table))
     # The table's bars: each as long as its count against the busiest hour's.
-    lengths = page.evaluate("[...document.querySelectorAll('td.b')].map(c =>"
+    lengths = page.evaluate("[...document.querySelectorAll('main > table td.b')].map(c =>"
                             " c.firstElementChild.getBoundingClientRect().width /"
                             " (c.clientWidth - parseFloat(getComputedStyle(c).paddingLeft)"
                             " - parseFloat(getComputedStyle(c).paddingRight)))")
@@ -520,14 +520,16 @@ def pdf_sheet(browser, pdf, scratch):
         if shot == previous and len(shot) > 20000:
             break
     width, height, pixels = decode_png(shot)
-    # The sheet: the paper's light pixels on the viewer's dark background.
-    light = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+    # The sheet: the paper's light pixels on the viewer's dark background, left of the
+    # viewer's scrollbar (shown when a second sheet follows).
+    light = [(x, y) for y in range(0, height, 2) for x in range(0, width - 20, 2)
              if lightness(pixels[y][x]) > 0.9]
     if not light:
         return None
     left, right = min(x for x, _ in light), max(x for x, _ in light)
     top, bottom = min(y for _, y in light), max(y for _, y in light)
-    if abs(right - left - sheet[0]) > 4 or abs(bottom - top - sheet[1]) > 4:
+    # A second sheet may begin below the first.
+    if abs(right - left - sheet[0]) > 4 or bottom - top < sheet[1] - 4:
         return None
     return [row[left:left + sheet[0]] for row in pixels[top:top + sheet[1]]]
 
@@ -537,7 +539,8 @@ def pdf_sheet(browser, pdf, scratch):
 PRINTED_WORDS = """(() => {
   const margin = %f;
   return [...document.querySelectorAll(
-      'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
+      'main > table tbody td:not(.b), main > table tfoot td:not(:empty),'
+      + ' pre span:not([aria-hidden])')]
     .filter(e => /[0-9A-Za-z]/.test(e.textContent))
     .map(e => { const range = document.createRange();
                 range.selectNodeContents(e); const t = range.getBoundingClientRect();
@@ -557,7 +560,8 @@ def check_print(browser, name, url, scratch):
         page.open(url)
         pdf = printed(page, backgrounds)
         pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
-        check(pages == 1, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
+        # The chart and the hours' table on the first sheet, the details on the second.
+        check(pages == 2, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
         pixels = pdf_sheet(browser, pdf, scratch)
         sheets.append(pixels)
         if pixels is None:
