@@ -14,6 +14,7 @@
 # Without chromium or tidy it says so and exits 77 (skipped), except with CI set: then it fails.
 # axe-core is the pinned package of package.json, installed by `npm ci` in this folder.
 import base64
+import datetime
 import os
 import re
 import shutil
@@ -66,17 +67,73 @@ def dos(text):
     return text.replace("\n", "\r\n").encode("latin-1")
 
 
+# The callers' names of the boards' logs: the page, which is public, shows none of their words.
+CALLER_WORDS = ("Quenby", "Zarathustra")
+NODE_TEXTS = ("using Node 1", "using Node 2", "using Node 300", "using Node x")
+
+
 def record_log(counts, date="07/04/96"):
-    """A callers log with counts[h] callers at hour h, all on one date."""
+    """A callers log with counts[h] callers at hour h, all on one date, on nodes 1, 2, 300 and
+    no node (a line with no number) in turn."""
     lines = [">>> This callers log was started at 00:00:00 on " + date]
     number = 1
     for hour, count in enumerate(counts):
         for i in range(count):
             lines += ["CALLER # %d" % number,
-                      "Caller %d called at %02d:%02d:00 on %s using Node 1" % (number, hour,
-                                                                               i % 60, date)]
+                      "Quenby Zarathustra %d called at %02d:%02d:00 on %s %s"
+                      % (number, hour, i % 60, date, NODE_TEXTS[number % 4])]
             number += 1
     return dos("\n".join(lines) + "\n")
+
+
+WEEKDAYS = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+
+
+def calendar_day(text):
+    """MM/DD/YY or MM-DD-YY as a date, 80-99 the 1900s and 00-79 the 2000s; None for no
+    calendar date."""
+    found = re.fullmatch(r"(\d\d)([/-])(\d\d)\2(\d\d)", text)
+    if not found:
+        return None
+    month, day, year = int(found.group(1)), int(found.group(3)), int(found.group(4))
+    try:
+        return datetime.date(1900 + year if year >= 80 else 2000 + year, month, day)
+    except ValueError:
+        return None
+
+
+def log_details(log):
+    """The names of the page's week, day and node cells, told by a log's called-at lines (local
+    logons left out, as the boards' settings do)."""
+    week = [[0] * 24 for _ in WEEKDAYS]
+    days, nodes = {}, {}
+    for line in log.split(b"\n"):
+        # A called-at line counts with " using Node " after its date: the number right after
+        # it, if any, is its node.
+        found = re.search(rb" called at (\d\d):\d\d:\d\d on (\S{8}) using Node (\d*)", line)
+        if not found or b" LOCAL LOG ON" in line:
+            continue
+        day = calendar_day(found.group(2).decode("latin-1"))
+        if day is not None:
+            week[day.weekday()][int(found.group(1))] += 1
+            days[day] = days.get(day, 0) + 1
+        node = int(found.group(3)) if found.group(3) else None
+        key = ("No node" if node is None or node > 65535 else
+               "Nodes 256-65535" if node > 255 else "Node %d" % node)
+        nodes[key] = nodes.get(key, 0) + 1
+    callers = lambda n: "%d caller%s" % (n, "" if n == 1 else "s")
+    week_names = ["%s %02d:00-%02d:59: %s" % (WEEKDAYS[d], h, h, callers(week[d][h]))
+                  for d in range(7) for h in range(24)]
+    day_names = []
+    if days:
+        newest, oldest = max(days), min(days)
+        for back in range(min(30, (newest - oldest).days), -1, -1):
+            day = newest - datetime.timedelta(days=back)
+            day_names.append("%s: %s" % (day.strftime("%m/%d/%y"), callers(days.get(day, 0))))
+    order = lambda key: (key == "No node", key.startswith("Nodes"), int(key[5:]) if
+                         key[5:].isdigit() else 0)
+    node_names = ["%s: %s" % (key, callers(nodes[key])) for key in sorted(nodes, key=order)]
+    return week_names, day_names, node_names
 
 
 def example_counts():
@@ -189,6 +246,43 @@ def make_cases(korven, scratch):
             bulletin = "T.TXT"
         made.append((name, folder, bulletin, counts, board, screen))
     return made
+
+
+def check_details(browser, page, name, url, path, log):
+    """The week's, the days' and the nodes' cells: their accessible names are the log's counts,
+    each shows the number its name tells; no word of a caller's name is on the page; the week
+    scrolls in its own focusable region on a phone, and needs none on a wide screen."""
+    week, days, nodes = log_details(log)
+    tree = page.call("Accessibility.getFullAXTree")["nodes"]
+    cells = [n["name"]["value"] for n in tree
+             if n.get("role", {}).get("value") in ("cell", "gridcell") and not n.get("ignored")
+             and n.get("name", {}).get("value")]
+    got = ([c for c in cells if c.split(" ")[0] in WEEKDAYS],
+           [c for c in cells if re.match(r"\d\d/\d\d/\d\d: ", c)],
+           [c for c in cells if re.match(r"(Node \d+|Nodes 256-65535|No node|\d+ other nodes): ", c)])
+    for what, expected, seen in zip(("week", "days", "nodes"), (week, days, nodes), got):
+        check(seen == expected, "%s: the %s' accessible names %s, not %s"
+              % (name, what, seen[:8], expected[:8]))
+    mismatched = page.evaluate("[...document.querySelectorAll('td[aria-label]')].filter(c =>"
+                               " c.getAttribute('aria-label').split(': ').pop().split(' ')[0]"
+                               " !== c.innerText).map(c => c.getAttribute('aria-label'))")
+    check(mismatched == [], "%s: cells that show another number than their name: %s"
+          % (name, mismatched[:5]))
+    with open(path, "rb") as f:
+        html = f.read()
+    text = page.evaluate("document.body.innerText")
+    for word in CALLER_WORDS + (b"Jane Price", b"Nora Cole"):
+        word = word if isinstance(word, bytes) else word.encode()
+        check(word not in html and word.decode() not in text, "%s: the page names a caller: %s"
+              % (name, word))
+    for width, scrolls in ((320, True), (1920, False)):
+        narrow = cdp.Page(browser, width, 600)
+        narrow.open(url)
+        region = narrow.evaluate("""(() => { const r = document.querySelector('.wk');
+          return [r.scrollWidth > r.clientWidth, r.tabIndex, r.getAttribute('role'),
+                  document.getElementById(r.getAttribute('aria-labelledby')).localName]; })()""")
+        check(region == [scrolls, 0, "region", "caption"],
+              "%s: at %d px the week's region is %s" % (name, width, region))
 
 
 def check_contrast_notice(name, screen):
@@ -633,6 +727,8 @@ def main():
             url = "file://" + path
             page = cdp.Page(browser, 1280, 800)
             check_page(page, name, url, text, counts, board)
+            with open(os.path.join(folder, "CALLERS.LOG"), "rb") as f:
+                check_details(browser, page, name, url, path, f.read())
             rows = page.evaluate(CHART_ROWS)
             if name != "low contrast":
                 check_colour_schemes(page, name)
