@@ -262,8 +262,11 @@ void write_style(OutStream& out) {
              // A phone: the hours' table's headings wrap, its cells take less room.
              "@media (max-width:24rem){thead th{white-space:normal}th,td{padding:0 .2em}}\n"
              // The week is wider than a phone: it scrolls in its own box, the page stays put.
-             ".wk{overflow-x:auto;margin-top:1rem}\n.wk table{width:auto;max-width:none;margin:0}"
-             ".wk td{padding:0 .3em}\n.lg span{padding:0 .3em;border:1px solid}\n");
+             ".wk{overflow-x:auto;margin-top:1rem}\n"
+             ".wk table{width:auto;max-width:none;margin:0;font-size:.875rem}"
+             ".wk th,.wk td{padding:0 .25em}"
+             // The weekdays stay in sight while the hours scroll past them.
+             ".wk th[scope=row]{position:sticky;left:0;background:Canvas}\n.lg span{padding:0 .3em;border:1px solid}\n");
   for (std::size_t shade = 0; shade < kShades.size(); ++shade) {
     print(out, ".s%zu{color:%s;background:%s}", shade + 1,
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].foreground)].data(),
