@@ -1,6 +1,7 @@
 #include "analysis/log_scanner.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "analysis/fast_scan.h"
@@ -25,6 +26,15 @@ void finish_window(const ScanContext& scan) {
   if (scan.days != nullptr) finish_day_window(*scan.days, scan.tally, scan.range);
 }
 
+// Points the scan at the details' count when the choices ask for them; under a window, with the
+// first of the node days for its days.
+void start_details(ScanContext& scan, const ScanChoices& choices, ScanSpace& space) {
+  if (choices.details == nullptr) return;
+  const std::size_t days = scan.days != nullptr ? scan.days->days_in_window : 0;
+  start_detail_count(space.details, std::span<NodeCounts>(space.node_days).first(days));
+  scan.details = &space.details;
+}
+
 }  // namespace
 
 void read_log_header(platform::InputStream& log, DateRange& range) {
@@ -44,6 +54,7 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
   ScanContext scan{choices.skip_local_logons, !plan.by_lines, tally, range, &progress};
   scan.nodes = choices.nodes;
   start_window(scan, choices, space.last_days);
+  start_details(scan, choices, space);
   progress.begin();
   LineBuffer line{};
   if (plan.by_lines) {
@@ -57,6 +68,7 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
     show_progress(progress, scan.progress);
   }
   finish_window(scan);
+  if (scan.details != nullptr) finish_detail_count(*scan.details, scan.days, *choices.details);
   return scan.statistics;
 }
 

@@ -25,9 +25,12 @@ TEST(LogScannerDifferential, SmallLogsFullOfTraps) {
     LogGenerator generator(seed, seed % 3 == 0 ? 5 : 30);
     const std::string log = generator.make(seed % 25);
     const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096);
+    // The plain scan counts the details, the fast one every other time: asked for or not, the
+    // rest is the same.
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, 0, nullptr, true);
     const std::size_t buffer_size = kBufferSizes[(seed / 4) % kBufferSizes.size()];
-    const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size);
+    const ScanOutcome fast =
+        scan_log(log, skip, ScanPath::kFast, buffer_size, 0, nullptr, seed % 2 == 0);
     expect_same(fast, plain,
                 "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
     if (::testing::Test::HasFailure()) return;  // one seed's report is enough
@@ -63,10 +66,11 @@ TEST(LogScannerDifferential, LargeLogsAcrossBufferAndWindowBoundaries) {
     LogGenerator generator(1000 + seed, seed % 4 == 0 ? 0 : 1);
     const std::string log = generator.make(4000);
     const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096);
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, 0, nullptr, true);
     for (std::size_t buffer_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{65536},
                                     std::size_t{70001}, std::size_t{1} << 20}) {
-      const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size);
+      const ScanOutcome fast =
+          scan_log(log, skip, ScanPath::kFast, buffer_size, 0, nullptr, buffer_size != 4096);
       expect_same(fast, plain, "seed " + std::to_string(seed) + ", buffer " + std::to_string(buffer_size));
       // The fast path must really be taken, or this test compares the plain scan with itself.
       EXPECT_GT(fast.statistics.records_from_buffer, 4 * fast.statistics.records_by_lines)
@@ -88,9 +92,10 @@ TEST(LogScannerDifferential, LastDaysOnBothPaths) {
     const std::string log = generator.make(seed % 40);
     const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
     const std::uint32_t days = kLastDays[(seed / 2) % kLastDays.size()];
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days, nullptr, true);
     const std::size_t buffer_size = kBufferSizes[(seed / 4) % kBufferSizes.size()];
-    const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size, days);
+    const ScanOutcome fast =
+        scan_log(log, skip, ScanPath::kFast, buffer_size, days, nullptr, seed % 2 == 0);
     const std::string what = "seed " + std::to_string(seed) + ", buffer " +
                              std::to_string(buffer_size) + ", days " + std::to_string(days);
     expect_same(fast, plain, what);
@@ -111,10 +116,11 @@ TEST(LogScannerDifferential, LastDaysOnLargeLogs) {
     const std::string log = generator.make(4000);
     const bool skip = kSkipLocalLogons[seed % kSkipLocalLogons.size()];
     const std::uint32_t days = kLastDays[seed % kLastDays.size()];
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days, nullptr, true);
     EXPECT_GT(plain.tally.total, 0U) << "seed " << seed;
     for (std::size_t buffer_size : {std::size_t{4096}, std::size_t{70001}, std::size_t{1} << 20}) {
-      const ScanOutcome fast = scan_log(log, skip, ScanPath::kFast, buffer_size, days);
+      const ScanOutcome fast =
+          scan_log(log, skip, ScanPath::kFast, buffer_size, days, nullptr, buffer_size != 4096);
       expect_same(fast, plain, "seed " + std::to_string(seed) + ", buffer " +
                                    std::to_string(buffer_size) + ", days " + std::to_string(days));
       EXPECT_GT(fast.statistics.records_from_buffer, 4 * fast.statistics.records_by_lines)

@@ -62,21 +62,28 @@ inline bool read_node_list(std::string_view given, NodeList& list) {
   return true;
 }
 
-// Whether the called-at line body, whose first " called at " starts at called_at, is on a node
-// of list: the digits right after the first " using Node " that follows, up to the first other
-// byte or the line's end, read as a number of 0 to 65535. No digit there, or a larger number, is
-// no node.
-inline bool on_listed_node(const NodeList& list, std::string_view body, std::size_t called_at) {
+// The node of the called-at line body, whose first " called at " starts at called_at: the digits
+// right after the first " using Node " that follows, up to the first other byte or the line's
+// end, read as a number of 0 to 65535. No digit there, or a larger number, is no node: kNoNode.
+inline constexpr std::uint32_t kNoNode = kHighestNode + 1;
+
+inline std::uint32_t node_of_line(std::string_view body, std::size_t called_at) {
   const std::size_t marker = body.find(kUsingNodeMarker, called_at);
-  if (marker == std::string_view::npos) return false;
+  if (marker == std::string_view::npos) return kNoNode;
   std::size_t at = marker + kUsingNodeMarker.size();
   std::uint32_t value = 0;
   std::size_t digits = 0;
   for (; at < body.size() && body[at] >= '0' && body[at] <= '9'; ++at, ++digits) {
     value = value * 10 + static_cast<std::uint32_t>(body[at] - '0');
-    if (value > kHighestNode) return false;
+    if (value > kHighestNode) return kNoNode;
   }
-  if (digits == 0) return false;
+  return digits == 0 ? kNoNode : value;
+}
+
+// Whether that line is on a node of list.
+inline bool on_listed_node(const NodeList& list, std::string_view body, std::size_t called_at) {
+  const std::uint32_t value = node_of_line(body, called_at);
+  if (value == kNoNode) return false;
   for (std::size_t i = 0; i < list.count; ++i) {
     if (list.nodes[i] == value) return true;
   }

@@ -68,7 +68,7 @@ bool holds_end_of_text(const MapCoverage& coverage, std::span<const char> bytes)
 void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
                 ReadAt read_at, std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
                 bool skip_local_logons, std::uint32_t last_days, const NodeList* nodes,
-                ProgressSink* progress_sink, std::atomic<bool>& abandoned) {
+                DetailCount* details, ProgressSink* progress_sink, std::atomic<bool>& abandoned) {
   worker.tally = {};
   worker.range = {};
   worker.text_ended = false;
@@ -80,6 +80,7 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     start_day_window(days, last_days);
     scan.days = &days;
   }
+  scan.details = details;
   worker.state.window_size = kMappedBytes;
   const std::span<char> room = std::span<char>(worker.chunk).first(chunk_bytes);
   for (std::uint64_t at = from; at < to && !abandoned;) {
@@ -150,6 +151,7 @@ struct RangeJob {
   bool skip_local_logons;
   std::uint32_t last_days;
   const NodeList* nodes;
+  DetailCount* details;
   std::atomic<bool>* abandoned;
   std::size_t index;  // its worker and window
   ScanSpace* space;
@@ -160,7 +162,7 @@ void run_range_job(void* argument) {
   ScanSpace& space = *job.space;
   scan_range(space.workers[job.index], space.range_windows[job.index], *job.log, job.read_at,
              job.from, job.to, job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes,
-             nullptr, *job.abandoned);
+             job.details, nullptr, *job.abandoned);
 }
 
 // Scans the ranges that start at `starts` and end at `end`, the first on this thread. False when
@@ -170,6 +172,14 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
                  const ScanPlan& plan, std::span<const std::uint64_t> starts, std::uint64_t end,
                  std::size_t chunk_bytes) {
   const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
+  // Each range's details, under a window with the node days after the scan's.
+  const auto details_of = [&](std::size_t range) -> DetailCount* {
+    if (scan.details == nullptr) return nullptr;
+    const std::span<NodeCounts> node_days =
+        std::span<NodeCounts>(space.node_days).subspan((range + 1) * last_days, last_days);
+    start_detail_count(space.range_details[range], node_days);
+    return &space.range_details[range];
+  };
   std::atomic<bool> abandoned{false};
   std::array<RangeJob, kMostRanges> jobs{};
   std::array<platform::Thread, kMostRanges> threads{};
@@ -177,7 +187,8 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
   for (; started < starts.size(); ++started) {
     const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
     jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
-                     scan.skip_local_logons, last_days, scan.nodes, &abandoned, started, &space};
+                     scan.skip_local_logons, last_days, scan.nodes, details_of(started), &abandoned,
+                     started, &space};
     if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
       abandoned = true;
       break;
@@ -186,7 +197,7 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
   if (!abandoned) {
     scan_range(space.workers[0], space.range_windows[0], log, plan.read_at, starts[0],
                starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
-               last_days, scan.nodes, scan.progress_sink, abandoned);
+               last_days, scan.nodes, details_of(0), scan.progress_sink, abandoned);
   }
   for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
   return !abandoned;
@@ -213,6 +224,7 @@ ParallelOutcome merge_ranges(ScanContext& scan, const ScanSpace& space, std::siz
     // the latest of the log so far.
     if (worker.range.from_date_known) scan.range.to_date = worker.range.to_date;
     if (scan.days != nullptr) merge_day_window(*scan.days, space.range_windows[i]);
+    if (scan.details != nullptr) merge_detail_count(*scan.details, space.range_details[i]);
     merge_progress(scan.progress, worker.progress);
     scan.statistics.records_from_buffer += worker.statistics.records_from_buffer;
     scan.statistics.records_by_lines += worker.statistics.records_by_lines;
@@ -288,6 +300,11 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, 
   const std::size_t count =
       choose_starts(log, plan.read_at, *begin, end, starts_near, starts, space.probe);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
+  // The node days of the scan's window and of each range's must fit their store.
+  if (scan.details != nullptr && scan.days != nullptr &&
+      (count + 1) * scan.days->days_in_window > kNodeDayStore) {
+    return ParallelOutcome::kNotTaken;
+  }
   if (!scan_ranges(log, scan, space, plan, std::span<const std::uint64_t>(starts).first(count),
                    end, chunk_bytes)) {
     return ParallelOutcome::kNotTaken;

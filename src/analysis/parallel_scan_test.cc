@@ -140,12 +140,13 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
     const std::string log = generator.make(100 + seed % 300);
     folder.write("log", log);
     const bool skip = seed % 3 != 0;
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines);
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, 0, nullptr, true);
     std::vector<std::uint64_t> starts(1 + random() % 15);
     for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
     std::sort(starts.begin(), starts.end());
     for (const std::size_t chunk : {std::size_t{1024}, std::size_t{5000}, kRangeChunkBytes}) {
-      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, chunk);
+      const ScanOutcome ranged =
+          scan_file_in_ranges(folder.file("log"), skip, starts, chunk, 0, nullptr, chunk != 5000);
       expect_same(ranged, plain, "seed " + std::to_string(seed) + ", chunk " + std::to_string(chunk));
       if (::testing::Test::HasFailure()) return;
     }
@@ -164,7 +165,7 @@ TEST(ParallelScan, NodesInManyRanges) {
     NodeList nodes;
     ASSERT_TRUE(read_node_list(kLists[seed % 4], nodes));
     const std::uint32_t days = seed % 3 == 0 ? 7 : 0;
-    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, days, &nodes);
+    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, days, &nodes, true);
     const ScanOutcome every = scan_log(log, false, ScanPath::kByLines, 4096, days);
     EXPECT_LE(plain.tally.total, every.tally.total);
     if (seed % 4 == 0 || seed % 4 == 1) {
@@ -177,7 +178,7 @@ TEST(ParallelScan, NodesInManyRanges) {
     for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
     std::sort(starts.begin(), starts.end());
     const ScanOutcome ranged =
-        scan_file_in_ranges(folder.file("log"), false, starts, 1024, days, &nodes);
+        scan_file_in_ranges(folder.file("log"), false, starts, 1024, days, &nodes, true);
     expect_same(ranged, plain, "seed " + std::to_string(seed));
     if (::testing::Test::HasFailure()) return;
   }
@@ -196,12 +197,13 @@ TEST(ParallelScan, LastDaysInManyRanges) {
     folder.write("log", log);
     const bool skip = seed % 3 != 0;
     const std::uint32_t days = kLastDays[seed % kLastDays.size()];
-    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+    const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days, nullptr, true);
     std::vector<std::uint64_t> starts(1 + random() % 15);
     for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
     std::sort(starts.begin(), starts.end());
     for (const std::size_t chunk : {std::size_t{1024}, kRangeChunkBytes}) {
-      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, chunk, days);
+      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, chunk, days,
+                                                     nullptr, chunk == 1024);
       expect_same(ranged, plain, "seed " + std::to_string(seed) + ", chunk " +
                                      std::to_string(chunk) + ", days " + std::to_string(days));
       if (::testing::Test::HasFailure()) return;
@@ -209,6 +211,33 @@ TEST(ParallelScan, LastDaysInManyRanges) {
     }
   }
   EXPECT_GT(in_ranges, 200U);  // or this compares the one-range scan with itself
+}
+
+// Under a window the details keep each day's nodes, the scan's and every range's from one store:
+// a window too long for it with the ranges asked for leaves the log to the one scan.
+TEST(ParallelScan, DetailsOfAWindowInRangesWhileTheirDaysFit) {
+  testing::ScratchFolder folder;
+  LogGenerator generator(7, 3, LogDates::kVaried);
+  const std::string log = generator.make(2000);
+  folder.write("log", log);
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t i = 1; i < 8; ++i) starts.push_back(i * log.size() / 8);
+  struct Case {
+    std::uint32_t days;
+    bool in_ranges;
+  };
+  // 8 ranges and the scan: 9 windows of 405 days fit 3653, of 406 they do not.
+  for (const Case c : {Case{7, true}, Case{405, true}, Case{406, false}, Case{3653, false}}) {
+    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, c.days, nullptr, true);
+    const ScanOutcome ranged =
+        scan_file_in_ranges(folder.file("log"), false, starts, 1024, c.days, nullptr, true);
+    expect_same(ranged, plain, "days " + std::to_string(c.days));
+    EXPECT_EQ(ranged.statistics.parallel_ranges, c.in_ranges ? 8u : 0u) << c.days;
+    // Without the details the ranges take any window.
+    EXPECT_EQ(scan_file_in_ranges(folder.file("log"), false, starts, 1024, c.days)
+                  .statistics.parallel_ranges,
+              8u);
+  }
 }
 
 // Two scans at once, each in ranges with a window of days and a working state of its own, find
@@ -257,11 +286,12 @@ TEST(ParallelScan, LastDaysAcrossEveryRangeStart) {
   folder.write("log", log);
   for (const std::uint32_t days : {1U, 3U, 4U}) {
     for (const bool skip : {false, true}) {
-      const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days);
+      const ScanOutcome plain = scan_log(log, skip, ScanPath::kByLines, 4096, days, nullptr, true);
       EXPECT_EQ(plain.range.to_date.view(), skip ? (days == 1 ? "" : "01/02/00") : "01/03/00");
       for (std::uint64_t start = 0; start <= log.size(); ++start) {
         const std::uint64_t starts[] = {start};
-        expect_same(scan_file_in_ranges(folder.file("log"), skip, starts, 1024, days), plain,
+        expect_same(scan_file_in_ranges(folder.file("log"), skip, starts, 1024, days, nullptr, true),
+                    plain,
                     "days " + std::to_string(days) + ", start near " + std::to_string(start));
         if (::testing::Test::HasFailure()) return;
       }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/day_window.h"
+#include "analysis/detail_count.h"
 #include "analysis/log_markers.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_filter.h"
@@ -39,6 +40,7 @@ struct ScanContext {
   ProgressSink* progress_sink;
   DayWindow* days = nullptr;  // the window of the last days, or null to count every record
   const NodeList* nodes = nullptr;  // --node: count only these nodes' callers; null: every node
+  DetailCount* details = nullptr;   // the details of the records counted, or null for none
   LastDate last_date{};
   ProgressField progress{};
   ScanStatistics statistics{};
@@ -162,6 +164,9 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   }
   count_record(*scan.days, last.day,
                read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength)));
+  if (scan.details != nullptr) [[unlikely]] {
+    count_node_day(*scan.details, last.day, body, called_at_offset);
+  }
 }
 
 // The called-at line of a record: its date, and unless it is an excluded local logon, its count.
@@ -193,6 +198,9 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
     return;
   }
   ++scan.tally.total;
+  if (scan.details != nullptr) [[unlikely]] {
+    count_details(*scan.details, body, markers.called_at, usable);
+  }
   if (!usable) return;
   const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "analysis/day_window.h"
+#include "analysis/detail_count.h"
 #include "analysis/fast_scan.h"
 #include "analysis/line_scan.h"
 #include "analysis/log_scanner.h"
@@ -43,6 +44,11 @@ struct ScanSpace {
   // With a window of the last days, each range's own.
   std::array<DayWindow, kMostRanges> range_windows;
   std::array<char, kProbeBytes> probe;
+  // With the details, the scan's and each range's; under a window of the last days, the nodes of
+  // its days: the scan's first, then each range's.
+  DetailCount details;
+  std::array<DetailCount, kMostRanges> range_details;
+  NodeDayStore node_days;
 };
 
 }  // namespace korven::analysis

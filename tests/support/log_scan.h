@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/day_window.h"
+#include "analysis/detail_tally.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_filter.h"
 #include "analysis/progress_line.h"
@@ -49,6 +50,8 @@ struct ScanOutcome {
   std::size_t progress_cursor = 0;
   int progress_begun = 0;
   ScanStatistics statistics;
+  bool details_counted = false;  // the scan was asked for the details
+  DetailTally details;
 };
 
 inline void take_progress(const RecordedProgress& recorded, ScanOutcome& outcome) {
@@ -59,16 +62,18 @@ inline void take_progress(const RecordedProgress& recorded, ScanOutcome& outcome
 }
 
 // Reads the header line and scans the rest of log, through a buffer of buffer_size bytes,
-// counting the records of the last_days (0: all of them).
+// counting the records of the last_days (0: all of them), and with `details` their details.
 inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, ScanPath path,
                             std::size_t buffer_size = 4096, std::uint32_t last_days = 0,
-                            const NodeList* nodes = nullptr) {
-  const ScanChoices choices{skip_local_logons, last_days, nodes};
+                            const NodeList* nodes = nullptr, bool details = false) {
+  ScanOutcome outcome;
+  outcome.details_counted = details;
+  const ScanChoices choices{skip_local_logons, last_days, nodes,
+                            details ? &outcome.details : nullptr};
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
   RecordedProgress progress;
-  ScanOutcome outcome;
   read_log_header(in, outcome.range);
   ScanPlan plan;
   plan.by_lines = path == ScanPath::kByLines;
@@ -81,14 +86,18 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
 
 // The same for the log file at path, scanned as the plan says.
 inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, const ScanPlan& plan,
-                             std::uint32_t last_days = 0, const NodeList* nodes = nullptr) {
+                             std::uint32_t last_days = 0, const NodeList* nodes = nullptr,
+                             bool details = false) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
   RecordedProgress progress;
   ScanOutcome outcome;
+  outcome.details_counted = details;
   read_log_header(in, outcome.range);
-  outcome.statistics = scan_callers_log(in, ScanChoices{skip_local_logons, last_days, nodes},
+  const ScanChoices choices{skip_local_logons, last_days, nodes,
+                            details ? &outcome.details : nullptr};
+  outcome.statistics = scan_callers_log(in, choices,
                                         outcome.tally, outcome.range, progress,
                                         *std::make_unique<analysis::ScanSpace>(), plan);
   platform::close_input(in);
@@ -101,11 +110,11 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
 inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
                                        std::span<const std::uint64_t> starts_near,
                                        std::size_t chunk_bytes, std::uint32_t last_days = 0,
-                                       const NodeList* nodes = nullptr) {
+                                       const NodeList* nodes = nullptr, bool details = false) {
   ScanPlan plan;
   plan.starts_near = starts_near;
   plan.chunk_bytes = chunk_bytes;
-  return scan_file(path, skip_local_logons, plan, last_days, nodes);
+  return scan_file(path, skip_local_logons, plan, last_days, nodes, details);
 }
 
 // The dates of a generated log's records.
@@ -242,7 +251,21 @@ class LogGenerator {
   LogDates dates_;
 };
 
-// The outcome of a scan against that of the plain scan of the same log.
+inline void expect_same_details(const DetailTally& other, const DetailTally& plain) {
+  EXPECT_EQ(other.week, plain.week);
+  EXPECT_EQ(other.left_out_of_week, plain.left_out_of_week);
+  EXPECT_EQ(other.any_day, plain.any_day);
+  EXPECT_EQ(other.oldest_day, plain.oldest_day);
+  EXPECT_EQ(other.newest_day, plain.newest_day);
+  EXPECT_EQ(other.dated_callers, plain.dated_callers);
+  EXPECT_EQ(other.recent, plain.recent);
+  EXPECT_EQ(other.node_callers, plain.node_callers);
+  EXPECT_EQ(other.higher_node_callers, plain.higher_node_callers);
+  EXPECT_EQ(other.no_node_callers, plain.no_node_callers);
+}
+
+// The outcome of a scan against that of the plain scan of the same log; their details too where
+// both counted them.
 inline void expect_same(const ScanOutcome& other, const ScanOutcome& plain, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(other.tally.counts, plain.tally.counts);
@@ -255,6 +278,9 @@ inline void expect_same(const ScanOutcome& other, const ScanOutcome& plain, cons
   EXPECT_EQ(other.progress_begun, plain.progress_begun);
   EXPECT_EQ(other.statistics.records_from_buffer + other.statistics.records_by_lines,
             plain.statistics.records_by_lines);
+  if (other.details_counted && plain.details_counted) {
+    expect_same_details(other.details, plain.details);
+  }
 }
 
 }  // namespace korven::analysis
