@@ -101,9 +101,9 @@ TEST(HtmlPage, LowContrastIsNoticedOnTheFinalScreen) {
   }
 }
 
-// The page is public: no caller's name, nor any word of one, is on it, whatever it tells of the
-// callers' days, hours and nodes.
-TEST(HtmlPage, NamesNoCaller) {
+// The page tells the log's week, days and nodes; it is public: no caller's name, nor any word
+// of one, is on it.
+TEST(HtmlPage, TellsTheDetailsAndNamesNoCaller) {
   const std::vector<std::string> words = {"Zebulon", "Quixotic", "Xanthippe", "Vorwerk",
                                           "Brimblecombe", "Ymir", "Qoph"};
   const std::string log = dos(
@@ -120,6 +120,19 @@ TEST(HtmlPage, NamesNoCaller) {
   const std::string page = folder.read("PAGE.HTM");
   EXPECT_NE(page.find("4 Total Callers To Example Board"), std::string::npos);
   EXPECT_NE(page.find("Busiest hour: 14:00-14:59, 2 callers."), std::string::npos);
+  // 03/13/94 was a Sunday, 03/14/94 a Monday; the last record's line, without " using Node ",
+  // has no hour nor date to place it by, and no node.
+  for (const char* name : {"Monday 14:00-14:59: 2 callers", "Sunday 23:00-23:59: 1 caller",
+                           "Monday 09:00-09:59: 0 callers", "03/13/94: 1 caller",
+                           "03/14/94: 2 callers", "Node 1: 1 caller", "Node 2: 1 caller",
+                           "Nodes 256-65535: 1 caller", "No node: 1 caller"}) {
+    EXPECT_NE(page.find(std::string("aria-label=\"") + name + "\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(page.find("03/15/94"), std::string::npos);
+  EXPECT_NE(page.find("<p>Average: 1.5 callers a day, the 3 callers with a calendar date over the "
+                      "2 days from 03/13/94 to 03/14/94 ("),
+            std::string::npos);
+  EXPECT_NE(page.find("<p>1 caller is in no weekday"), std::string::npos);
   for (const std::string& word : words) EXPECT_EQ(page.find(word), std::string::npos) << word;
 }
 

@@ -148,7 +148,7 @@ void write_week(OutStream& out, const DetailTally& d) {
     write_text(out, "<p>");
     put_callers(out, d.left_out_of_week);
     write_text(out, d.left_out_of_week == 1 ? " is" : " are");
-    write_text(out, " in no weekday: a date that is no calendar date, or an hour not 00 to "
+    write_text(out, " in no weekday: a record with no calendar date, or no hour from 00 to "
                     "23.</p>\n");
   }
 }
@@ -272,10 +272,11 @@ void write_style(OutStream& out) {
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].foreground)].data(),
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].background)].data());
   }
-  // Printed, the shades keep their colours also without background graphics.
+  // Printed, the shades keep their colours also without background graphics, and the week
+  // fits the sheet's width (a page wider than its sheet is printed smaller).
   write_text(out,
              "\n@media print{.s1,.s2,.s3,.s4{print-color-adjust:exact;"
-             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.d{break-before:page}p{font-size:9pt}}\n");
+             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.wk table{font-size:7pt}.d{break-before:page}p{font-size:9pt}}\n");
 }
 
 void write_hour_extremes(OutStream& out, const analysis::HourTally& tally) {

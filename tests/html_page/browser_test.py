@@ -662,7 +662,10 @@ def check_print(browser, name, url, scratch):
             check(False, "%s: chromium's PDF viewer showed no sheet" % name)
             continue
         page.call("Emulation.setEmulatedMedia", media="print")
-        page.resize(round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96), 800)
+        # As tall as the page, so that no scrollbar narrows the layout.
+        sheet_width = round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96)
+        page.resize(sheet_width, 800)
+        page.resize(sheet_width, page.evaluate("document.documentElement.scrollHeight"))
         boxes = page.evaluate(PRINTED_WORDS)
         faint = []
         for text, left, top, right, bottom in boxes:

@@ -383,7 +383,7 @@ def details(inp):
     else:
         out += "<p>No caller is in any cell of the week.</p>\n"
     if inp["left_out"]:
-        out += ("<p>%s %s in no weekday: a date that is no calendar date, or an hour not 00 to"
+        out += ("<p>%s %s in no weekday: a record with no calendar date, or no hour from 00 to"
                 " 23.</p>\n" % (callers(inp["left_out"]), "is" if inp["left_out"] == 1 else "are"))
     if inp["days"]:
         oldest, newest = (day_of(d) for d in inp["days"])
