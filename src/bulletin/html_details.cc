@@ -276,7 +276,7 @@ void write_style(OutStream& out) {
   // fits the sheet's width (a page wider than its sheet is printed smaller).
   write_text(out,
              "\n@media print{.s1,.s2,.s3,.s4{print-color-adjust:exact;"
-             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.wk table{font-size:7pt}.d{break-before:page}p{font-size:9pt}}\n");
+             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.wk table{font-size:7pt}.d{break-before:page}.d>p:first-child{margin-top:0}p{font-size:9pt}}\n");
 }
 
 void write_hour_extremes(OutStream& out, const analysis::HourTally& tally) {

@@ -587,12 +587,13 @@ def encode_png(pixels):
             chunk(b"IEND", b""))
 
 
-def printed(page, backgrounds):
-    """The page printed to PDF on A4 with chromium's default margins."""
+def printed(page, backgrounds, sheets=""):
+    """The page printed to PDF on A4 with chromium's default margins: all its sheets, or those
+    of a range such as "2"."""
     return base64.b64decode(page.call(
         "Page.printToPDF", paperWidth=SHEET_INCHES[0], paperHeight=SHEET_INCHES[1],
         marginTop=MARGIN_INCHES, marginBottom=MARGIN_INCHES, marginLeft=MARGIN_INCHES,
-        marginRight=MARGIN_INCHES, printBackground=backgrounds)["data"])
+        marginRight=MARGIN_INCHES, printBackground=backgrounds, pageRanges=sheets)["data"])
 
 
 def pdf_sheet(browser, pdf, scratch):
@@ -628,25 +629,44 @@ def pdf_sheet(browser, pdf, scratch):
     return [row[left:left + sheet[0]] for row in pixels[top:top + sheet[1]]]
 
 
-# Where each count of the table and each word of the chart is printed: the page's layout in
-# print media as wide as the sheet within its margins, in pixels of the sheet.
-PRINTED_WORDS = """(() => {
+# Where each count of the hours' table and each word of the chart is printed on the first
+# sheet, and each word of the details on the second: the page's layout in print media as wide
+# as the sheet within its margins, in pixels of the sheet (the second from the details' top).
+PRINTED_WORDS = """((selector, origin) => {
   const margin = %f;
-  return [...document.querySelectorAll(
-      'main > table tbody td:not(.b), main > table tfoot td:not(:empty),'
-      + ' pre span:not([aria-hidden])')]
+  const top = origin ? document.querySelector(origin).getBoundingClientRect().top : 0;
+  return [...document.querySelectorAll(selector)]
     .filter(e => /[0-9A-Za-z]/.test(e.textContent))
     .map(e => { const range = document.createRange();
                 range.selectNodeContents(e); const t = range.getBoundingClientRect();
                 return [e.textContent.trim().slice(0, 20), Math.round(t.left + margin),
-                        Math.round(t.top + margin), Math.round(t.right + margin),
-                        Math.round(t.bottom + margin)]; });
-})()""" % (MARGIN_INCHES * 96)
+                        Math.round(t.top - top + margin), Math.round(t.right + margin),
+                        Math.round(t.bottom - top + margin), !!e.closest('.wk')]; });
+})""" % (MARGIN_INCHES * 96)
+FIRST_SHEET_WORDS = ("main > table tbody td:not(.b), main > table tfoot td:not(:empty),"
+                     " pre span:not([aria-hidden]), main > p", "")
+SECOND_SHEET_WORDS = (".d td:not(.b), .d th, .d p", ".d")
+
+
+def faint_words(pixels, boxes):
+    """The words not dark on light in the sheet's picture; a shaded week cell's only not
+    standing out from its shade."""
+    faint = []
+    for text, left, top, right, bottom, shaded in boxes:
+        seen = sorted(lightness(pixels[y][x])
+                      for y in range(max(top, 0), min(bottom, len(pixels)))
+                      for x in range(max(left, 0), min(right, len(pixels[0]))))
+        if not seen or (seen[-1] - seen[0] < 0.5 if shaded else
+                        seen[0] > 0.3 or seen[len(seen) // 2] < 0.8):
+            faint.append(text)
+    return faint
 
 
 def check_print(browser, name, url, scratch):
-    """Printed with background graphics off and on: one A4 sheet; in its picture every count and
-    the chart's words are dark on light, and under a tenth of the sheet is black."""
+    """Printed with background graphics off and on: two A4 sheets, the chart and the hours'
+    table on the first, the details on the second; in their pictures every count and word is
+    dark on light (a week cell's stands out from its shade), and under a tenth of each sheet is
+    black. Gives the sheets printed without backgrounds."""
     sheets = []
     for backgrounds in (False, True):
         how = "with" if backgrounds else "without"
@@ -656,33 +676,35 @@ def check_print(browser, name, url, scratch):
         pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
         # The chart and the hours' table on the first sheet, the details on the second.
         check(pages == 2, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
-        pixels = pdf_sheet(browser, pdf, scratch)
-        sheets.append(pixels)
-        if pixels is None:
-            check(False, "%s: chromium's PDF viewer showed no sheet" % name)
-            continue
+        pictures = [pdf_sheet(browser, pdf, scratch),
+                    pdf_sheet(browser, printed(page, backgrounds, "2"), scratch)]
+        if not backgrounds:
+            sheets = pictures
         page.call("Emulation.setEmulatedMedia", media="print")
         # As tall as the page, so that no scrollbar narrows the layout.
         sheet_width = round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96)
         page.resize(sheet_width, 800)
         page.resize(sheet_width, page.evaluate("document.documentElement.scrollHeight"))
-        boxes = page.evaluate(PRINTED_WORDS)
-        faint = []
-        for text, left, top, right, bottom in boxes:
-            seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, len(pixels)))
-                    for x in range(max(left, 0), min(right, len(pixels[0])))]
-            if not seen or min(seen) > 0.3 or sorted(seen)[len(seen) // 2] < 0.8:
-                faint.append(text)
-        check(boxes and not faint, "%s: printed %s backgrounds, not dark on light: %s"
-              % (name, how, faint))
-        ink = sum(1 for row in pixels for p in row if max(p) < 80) / (len(pixels) * len(pixels[0]))
-        check(ink < 0.1, "%s: printed %s backgrounds, %.0f %% is black" % (name, how, ink * 100))
-        print("%s: printed %s backgrounds, %.1f %% of the sheet black" % (name, how, ink * 100))
-    return sheets[0]
+        for number, pixels, (selector, origin) in zip((1, 2), pictures,
+                                                      (FIRST_SHEET_WORDS, SECOND_SHEET_WORDS)):
+            if pixels is None:
+                check(False, "%s: chromium's PDF viewer showed no sheet %d" % (name, number))
+                continue
+            boxes = page.evaluate("%s(%r, %r)" % (PRINTED_WORDS, selector, origin))
+            faint = faint_words(pixels, boxes)
+            check(boxes and not faint, "%s: sheet %d printed %s backgrounds, not dark on light: %s"
+                  % (name, number, how, faint[:12]))
+            ink = (sum(1 for row in pixels for p in row if max(p) < 80) /
+                   (len(pixels) * len(pixels[0])))
+            check(ink < 0.1, "%s: sheet %d printed %s backgrounds, %.0f %% is black"
+                  % (name, number, how, ink * 100))
+            print("%s: sheet %d printed %s backgrounds, %.1f %% black" % (name, number, how,
+                                                                        ink * 100))
+    return sheets
 
 
-def screenshots(browser, url, folder, printed_sheet):
-    """The pictures of README: the desktop page, the phone page and the printed sheet (without
+def screenshots(browser, url, folder, printed_sheets):
+    """The pictures of README: the desktop page, the phone page and the printed sheets (without
     background graphics, as a browser prints by default)."""
     def whole_page(page, width, scale=1, mobile=False):
         height = page.evaluate("document.documentElement.scrollHeight")
@@ -696,8 +718,9 @@ def screenshots(browser, url, folder, printed_sheet):
     page = cdp.Page(browser, 360, 740, mobile=True)
     page.open(url)
     shots["example-html-phone.png"] = whole_page(page, 360, mobile=True)
-    if printed_sheet is not None:
-        shots["example-html-print.png"] = encode_png(printed_sheet)
+    for file, sheet in zip(("example-html-print.png", "example-html-print-2.png"), printed_sheets):
+        if sheet is not None:
+            shots[file] = encode_png(sheet)
     for file, data in shots.items():
         with open(os.path.join(folder, file), "wb") as f:
             f.write(data)
@@ -738,9 +761,9 @@ def main():
                 check_axe(browser, name, url)
             check_widths(browser, name, url, rows)
             check_zoom(browser, name, url, rows)
-            printed_sheet = check_print(browser, name, url, scratch)
+            printed_sheets = check_print(browser, name, url, scratch)
             if name == "example" and shot_folder:
-                screenshots(browser, url, shot_folder, printed_sheet)
+                screenshots(browser, url, shot_folder, printed_sheets)
             print("%s: checked" % name)
     finally:
         browser.close()
