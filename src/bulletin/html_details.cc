@@ -29,7 +29,8 @@ void put_callers(OutStream& out, std::uint64_t count) {
 
 // "A", "A and B", "A, B and C": the hours with that count, earliest first.
 void put_hours_with(OutStream& out, const analysis::HourTally& tally, std::uint32_t count) {
-  const auto n = static_cast<std::size_t>(std::count(tally.counts.begin(), tally.counts.end(), count));
+  const auto n =
+      static_cast<std::size_t>(std::count(tally.counts.begin(), tally.counts.end(), count));
   std::size_t named = 0;
   for (std::size_t hour = 0; hour < kHours; ++hour) {
     if (tally.counts[hour] != count) continue;
@@ -121,13 +122,17 @@ void write_legend(OutStream& out, std::uint32_t busiest) {
 
 void write_week(OutStream& out, const DetailTally& d) {
   std::uint32_t busiest = 0;
-  for (const auto& day : d.week) busiest = std::max(busiest, *std::max_element(day.begin(), day.end()));
+  for (const auto& day : d.week) {
+    busiest = std::max(busiest, *std::max_element(day.begin(), day.end()));
+  }
   // Wider than a phone: the table scrolls in its own region, the page does not.
   write_text(out,
              "<div class=\"wk\" role=\"region\" aria-labelledby=\"wk\" tabindex=\"0\">\n<table>\n"
              "<caption id=\"wk\">Callers by weekday and hour</caption>\n"
              "<thead><tr><th scope=\"col\">Day</th>");
-  for (std::size_t hour = 0; hour < kHours; ++hour) print(out, "<th scope=\"col\">%02zu</th>", hour);
+  for (std::size_t hour = 0; hour < kHours; ++hour) {
+    print(out, "<th scope=\"col\">%02zu</th>", hour);
+  }
   write_text(out, "</tr></thead>\n<tbody>\n");
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
     print(out, "<tr><th scope=\"row\">%s</th>", kWeekdayNames[weekday]);
@@ -159,8 +164,8 @@ void write_days(OutStream& out, const DetailTally& d) {
   const auto span = static_cast<std::size_t>(d.newest_day - d.oldest_day) + 1;
   const std::size_t shown = std::min(span, analysis::kRecentDays);
   const std::size_t first = analysis::kRecentDays - shown;
-  const std::uint32_t busiest = *std::max_element(d.recent.begin() + static_cast<std::ptrdiff_t>(first),
-                                                  d.recent.end());
+  const std::uint32_t busiest =
+      *std::max_element(d.recent.begin() + static_cast<std::ptrdiff_t>(first), d.recent.end());
   print(out, "<table>\n<caption>Callers per day, the last %zu day%s of the period", shown,
         plural(shown));
   open_bar_table(out, "Date");
@@ -266,7 +271,8 @@ void write_style(OutStream& out) {
              ".wk table{width:auto;max-width:none;margin:0;font-size:.875rem}"
              ".wk th,.wk td{padding:0 .25em}"
              // The weekdays stay in sight while the hours scroll past them.
-             ".wk th[scope=row]{position:sticky;left:0;background:Canvas}\n.lg span{padding:0 .3em;border:1px solid}\n");
+             ".wk th[scope=row]{position:sticky;left:0;background:Canvas}\n"
+             ".lg span{padding:0 .3em;border:1px solid}\n");
   for (std::size_t shade = 0; shade < kShades.size(); ++shade) {
     print(out, ".s%zu{color:%s;background:%s}", shade + 1,
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].foreground)].data(),
@@ -276,7 +282,8 @@ void write_style(OutStream& out) {
   // fits the sheet's width (a page wider than its sheet is printed smaller).
   write_text(out,
              "\n@media print{.s1,.s2,.s3,.s4{print-color-adjust:exact;"
-             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.wk table{font-size:7pt}.d{break-before:page}.d>p:first-child{margin-top:0}p{font-size:9pt}}\n");
+             "-webkit-print-color-adjust:exact}.wk{overflow:visible}.wk table{font-size:7pt}"
+             ".d{break-before:page}.d>p:first-child{margin-top:0}p{font-size:9pt}}\n");
 }
 
 void write_hour_extremes(OutStream& out, const analysis::HourTally& tally) {

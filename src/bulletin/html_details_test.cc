@@ -199,7 +199,9 @@ TEST(HtmlDetails, DaysAreTheLastOfThePeriod) {
 TEST(HtmlDetails, NodesAreListedUpToForty) {
   Fixture fixture = load_fixture("page_single");
   analysis::DetailTally& d = fixture.details;
-  for (std::size_t node = 0; node < 42; ++node) d.node_callers[node * 6] = static_cast<std::uint32_t>(100 + node % 5);
+  for (std::size_t node = 0; node < 42; ++node) {
+    d.node_callers[node * 6] = static_cast<std::uint32_t>(100 + node % 5);
+  }
   // 42 nodes, nine of them with the fewest callers, 100: the two of those on the highest
   // nodes, 210 and 240, are the ones not listed.
   d.higher_node_callers = 7;

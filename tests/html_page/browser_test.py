@@ -259,7 +259,8 @@ def check_details(browser, page, name, url, path, log):
              and n.get("name", {}).get("value")]
     got = ([c for c in cells if c.split(" ")[0] in WEEKDAYS],
            [c for c in cells if re.match(r"\d\d/\d\d/\d\d: ", c)],
-           [c for c in cells if re.match(r"(Node \d+|Nodes 256-65535|No node|\d+ other nodes): ", c)])
+           [c for c in cells
+            if re.match(r"(Node \d+|Nodes 256-65535|No node|\d+ other nodes): ", c)])
     for what, expected, seen in zip(("week", "days", "nodes"), (week, days, nodes), got):
         check(seen == expected, "%s: the %s' accessible names %s, not %s"
               % (name, what, seen[:8], expected[:8]))

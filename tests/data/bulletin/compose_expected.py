@@ -399,14 +399,17 @@ def details(inp):
     with_callers = [(node, n) for node, n in inp["node_callers"] if n]
     busiest = sorted(with_callers, key=lambda pair: (-pair[1], pair[0]))[:40]
     rows = [("Node %d" % node, n) for node, n in sorted(busiest)]
-    others = [n for pair in with_callers if pair not in busiest for n in [pair[1]]]
+    others = [n for node, n in with_callers if (node, n) not in busiest]
     if others:
         rows.append(("%d other nodes" % len(others), sum(others)))
     if inp["higher_nodes"]:
         rows.append(("Nodes 256-65535", inp["higher_nodes"]))
     if inp["no_node"]:
         rows.append(("No node", inp["no_node"]))
-    out += bar_table("Callers per node", "Node", rows) if rows else "<p>No callers on any node.</p>\n"
+    if rows:
+        out += bar_table("Callers per node", "Node", rows)
+    else:
+        out += "<p>No callers on any node.</p>\n"
     return out + "</div>\n"
 
 
@@ -427,7 +430,8 @@ def page(inp):
             "</tfoot>\n</table>\n" % (total, "100.0" if total else "0.0"))
     out += "<p>" + extremes(counts)
     if total:
-        out += " Shares are rounded to a tenth by largest remainder, so that they sum to exactly 100.0."
+        out += (" Shares are rounded to a tenth by largest remainder, so that they sum to"
+                " exactly 100.0.")
     out += "</p>\n"
     out += details(inp)
     return dos(out.encode("utf-8"))
