@@ -23,8 +23,21 @@ inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
 
 const char* plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
 
+// A count in decimal: a row of other nodes may hold more than 32 bits of callers, and not
+// every C runtime's printf takes 64-bit numbers.
+void put_decimal(OutStream& out, std::uint64_t value) {
+  std::array<char, 20> digits{};
+  std::size_t first = digits.size();
+  do {
+    digits[--first] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  write_text(out, {digits.data() + first, digits.size() - first});
+}
+
 void put_callers(OutStream& out, std::uint64_t count) {
-  print(out, "%llu caller%s", static_cast<unsigned long long>(count), plural(count));
+  put_decimal(out, count);
+  print(out, " caller%s", plural(count));
 }
 
 // "A", "A and B", "A, B and C": the hours with that count, earliest first.
@@ -35,7 +48,7 @@ void put_hours_with(OutStream& out, const analysis::HourTally& tally, std::uint3
   for (std::size_t hour = 0; hour < kHours; ++hour) {
     if (tally.counts[hour] != count) continue;
     if (named > 0) write_text(out, named + 1 == n ? " and " : ", ");
-    print(out, "%02zu:00-%02zu:59", hour, hour);
+    print(out, "%02u:00-%02u:59", static_cast<unsigned>(hour), static_cast<unsigned>(hour));
     ++named;
   }
 }
@@ -67,7 +80,9 @@ void put_bar_row(OutStream& out, Label&& label, std::uint64_t count, std::uint64
   label();
   write_text(out, ": ");
   put_callers(out, count);
-  print(out, "\">%llu</td>", static_cast<unsigned long long>(count));
+  write_text(out, "\">");
+  put_decimal(out, count);
+  write_text(out, "</td>");
   put_bar(out, count, busiest);
   write_text(out, "</tr>\n");
 }
@@ -86,13 +101,14 @@ void write_average(OutStream& out, const DetailTally& d) {
   }
   const auto days = static_cast<std::uint64_t>(d.newest_day - d.oldest_day) + 1;
   const std::uint64_t tenths = (std::uint64_t{d.dated_callers} * 20 + days) / (2 * days);
-  print(out, "<p>Average: %llu.%llu callers a day, the %u caller%s with a calendar date over ",
-        static_cast<unsigned long long>(tenths / 10), static_cast<unsigned long long>(tenths % 10),
-        d.dated_callers, plural(d.dated_callers));
+  // Never more than the dated callers a day, so within 32 bits.
+  print(out, "<p>Average: %u.%u callers a day, the %u caller%s with a calendar date over ",
+        static_cast<unsigned>(tenths / 10), static_cast<unsigned>(tenths % 10), d.dated_callers,
+        plural(d.dated_callers));
   if (days == 1) {
     print(out, "the one day %s", analysis::write_calendar_date(d.oldest_day).c_str());
   } else {
-    print(out, "the %llu days from %s", static_cast<unsigned long long>(days),
+    print(out, "the %u days from %s", static_cast<unsigned>(days),
           analysis::write_calendar_date(d.oldest_day).c_str());
     print(out, " to %s", analysis::write_calendar_date(d.newest_day).c_str());
   }
@@ -108,13 +124,12 @@ void write_legend(OutStream& out, std::uint32_t busiest) {
   }
   print(out, "<p class=\"lg\">Shades, in quarters of the busiest cell's %u: <span>0</span>",
         busiest);
-  for (std::uint64_t shade = 1; shade <= 4; ++shade) {
-    const std::uint64_t first = busiest * (shade - 1) / 4 + 1;
-    const std::uint64_t last = busiest * shade / 4;
+  for (unsigned shade = 1; shade <= 4; ++shade) {
+    const auto first = static_cast<unsigned>(std::uint64_t{busiest} * (shade - 1) / 4 + 1);
+    const auto last = static_cast<unsigned>(std::uint64_t{busiest} * shade / 4);
     if (first > last) continue;
-    print(out, ", <span class=\"s%llu\">%llu", static_cast<unsigned long long>(shade),
-          static_cast<unsigned long long>(first));
-    if (last > first) print(out, "-%llu", static_cast<unsigned long long>(last));
+    print(out, ", <span class=\"s%u\">%u", shade, first);
+    if (last > first) print(out, "-%u", last);
     write_text(out, "</span>");
   }
   write_text(out, " callers.</p>\n");
@@ -131,7 +146,7 @@ void write_week(OutStream& out, const DetailTally& d) {
              "<caption id=\"wk\">Callers by weekday and hour</caption>\n"
              "<thead><tr><th scope=\"col\">Day</th>");
   for (std::size_t hour = 0; hour < kHours; ++hour) {
-    print(out, "<th scope=\"col\">%02zu</th>", hour);
+    print(out, "<th scope=\"col\">%02u</th>", static_cast<unsigned>(hour));
   }
   write_text(out, "</tr></thead>\n<tbody>\n");
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
@@ -166,8 +181,8 @@ void write_days(OutStream& out, const DetailTally& d) {
   const std::size_t first = analysis::kRecentDays - shown;
   const std::uint32_t busiest =
       *std::max_element(d.recent.begin() + static_cast<std::ptrdiff_t>(first), d.recent.end());
-  print(out, "<table>\n<caption>Callers per day, the last %zu day%s of the period", shown,
-        plural(shown));
+  print(out, "<table>\n<caption>Callers per day, the last %u day%s of the period",
+        static_cast<unsigned>(shown), plural(shown));
   open_bar_table(out, "Date");
   for (std::size_t i = first; i < analysis::kRecentDays; ++i) {
     const analysis::DayNumber day =
@@ -214,13 +229,15 @@ void write_nodes(OutStream& out, const DetailTally& d) {
   open_bar_table(out, "Node");
   for (std::size_t node = 0; node < listed.size(); ++node) {
     if (!listed[node]) continue;
-    put_bar_row(out, [&] { print(out, "Node %zu", node); }, d.node_callers[node], busiest);
+    put_bar_row(out, [&] { print(out, "Node %u", static_cast<unsigned>(node)); },
+                d.node_callers[node], busiest);
   }
   if (others > 0) {
-    put_bar_row(out, [&] { print(out, "%zu other nodes", others); }, other_callers, busiest);
+    put_bar_row(out, [&] { print(out, "%u other nodes", static_cast<unsigned>(others)); },
+                other_callers, busiest);
   }
   if (d.higher_node_callers > 0) {
-    put_bar_row(out, [&] { print(out, "Nodes %zu-65535", analysis::kCountedNodes); },
+    put_bar_row(out, [&] { print(out, "Nodes %u-65535", unsigned{analysis::kCountedNodes}); },
                 d.higher_node_callers, busiest);
   }
   if (d.no_node_callers > 0) {
@@ -274,7 +291,7 @@ void write_style(OutStream& out) {
              ".wk th[scope=row]{position:sticky;left:0;background:Canvas}\n"
              ".lg span{padding:0 .3em;border:1px solid}\n");
   for (std::size_t shade = 0; shade < kShades.size(); ++shade) {
-    print(out, ".s%zu{color:%s;background:%s}", shade + 1,
+    print(out, ".s%u{color:%s;background:%s}", static_cast<unsigned>(shade + 1),
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].foreground)].data(),
           html_colours::kPalette[static_cast<std::size_t>(kShades[shade].background)].data());
   }
