@@ -156,7 +156,8 @@ void write_week(OutStream& out, const DetailTally& d) {
       const int shade = shade_of(count, busiest);
       write_text(out, "<td");
       if (shade > 0) print(out, " class=\"s%d\"", shade);
-      print(out, " aria-label=\"%s %02zu:00-%02zu:59: ", kWeekdayNames[weekday], hour, hour);
+      print(out, " aria-label=\"%s %02u:00-%02u:59: ", kWeekdayNames[weekday],
+            static_cast<unsigned>(hour), static_cast<unsigned>(hour));
       put_callers(out, count);
       print(out, "\">%u</td>", count);
     }
