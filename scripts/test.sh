@@ -86,6 +86,17 @@ python3 tests/html_page/browser_test.py "$root/build/test/korven" || browser=$?
 [ "$browser" -eq 0 ] || [ "$browser" -eq 77 ] || exit 1
 
 if [ "$quick" -eq 0 ]; then
+  # Another POSIX system's stand-ins for Linux's own calls (os/posix_extras_portable.cc): only
+  # the tests of the code they change, the platform's, the commit's and the runs on the disk.
+  echo "== POSIX stand-ins"
+  fallbacks="$root/build/test-fallbacks"
+  cmake -S "$root" -B "$fallbacks" -DCMAKE_BUILD_TYPE=Debug -DKORVEN_WERROR=ON \
+        -DKORVEN_POSIX_FALLBACKS=ON >/dev/null
+  cmake --build "$fallbacks" -j"$jobs" --target korven platform_tests commit_tests end_to_end_tests
+  # The test programs not built here are listed as *_NOT_BUILT; the layers and DOSBox's
+  # differential test do not depend on the stand-ins.
+  ctest --test-dir "$fallbacks" --output-on-failure -j"$jobs" --timeout 300 \
+        -E '_NOT_BUILT$|^layers_check$|^dosbox_differential$'
   echo "== fuzz targets"
   bash tests/fuzz_run.sh "${KORVEN_FUZZ_SECONDS:-60}"
   echo "== valgrind"

@@ -13,6 +13,7 @@
 #include "platform/thread.h"
 #include "tests/support/board.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screens.h"
 
 namespace korven::testing {
 namespace {
@@ -78,23 +79,19 @@ TEST(BrokenInput, SettingsFileOfTenThousandLines) {
 TEST(BrokenInput, PathsOfFourThousandCharacters) {
   ScratchFolder folder;
   std::string long_path = std::string(4000, 'p');
-  // As the settings path: the error line wraps over many rows and scrolls the banner away.
+  // As the settings path: on row 8 of its own, its first 38 and last 39 characters.
+  const std::string shown = std::string(38, 'p') + "..." + std::string(39, 'p');
   ProgramResult result = run_korven(folder.path(), {long_path});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.output.find("pppp file for Input ...... Aborting!"), std::string::npos);
+  EXPECT_EQ(result.output,
+            error_rows_screen("Error Opening", shown, "file for Input ...... Aborting!"));
 
   // As a settings line: 255 characters are the path, the rest shifts into the later lines.
   folder.write("KORVEN.CFG", dos("Board\n" + long_path + "\nT.ANS\nNONE\nNONE\nN\n"));
   result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
-  // 301 characters from column 1 of row 7, 80 to a row, each row without its trailing blanks.
-  std::string text = "Error Opening " + std::string(255, 'p') + " file for Input ...... Aborting!";
-  std::string rows;
-  for (std::size_t at = 0; at < text.size(); at += 80) {
-    std::string row = text.substr(at, 80);
-    rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
-  }
-  EXPECT_NE(result.output.find("\n\n" + rows), std::string::npos) << result.output;
+  EXPECT_EQ(result.output,
+            error_rows_screen("Error Opening", shown, "file for Input ...... Aborting!"));
   EXPECT_FALSE(folder.exists("T.ANS"));
 }
 

@@ -129,6 +129,10 @@ struct DescriptorCase {
 };
 
 TEST(DescriptorBulletins, OwnDescriptorIsRefusedAndAGivenOneWrittenThrough) {
+#ifdef KORVEN_POSIX_FALLBACKS
+  GTEST_SKIP() << "built with KORVEN_POSIX_FALLBACKS: korven does not take Linux's "
+                  "/proc/<pid>/fd, where these paths lead, for the process's descriptors";
+#endif
   const OwnDescriptors own = descriptors_of_a_waiting_run();
   ASSERT_GE(own.callers_log, 3);
   ASSERT_GE(own.ansi_temporary, 3);

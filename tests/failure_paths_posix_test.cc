@@ -33,6 +33,7 @@
 
 #include "platform/thread.h"
 #include "tests/support/board.h"
+#include "tests/support/screens.h"
 #include "tests/support/program_run.h"
 #include "tests/support/program_run_posix.h"
 #include "tests/support/system_call_filter_posix.h"
@@ -425,6 +426,10 @@ TEST(Limits, LargeLogWhereNoThreadCanStartIsScannedInOneThread) {
 }
 
 TEST(Descriptors, PathOfAnOpenDescriptorIsWrittenThroughIt) {
+#ifdef KORVEN_POSIX_FALLBACKS
+  GTEST_SKIP() << "built with KORVEN_POSIX_FALLBACKS: korven does not take Linux's "
+                  "/proc/<pid>/fd, where these paths lead, for the process's descriptors";
+#endif
   for (const char* path : {"/dev/stdout", "/dev/stderr", "/dev/fd/5", "/proc/self/fd/6"}) {
     ScratchFolder folder;
     folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "NONE", path, "NONE"));
@@ -850,8 +855,8 @@ TEST(Guarded, BulletinThatMayBeTheMissingColourFileIsRefused) {
   how.failing_error = ENOMEM;
   Ended ended = run_with(folder.path(), how);
   EXPECT_EQ(ended.exit_code, 1) << ended.output;
-  // The line is longer than the screen is wide.
-  EXPECT_NE(ended.output.find("Error Opening " + colours + " file for Output"), std::string::npos)
+  // The line is longer than the screen is wide: the path has row 8 to itself.
+  EXPECT_NE(ended.output.find("Error Opening\n" + centred(colours) + "\n"), std::string::npos)
       << ended.output;
   EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG"}));
 }

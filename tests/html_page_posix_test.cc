@@ -12,7 +12,15 @@ namespace {
 using namespace options_board;
 
 TEST(HtmlPagePosix, OnADeviceIsWrittenDirectly) {
+  bool left_out = false;
   for (const char* device : {"/dev/stdout", "/dev/null"}) {
+#ifdef KORVEN_POSIX_FALLBACKS
+    // Linux's /dev/stdout leads through /proc/<pid>/fd, which the stand-ins do not know.
+    if (std::string(device) == "/dev/stdout") {
+      left_out = true;
+      continue;
+    }
+#endif
     ScratchFolder folder;
     write_plain_board(folder);
     const ProgramResult result = run_korven(folder.path(), {"--html", device}, Streams::apart);
@@ -22,6 +30,7 @@ TEST(HtmlPagePosix, OnADeviceIsWrittenDirectly) {
         << device;
     EXPECT_NE(folder.read("T.ANS").find(kTwoCallers), std::string::npos) << device;
   }
+  if (left_out) GTEST_SKIP() << "built with KORVEN_POSIX_FALLBACKS: /dev/stdout left out";
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "tests/support/board.h"
+#include "tests/support/open_failures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screens.h"
 
 namespace korven::testing {
 namespace {
-
-
 
 TEST(Run, NormalRunWritesAllThreeBulletinsAndShowsTheLastCaller) {
   ScratchFolder folder;
@@ -60,62 +59,35 @@ TEST(Run, CallersLogNoneEndsSilentlyWithoutTouchingBulletins) {
   EXPECT_FALSE(folder.exists("T.RIP"));
 }
 
-struct OpenFailure {
-  const char* name;
-  std::string settings_file;  // "" for none
-  std::vector<std::string> arguments;
-  std::string shown_path;
-  const char* kind;
-};
-
-void PrintTo(const OpenFailure& failure, std::ostream* out) { *out << failure.name; }
-
 class OpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
+// The rows of the table that need the binary (tests/support/open_failures.h); the rest run on
+// the memory file system.
 TEST_P(OpenFailures, ShowTheCentredErrorLineAndExitOne) {
   const OpenFailure& failure = GetParam();
+  SCOPED_TRACE(failure.binary_shows);
   ScratchFolder folder;
   folder.write("CALLERS.LOG", kExampleLog);
+  folder.write("T.ANS", "old ansi");
+  folder.write("READONLY", "old");
+  std::filesystem::permissions(folder.file("READONLY"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
   std::filesystem::create_directory(folder.file("folder"));
   if (!failure.settings_file.empty()) folder.write("KORVEN.CFG", failure.settings_file);
+  const std::vector<std::string> before = files_in(folder.path());
   ProgramResult result = run_korven(folder.path(), failure.arguments);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.output, failure_screen("Opening", failure.shown_path, failure.kind));
-  std::vector<std::string> left = files_in(folder.path());
-  for (const std::string& name : left) EXPECT_EQ(name.find(".korven-"), std::string::npos) << name;
+  EXPECT_EQ(result.output, failure.screen);
+  EXPECT_EQ(folder.read("T.ANS"), "old ansi");
+  EXPECT_EQ(folder.read("READONLY"), "old");
+  EXPECT_EQ(files_in(folder.path()), before) << "nothing made or left beside the bulletins";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, OpenFailures,
-    ::testing::Values(
-        OpenFailure{"NoSettingsFile", "", {}, "KORVEN.CFG", "Input"},
-        OpenFailure{"ArgumentNamesAMissingFile", "x", {"other.cfg"}, "other.cfg", "Input"},
-        OpenFailure{"SettingsPathIsAFolder", "", {"folder"}, "folder", "Input"},
-        OpenFailure{"EmptySettingsFile", "\r\n", {}, "", "Input"},
-        OpenFailure{"MissingCallersLog", board_settings("NOLOG", "NONE", "NONE", "NONE"), {}, "NOLOG",
-                    "Input"},
-        OpenFailure{"LowerCaseNoneIsAPath", board_settings("none", "NONE", "NONE", "NONE"), {}, "none",
-                    "Input"},
-        OpenFailure{"CallersLogIsAFolder", board_settings("folder", "NONE", "NONE", "NONE"), {},
-                    "folder", "Input"},
-        OpenFailure{"TwoLinesOnly", dos("Board\nCALLERS.LOG\n"), {}, "", "Output"},
-        OpenFailure{"BulletinIsAFolder", board_settings("CALLERS.LOG", "folder", "NONE", "NONE"), {},
-                    "folder", "Output"},
-        OpenFailure{"BulletinInAMissingFolder",
-                    board_settings("CALLERS.LOG", "NONE", "missing/T.TXT", "NONE"), {}, "missing/T.TXT",
-                    "Output"},
-        OpenFailure{"BulletinIsTheCallersLog",
-                    board_settings("CALLERS.LOG", "NONE", "NONE", "./CALLERS.LOG"), {},
-                    "./CALLERS.LOG", "Output"},
-        OpenFailure{"SameBulletinTwice", board_settings("CALLERS.LOG", "T.ANS", "NONE", "folder/../T.ANS"),
-                    {}, "folder/../T.ANS", "Output"},
-        OpenFailure{"TextAndRipAreOneNewFile",
-                    board_settings("CALLERS.LOG", "NONE", "T.TXT", "folder/../T.TXT"), {},
-                    "folder/../T.TXT", "Output"},
-        OpenFailure{"TwentyCharacterPath",
-                    board_settings("CALLERS.LOG", "NONE", "NONE", "missing/abcdefghijkl"), {},
-                    "missing/abcdefghijkl", "Output"}),
-    [](const ::testing::TestParamInfo<OpenFailure>& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Run, OpenFailures, ::testing::ValuesIn(open_failures_at(Levels::kBinary)),
+                         [](const ::testing::TestParamInfo<OpenFailure>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
   // 20 + 6 + 41 = 67 visible characters: column 40 - 33 = 7.
@@ -128,14 +100,17 @@ TEST(Run, ErrorLineOfTwentyCharacterPathStartsAtColumnSeven) {
             kBanner + "\n\n      Error Opening missing/abcdefghijkl file for Output ...... Aborting!\n");
 }
 
-TEST(Run, LongPathStartsAtColumnOneAndWrapsOntoRowEight) {
+TEST(Run, LongPathHasARowOfItsOwn) {
+  // 68 + 46 visible characters: the path alone on row 8, centred, the words around it above
+  // and below.
   ScratchFolder folder;
   std::string path = "missing/" + std::string(60, 'p');
   folder.write("KORVEN.CFG", board_settings(path, "NONE", "NONE", "NONE"));
   ProgramResult result = run_korven(folder.path(), {});
   EXPECT_EQ(result.exit_code, 1);
-  std::string text = "Error Opening " + path + " file for Input ...... Aborting!";
-  EXPECT_EQ(result.output, kBanner + "\n\n" + text.substr(0, 80) + "\n" + text.substr(80) + "\n");
+  EXPECT_EQ(result.output, kBanner + "\n\n" + std::string(33, ' ') + "Error Opening\n" +
+                               std::string(5, ' ') + path + "\n" + std::string(24, ' ') +
+                               "file for Input ...... Aborting!\n");
 }
 
 TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {
@@ -150,21 +125,6 @@ TEST(Run, FailedOutputLeavesEveryOldBulletinAsItWas) {
   EXPECT_EQ(folder.read("T.RIP"), "old rip");
   EXPECT_EQ(files_in(folder.path()),
             (std::vector<std::string>{"CALLERS.LOG", "KORVEN.CFG", "T.ANS", "T.RIP"}));
-}
-
-TEST(Run, ReadOnlyBulletinIsRefusedEvenForRoot) {
-  ScratchFolder folder;
-  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
-  folder.write("CALLERS.LOG", kExampleLog);
-  folder.write("T.ANS", "read only");
-  std::filesystem::permissions(folder.file("T.ANS"),
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::group_read |
-                                   std::filesystem::perms::others_read);
-  ProgramResult result = run_korven(folder.path(), {});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.output, failure_screen("Opening", "T.ANS", "Output"));
-  EXPECT_EQ(folder.read("T.ANS"), "read only");
 }
 
 TEST(Run, ControlBytesFromDataNeverReachTheConsole) {

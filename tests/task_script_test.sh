@@ -4,7 +4,8 @@
 # mark; board folders of umlauts, of Cyrillic letters and of cmd's "&" and "()", given to the
 # script as its argument (as the task installed for a board runs it) and in its UTF-8 side file
 # (with and without a byte order mark; read in a console, as Task Scheduler gives one, here a
-# pseudo-terminal); a log that cannot be opened, whose night goes to
+# pseudo-terminal); folders whose names hold %, refused; the folder line of a copy edited as
+# UTF-8, misread by wine's cmd and told in the log; a log that cannot be opened, whose night goes to
 # a dated log beside it; a bulletin held past korven's wait, tried again; each copy's own log.
 #   tests/task_script_test.sh WINE KORVEN_EXE SCRATCH_FOLDER
 # WINEPREFIX is the caller's (a throwaway prefix). Exits 1 on a failure, naming each.
@@ -119,6 +120,65 @@ for name in "Nordlicht Börse" "Северное сияние" "Tom & Jerry (BBS
   done
 done
 
+echo "== board folders whose names hold %"
+# cmd may take %NAME% in a folder for a variable, and wine's cmd drops a lone % of an argument:
+# such a night is refused (or, where cmd changed the argument, finds no folder), says so in its
+# log and fails; no bulletin is written.
+for name in "100% Sicher" "Board %OS% x"; do
+  for how in argument side-file; do
+    copy=$scratch/percent-$how
+    board=$copy/$name
+    rm -rf "$copy" && make_board "$board"
+    cp "$script" "$copy/board.cmd"
+    status=0
+    if [ "$how" = argument ]; then
+      night "$copy/board.cmd" "$(windows_path "$board/c/Bbs/Korven")" || status=$?
+    else
+      printf '%s\r\n' "$(windows_path "$board/c/Bbs/Korven")" >"$copy/board-board.txt"
+      night "$copy/board.cmd" || status=$?
+    fi
+    log=$copy/board.log
+    if [ "$status" -ne 1 ] || ls "$board"/c/Bbs/TIMES.* >/dev/null 2>&1 ||
+       [ "$(tail -1 "$log" 2>/dev/null)" != $'==== exit code 1\r' ]; then
+      cat "$log" >&2 2>/dev/null
+      fail "$name in the $how: exit $status, bulletins written or no exit code 1 in the log"
+    elif [ "$how" = side-file ] &&
+         { ! grep -q "not run. The board folder's name holds %" "$log" ||
+           ! grep -qF "KORVEN_BOARD=$(windows_path "$board/c/Bbs/Korven")" "$log"; }; then
+      cat "$log" >&2
+      fail "$name in the side file: the log does not say the folder's % refused it, naming it"
+    elif ! grep -q "not run. The board folder's name holds %\|^==== no folder " "$log"; then
+      cat "$log" >&2
+      fail "$name as the argument: the log says neither that % refused it nor that no folder is there"
+    fi
+  done
+done
+
+echo "== the script's folder line edited in a UTF-8 Notepad copy"
+# Windows' cmd reads the rest of the script as UTF-8 after its chcp 65001; wine's cmd does not,
+# and reads the folder garbled. Either the night runs, or the log says that no folder of the
+# name it read is there and how to name the folder instead, and the night fails.
+copy=$scratch/utf8-line
+board="$copy/Nordlicht Börse"
+make_board "$board"
+folder_line=$(windows_path "$board/c/Bbs/Korven")
+sed "s|^if not defined KORVEN_BOARD set \"KORVEN_BOARD=.*|if not defined KORVEN_BOARD set \"KORVEN_BOARD=${folder_line//\\/\\\\}\"\r|" \
+  "$script" >"$copy/nordlicht.cmd"
+grep -qF "set \"KORVEN_BOARD=$folder_line\"" "$copy/nordlicht.cmd" || fail "the UTF-8 copy's folder line was not edited"
+status=0
+night_in_console "$copy/nordlicht.cmd" || status=$?
+log=$copy/nordlicht.log
+if [ "$status" -eq 0 ]; then
+  same_bulletins "$board" "the UTF-8 copy's folder line" || true
+elif [ "$status" -ne 1 ] || ! grep -q '^==== no folder "' "$log" 2>/dev/null ||
+     ! grep -q 'nordlicht-board.txt instead' "$log" ||
+     [ "$(tail -1 "$log")" != $'==== exit code 1\r' ]; then
+  cat "$log" >&2 2>/dev/null
+  fail "the UTF-8 copy's folder line misread: exit $status without the log's line on the folder"
+else
+  echo "the UTF-8 copy's folder line was misread by this cmd (as wine's is): the log says so"
+fi
+
 echo "== a log that cannot be opened"
 board=$scratch/held-log
 make_board "$board"
@@ -170,4 +230,4 @@ if [ "${#failures[@]}" -gt 0 ]; then
   printf '  %s\n' "${failures[@]}" >&2
   exit 1
 fi
-echo "task script: nights logged, any folder name, a held log and a held bulletin survived"
+echo "task script: nights logged, folders of any letters (of % refused), a misread folder told, a held log and a held bulletin survived"

@@ -20,10 +20,16 @@ rem   schtasks /run /tn NAME    and read the log.   Remove it with:  schtasks /d
 rem One copy of this script per board, each with its own name: its task and its log are named
 rem after it. Save it as UTF-8 (or ANSI when the folders are plain ASCII): the lines below are
 rem read as UTF-8, so a folder may hold any letter.
+rem A board folder whose name holds % is refused: cmd may take %NAME% in it for a variable.
 setlocal
 set "KORVEN_CODE_PAGE="
 for /f "tokens=2 delims=:." %%C in ('chcp 2^>nul') do set "KORVEN_CODE_PAGE=%%C"
 chcp 65001 >nul 2>&1
+rem The temporary folder, where the script keeps korven's screen a moment: a fresh profile
+rem (wine's) may not have it yet.
+if not exist "%TEMP%\*" mkdir "%TEMP%" >nul 2>&1
+rem Where the check of the board folder's name (board_percent) writes it.
+set "KORVEN_CHECK=%TEMP%\%~n0-check-%RANDOM%"
 
 rem Where korven.exe is.
 if not defined KORVEN_EXE set "KORVEN_EXE=C:\korven\korven.exe"
@@ -60,6 +66,11 @@ set "KORVEN_STAMP=%KORVEN_STAMP:.=-%"
 set "KORVEN_STAMP=%KORVEN_STAMP:,=-%"
 set "KORVEN_STAMP=%KORVEN_STAMP: =-%"
 
+rem A board folder whose name holds % is refused, and the log says so.
+call :board_percent
+if defined KORVEN_PERCENT goto percent_refused
+del "%KORVEN_CHECK%-board.txt" >nul 2>&1
+
 rem The night's first line in the log, which tells it from earlier nights.
 set "KORVEN_NIGHT=night %KORVEN_STAMP%-%RANDOM%"
 set "KORVEN_HEADING=%KORVEN_NIGHT%: korven -C "%KORVEN_BOARD%" %KORVEN_OPTIONS% %KORVEN_SETTINGS%"
@@ -75,6 +86,13 @@ for %%L in ("%KORVEN_LOG%") do set "KORVEN_LOG=%%~dpnL-%KORVEN_STAMP%%%~xL"
 if not exist "%KORVEN_LOG%" set "KORVEN_LOG=nul"
 >>"%KORVEN_LOG%" echo ==== %KORVEN_HELD_LOG% could not be opened: this night's log is this file
 :logged
+
+rem A board folder that is not there as this script read it may be a name misread.
+if exist "%KORVEN_BOARD%\*" goto board_found
+>>"%KORVEN_LOG%" echo ==== no folder "%KORVEN_BOARD%" as this script reads it. A name of letters
+>>"%KORVEN_LOG%" echo ==== beyond ASCII reads so where cmd does not read this script as UTF-8: name the
+>>"%KORVEN_LOG%" echo ==== folder in %~n0-board.txt instead (saved as UTF-8), or give it to install.
+:board_found
 
 set /a KORVEN_TRY=1
 :try
@@ -105,8 +123,47 @@ set STATUS=%ERRORLEVEL%
 if defined KORVEN_CODE_PAGE chcp %KORVEN_CODE_PAGE% >nul 2>&1
 exit /b %STATUS%
 
+:percent_refused
+>>"%KORVEN_LOG%" echo ==== night %KORVEN_STAMP%: not run. The board folder's name holds %%, which cmd
+>>"%KORVEN_LOG%" echo ==== may take for a variable's: rename the folder. As this script has it:
+type "%KORVEN_CHECK%-board.txt" >>"%KORVEN_LOG%" 2>nul
+del "%KORVEN_CHECK%-board.txt" >nul 2>&1
+>>"%KORVEN_LOG%" echo ==== exit code 1
+if defined KORVEN_CODE_PAGE chcp %KORVEN_CODE_PAGE% >nul 2>&1
+exit /b 1
+
+rem Sets KORVEN_PERCENT when KORVEN_BOARD holds a %: cmd may take %NAME% in it for a variable
+rem (a task's command line, "cmd /c") and some cmd drop a lone %, so such a folder cannot be
+rem passed on safely. The folder is read as set writes it, which expands nothing, into the file
+rem KORVEN_CHECK-board.txt, and a % as echo writes it, into the temporary folder.
+:board_percent
+set "KORVEN_PERCENT="
+set "KORVEN_SIGN="
+rem (The % alone on its line: beside a variable wine's cmd reads it otherwise.)
+pushd "%TEMP%" 2>nul
+>korven-percent-sign.txt echo %%
+popd
+set /p KORVEN_SIGN=<"%TEMP%\korven-percent-sign.txt"
+>"%KORVEN_CHECK%-board.txt" set KORVEN_BOARD
+if not defined KORVEN_SIGN goto :eof
+setlocal EnableDelayedExpansion
+rem (No % on this line either.)
+find "!KORVEN_SIGN!" "!KORVEN_CHECK!-board.txt" >nul 2>&1
+endlocal & set "KORVEN_FOUND=%ERRORLEVEL%"
+if "%KORVEN_FOUND%"=="0" set "KORVEN_PERCENT=1"
+goto :eof
+
 :install
 set "KORVEN_TASK=%~2"
+if "%~3"=="" goto install_board_checked
+set "KORVEN_BOARD=%~3"
+call :board_percent
+del "%KORVEN_CHECK%-board.txt" >nul 2>&1
+if not defined KORVEN_PERCENT goto install_board_checked
+echo The board folder's name holds %%, which cmd may take for a variable's: rename the folder.
+if defined KORVEN_CODE_PAGE chcp %KORVEN_CODE_PAGE% >nul 2>&1
+exit /b 1
+:install_board_checked
 if "%KORVEN_TASK%"=="" set "KORVEN_TASK=%~n0"
 set "KORVEN_ACTION=\"%~f0\""
 if not "%~3"=="" set "KORVEN_ACTION=\"%~f0\" \"%~3\""

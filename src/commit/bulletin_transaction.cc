@@ -7,8 +7,12 @@
 // the disk's tests):
 //  1. An old bulletin is at its name or at a named backup (temporary_path) until the commit is
 //     done: a backup goes only when its bulletin is committed, back at its name, or replaced by
-//     another run's complete one. (An in-place bulletin has no backup: its old content is in
-//     memory, and one whose write-back fails is told as not put back.)
+//     another run's complete one. The commit is done once the steps' "committed" mark is on the
+//     disk: a mark that may not be is a failed commit, undone once the journal says
+//     "committing" again, and left whole (every bulletin new, every backup kept, all told as
+//     not put back) where that cannot be made sure either, so that a run killed at any moment
+//     after it leaves the next run all old or all new. (An in-place bulletin has no backup: its
+//     old content is in memory, and one whose write-back fails is told as not put back.)
 //  2. No file this run did not make is removed or replaced, except an old bulletin by its
 //     replacement; a file that appeared at a new bulletin's name during the run is such an old
 //     bulletin, exchanged and kept at the backup until the commit is done.
@@ -23,14 +27,11 @@
 
 #include <array>
 
-#include "commit/commit_journal.h"
-
 namespace korven::commit {
 
 using platform::BulletinFile;
 using platform::BulletinKind;
 using platform::BulletinSteps;
-using platform::CommitJournal;
 using platform::FileIdentity;
 using platform::PathLeadsTo;
 using platform::JournalState;
@@ -171,8 +172,7 @@ std::size_t place_all(Commit& commit) {
       return index;
     }
   }
-  CommitJournal* journal = commit.options.journal;
-  if (journal != nullptr && !journal_mark(*journal, JournalState::kCommitting)) return 0;
+  if (commit.steps.mark(JournalState::kCommitting) != StepOutcome::kDone) return 0;
   for (const BulletinKind kind : {BulletinKind::kFile, BulletinKind::kInPlace}) {
     for (std::size_t index = 0; index < files.size(); ++index) {
       if (files[index]->kind == kind && !put_in_place(commit, index)) return index;
@@ -258,15 +258,23 @@ bool commit_bulletin_files(std::span<BulletinFile* const> files, std::size_t& fi
   Commit commit{files, steps, options};
   CommitWatcher* const watcher = options.watcher;
   steps.hold_interrupts();
-  const std::size_t failed = place_all(commit);
-  const bool committed = failed == files.size();
-  if (committed && options.journal != nullptr) {
-    static_cast<void>(journal_mark(*options.journal, JournalState::kCommitted));
+  std::size_t failed = place_all(commit);
+  bool committed = failed == files.size();
+  // Promise 1: every bulletin placed, but "committed" may not be on the disk. Undone only while
+  // the journal says "committing" for sure, as a run killed amid the undo is then rolled back;
+  // else all stays placed, which the next run keeps or rolls back whole by what it finds.
+  bool left_placed = false;
+  if (committed && steps.mark(JournalState::kCommitted) != StepOutcome::kDone) {
+    committed = false;
+    failed = 0;
+    left_placed = steps.mark(JournalState::kCommitting) != StepOutcome::kDone;
   }
   for (std::size_t index = files.size(); index-- > 0;) {
     BulletinFile& file = *files[index];
     if (!committable(file)) continue;
-    const Undone undone = committed ? Undone::kBack : take_back(commit, index);
+    const Undone undone = committed     ? Undone::kBack
+                          : left_placed ? Undone::kLeft
+                                        : take_back(commit, index);
     if (undone == Undone::kLeft) {
       // The old file stays at its backup name (promise 1), and the watcher is told (promise 5).
       if (watcher != nullptr) watcher->not_put_back(index, file.temporary_path.data());

@@ -10,10 +10,6 @@
 #include "platform/bulletin_file.h"
 #include "platform/file_identity.h"
 
-namespace korven::platform {
-struct CommitJournal;  // platform/journal_file.h
-}  // namespace korven::platform
-
 namespace korven::commit {
 
 // Why a bulletin cannot be opened.
@@ -63,9 +59,6 @@ struct CommitOptions {
   std::uint32_t busy_wait_ms = 30000;
   std::uint32_t busy_retry_ms = 250;
   CommitWatcher* watcher = nullptr;
-  // Where the commit's intent is recorded for the next run, should this one be killed amid it
-  // (commit_journal.h); none when null.
-  platform::CommitJournal* journal = nullptr;
 };
 
 // Puts every finished bulletin of files in place of its target, all of them or none: when one
@@ -73,7 +66,9 @@ struct CommitOptions {
 // already replaced gets its old file back and a target that did not exist before is removed
 // again, each only while it is still the file this commit put there. Then false, with the
 // index of the one that failed in first_failed; one that could not be put back is told to the
-// watcher. Devices were written already and count as placed. Signals wait until it is done.
+// watcher. Devices were written already and count as placed. Steps with a journal have it marked
+// "committing" before the first bulletin is placed and "committed" once every one is: the commit
+// is done only once that mark is on the disk. Signals wait until it is done.
 // Every bulletin is closed afterwards. The promises it keeps are numbered in
 // bulletin_transaction.cc.
 bool commit_bulletin_files(std::span<platform::BulletinFile* const> files,

@@ -12,13 +12,13 @@ using platform::BulletinKind;
 using platform::CommitJournal;
 using platform::FileIdentity;
 using platform::PathLeadsTo;
+using platform::StepOutcome;
 using platform::JournalEntry;
 using platform::JournalRecord;
 using platform::JournalState;
 using platform::TemporaryMade;
 using platform::identity_of_fd;
 using platform::kMaxBulletins;
-using platform::kJournalRoom;
 using platform::kPathRoom;
 using platform::same_file;
 
@@ -197,11 +197,7 @@ bool live_entries(const CommitJournal& journal) {
   return false;
 }
 
-CommitJournal journal_of_run;
-
 }  // namespace
-
-CommitJournal& run_journal() { return journal_of_run; }
 
 void journal_bulletin(CommitJournal& journal, const BulletinFile& file) {
   if (!journal.enabled || file.kind != BulletinKind::kFile || journal.failed) return;
@@ -243,8 +239,17 @@ void JournalingSteps::discard(BulletinFile& file) {
   journal_discarded(journal_, file);
 }
 
+StepOutcome JournalingSteps::mark(JournalState state) {
+  return journal_mark(journal_, state) ? StepOutcome::kDone : StepOutcome::kFailed;
+}
+
 bool journal_mark(CommitJournal& journal, JournalState state) {
-  if (state == JournalState::kCommitting) {
+  const bool again = journal.record.state != JournalState::kTemporariesMade;
+  if (state == JournalState::kCommitting && again) {
+    // Again, after a "committed" that may not be on the disk (which failed the journal alone):
+    // the whole record is written once more, the old files as they were, to undo the commit.
+    journal.failed = false;
+  } else if (state == JournalState::kCommitting) {
     // The old file is the one at the target now, which the commit exchanges.
     for (std::size_t index = 0; index < journal.record.count; ++index) {
       JournalEntry& entry = journal.record.entries[index];
@@ -267,8 +272,6 @@ void remove_journal(CommitJournal& journal) {
   journal.bulletins = {};
   journal.failed = false;
 }
-
-void enable_commit_journal() { journal_of_run.enabled = true; }
 
 namespace {
 
@@ -331,7 +334,7 @@ bool recover_entry(const JournalEntry& entry, JournalState state) {
 }
 
 struct DeadJournal {
-  JournalRecord record;
+  JournalRecord& record;
   bool recovered = false;
 };
 
@@ -345,16 +348,13 @@ bool recover_journal(void* context, std::span<const unsigned char> bytes) {
   return true;
 }
 
-std::array<unsigned char, kJournalRoom> found_bytes;
-DeadJournal found_journal;
-
 }  // namespace
 
-bool recover_interrupted_commits(const char* bulletin_path) {
-  found_journal.recovered = false;
-  platform::journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found_journal,
-                                        found_bytes);
-  return found_journal.recovered;
+bool recover_interrupted_commits(const char* bulletin_path, RecoverySpace& space) {
+  DeadJournal found{space.record};
+  platform::journal_system::for_each_dead_journal(bulletin_path, recover_journal, &found,
+                                                  space.bytes);
+  return found.recovered;
 }
 
 }  // namespace korven::commit

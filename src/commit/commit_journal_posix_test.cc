@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,15 @@ TEST(JournalOwner, OnlyThisUsersJournalIsActedOn) {
   const std::size_t size = encode_journal(record, bytes);
   folder.write(".korven-journal-Abc123", std::string(bytes.begin(), bytes.begin() + size));
   const std::string journal = folder.file(".korven-journal-Abc123");
+  const auto space = std::make_unique<RecoverySpace>();
 
   ASSERT_EQ(chown(journal.c_str(), kNobody, kNobody), 0);
-  EXPECT_FALSE(recover_interrupted_commits(folder.file("A.ANS").c_str()));
+  EXPECT_FALSE(recover_interrupted_commits(folder.file("A.ANS").c_str(), *space));
   EXPECT_EQ(folder.read("A.ANS"), "the sysop's bulletin");
   EXPECT_TRUE(folder.exists(".korven-journal-Abc123"));
 
   ASSERT_EQ(chown(journal.c_str(), 0, 0), 0);
-  EXPECT_TRUE(recover_interrupted_commits(folder.file("A.ANS").c_str()));
+  EXPECT_TRUE(recover_interrupted_commits(folder.file("A.ANS").c_str(), *space));
   EXPECT_EQ(testing::files_in(folder.path()), std::vector<std::string>{});
 }
 

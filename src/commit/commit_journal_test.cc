@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,9 +159,21 @@ struct DiskBoard {
   bool recover() const {
     bool recovered = false;
     for (std::size_t index = 0; index < kBulletins.size(); ++index) {
-      if (recover_interrupted_commits(path(index).c_str())) recovered = true;
+      if (recover_interrupted_commits(path(index).c_str(), *space)) recovered = true;
     }
     return recovered;
+  }
+  // "old" or "new" when the bulletins' names are all one, whatever is beside them.
+  std::string targets() const {
+    if (folder.read("A.ANS") == "old A.ANS" && !folder.exists("B.TXT") &&
+        folder.read("sub/C.RIP") == "old sub/C.RIP") {
+      return "old";
+    }
+    bool all_new = true;
+    for (const std::string& name : kBulletins) {
+      all_new &= folder.exists(name) && folder.read(name) == "new " + name;
+    }
+    return all_new ? "new" : "mixed";
   }
   // "old" or "new" when the board is all one, else what it is.
   std::string state() const {
@@ -181,6 +194,7 @@ struct DiskBoard {
   }
 
   testing::ScratchFolder folder;
+  std::unique_ptr<RecoverySpace> space = std::make_unique<RecoverySpace>();
 };
 
 // --- The run in a child -----------------------------------------------------------------
@@ -188,9 +202,10 @@ struct DiskBoard {
 [[maybe_unused]] const bool kStartedAsKilledCommit =
     testing::run_child_part_if_asked(testing::kKilledCommit, testing::killed_commit);
 
-std::string order_of(DiskVariant variant, int kill_at, const DiskBoard& board) {
+std::string order_of(DiskVariant variant, int kill_at, const DiskBoard& board,
+                     test_boards::MarkFault fault = {}) {
   return testing::killed_commit_order(variant, kill_at, board.folder.path(),
-                                      {kBulletins.begin(), kBulletins.end()});
+                                      {kBulletins.begin(), kBulletins.end()}, fault);
 }
 
 // The names beside the bulletins, journals left out.
@@ -240,6 +255,56 @@ TEST_P(KilledRuns, LeavesABoardTheNextRunMakesAllOldOrAllNew) {
   EXPECT_EQ(outcomes.back(), "new");
 }
 
+// Promise 1 of the commit: its "committed" mark fails (not made, or made but perhaps not on the
+// disk), and the mark of "committing" again, made so that the commit can be undone, is made or
+// fails too. A kill at every call after the failed mark leaves a board that the next run makes
+// all old or all new, never a mix; beside the bulletins stays at most an old one's backup, where
+// the run left every bulletin new because it could not mark "committing" again.
+TEST_P(KilledRuns, Promise1AKillAtAnyCallAfterAFailedCommittedMarkLeavesAllOldOrAllNew) {
+  const DiskVariant variant = GetParam();
+  const std::string why_not = testing::why_no_variant(variant);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  for (const bool written : {false, true}) {
+    for (const bool later_fail : {false, true}) {
+      const test_boards::MarkFault fault{true, written, later_fail};
+      const std::string what = std::string(written ? "made" : "not made") +
+                               (later_fail ? ", committing not marked again" : "");
+      SCOPED_TRACE("committed " + what);
+      int calls = 0;
+      int mark = 0;
+      {
+        DiskBoard board;
+        testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                        order_of(variant, 0, board, fault));
+        const std::string reports = child.rest_of_reports();
+        ASSERT_EQ(child.wait().exit_code, 6) << "the commit fails; " << reports;
+        calls = std::atoi(reports.c_str());
+        mark = std::atoi(reports.c_str() + reports.find('\n') + 1);
+        EXPECT_EQ(board.targets(), later_fail ? "new" : "old");
+        EXPECT_EQ(leftovers(board).size(), later_fail ? 2u : 0u) << "A.ANS's and C.RIP's backups";
+      }
+      ASSERT_GT(mark, 0);
+      ASSERT_GT(calls, mark + 3) << "the undo or the clean-up";
+      for (int kill_at = mark + 1; kill_at <= calls; ++kill_at) {
+        SCOPED_TRACE("killed before call " + std::to_string(kill_at) + " of " +
+                     std::to_string(calls));
+        DiskBoard board;
+        testing::InterruptedChild child(testing::kKilledCommit, testing::killed_commit,
+                                        order_of(variant, kill_at, board, fault));
+        ASSERT_EQ(child.wait().exit_code, kKilled);
+        static_cast<void>(board.recover());
+        const std::string targets = board.targets();
+        EXPECT_TRUE(targets == "old" || targets == "new") << board.state();
+        for (const std::string& name : leftovers(board)) {
+          EXPECT_TRUE(later_fail) << name << " left beside the bulletins";
+          EXPECT_EQ(board.folder.read(name).substr(0, 4), "old ") << name;
+        }
+        EXPECT_FALSE(board.recover()) << "recovered once only";
+      }
+    }
+  }
+}
+
 std::string variant_name(const ::testing::TestParamInfo<DiskVariant>& each) {
   constexpr std::array<const char*, 3> kNames = {"AsItIs", "NoAnonymousFiles", "NoExchange"};
   return kNames[static_cast<std::size_t>(each.param)];
@@ -277,7 +342,8 @@ constexpr char kPlantingRun[] = "commit_journal_planting_run";
 // identity of B.TXT as a file that was new.
 int planting_run(std::string_view argument) {
   const std::string folder(argument);
-  JournalRecord& record = run_journal().record;
+  static CommitJournal journal;
+  JournalRecord& record = journal.record;
   record.state = JournalState::kCommitting;
   record.count = 2;
   const FileIdentity a = identity_of_path((folder + "/A.ANS").c_str());
@@ -292,8 +358,8 @@ int planting_run(std::string_view argument) {
   second.new_file = identity_of_path((folder + "/B.TXT").c_str());
   std::array<unsigned char, kJournalRoom> bytes{};
   const std::size_t size = encode_journal(record, bytes);
-  if (!journal_system::create(run_journal(), folder.c_str()) ||
-      !journal_system::write(run_journal(), std::span(bytes).first(size), true)) {
+  if (!journal_system::create(journal, folder.c_str()) ||
+      !journal_system::write(journal, std::span(bytes).first(size), true)) {
     return 3;
   }
   std::_Exit(kKilled);
@@ -328,15 +394,16 @@ constexpr char kDeadRun[] = "commit_journal_dead_run";
 // made A.ANS, which was not there before, and has it at the target now.
 int dead_run(std::string_view argument) {
   const std::string folder(argument.substr(2));
-  JournalRecord& record = run_journal().record;
+  static CommitJournal journal;
+  JournalRecord& record = journal.record;
   record.state = static_cast<JournalState>(argument[0] - '0');
   record.count = 1;
   (folder + "/A.ANS").copy(record.entries[0].target_path.data(), kPathRoom - 1);
   record.entries[0].new_file = identity_of_path((folder + "/A.ANS").c_str());
   std::array<unsigned char, kJournalRoom> bytes{};
   const std::size_t size = encode_journal(record, bytes);
-  if (!journal_system::create(run_journal(), folder.c_str()) ||
-      !journal_system::write(run_journal(), std::span(bytes).first(size), true)) {
+  if (!journal_system::create(journal, folder.c_str()) ||
+      !journal_system::write(journal, std::span(bytes).first(size), true)) {
     return 3;
   }
   std::_Exit(kKilled);
@@ -364,7 +431,8 @@ TEST(Journal, ADeadRunsNewFileIsTakenBackOnlyWhileItWasCommitting) {
         kDeadRun, dead_run, std::to_string(static_cast<int>(each.state)) + " " + folder.path());
     ASSERT_EQ(child.wait().exit_code, kKilled);
     EXPECT_EQ(board_names(folder).size(), 2u) << "A.ANS and the journal";
-    EXPECT_EQ(recover_interrupted_commits(folder.file("A.ANS").c_str()), !each.kept);
+    const auto space = std::make_unique<RecoverySpace>();
+    EXPECT_EQ(recover_interrupted_commits(folder.file("A.ANS").c_str(), *space), !each.kept);
     EXPECT_EQ(folder.exists("A.ANS"), each.kept);
     EXPECT_EQ(board_names(folder).size(), each.kept ? 1u : 0u) << "the journal is gone";
   }

@@ -1,7 +1,5 @@
 #include "commit/file_system.h"
 
-#include "commit/commit_journal.h"
-
 namespace korven::commit {
 
 using platform::BulletinFile;
@@ -30,7 +28,7 @@ bool DiskFileSystem::create_bulletin(BulletinFile& file, const char* path,
                                      const GuardedFiles& guarded,
                                      std::span<const BulletinFile* const> earlier,
                                      BulletinRefusal& refusal) {
-  JournalingSteps steps(disk_bulletin_steps(), run_journal());
+  JournalingSteps steps(disk_bulletin_steps(), journal_);
   return create_bulletin_file(file, path, guarded, earlier, refusal, steps);
 }
 
@@ -42,26 +40,19 @@ bool DiskFileSystem::finish_bulletin(BulletinFile& file) { return finish_bulleti
 
 bool DiskFileSystem::commit_bulletins(std::span<BulletinFile* const> files,
                                       std::size_t& first_failed, const CommitOptions& options) {
-  CommitOptions journaled = options;
-  journaled.journal = &run_journal();
-  const bool committed =
-      commit_bulletin_files(files, first_failed, disk_bulletin_steps(), journaled);
-  remove_journal(run_journal());
+  JournalingSteps steps(disk_bulletin_steps(), journal_);
+  const bool committed = commit_bulletin_files(files, first_failed, steps, options);
+  remove_journal(journal_);
   return committed;
 }
 
 void DiskFileSystem::discard_bulletin(BulletinFile& file) {
   discard_bulletin_file(file);
-  journal_discarded(run_journal(), file);
+  journal_discarded(journal_, file);
 }
 
 bool DiskFileSystem::recover_bulletins(const char* path) {
-  return recover_interrupted_commits(path);
-}
-
-FileSystem& disk_file_system() {
-  static DiskFileSystem disk;
-  return disk;
+  return recover_interrupted_commits(path, recovery_);
 }
 
 }  // namespace korven::commit

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "commit/bulletin_transaction.h"
+#include "commit/commit_journal.h"
 #include "platform/bulletin_file.h"
 #include "platform/file_identity.h"
 #include "platform/host_files.h"
@@ -51,9 +52,12 @@ class FileSystem {
   ~FileSystem() = default;
 };
 
-// The operating system's files.
+// The operating system's files. It holds the journal of its commits and the working state of
+// a recovery (large: its owner keeps it in static storage, or a test on the heap). The journal
+// records nothing until journal_commits (the program asks; a test or a tool commits without).
 class DiskFileSystem final : public FileSystem {
  public:
+  void journal_commits() { journal_.enabled = true; }
   bool open_input(platform::InputStream& in, const char* path, std::span<char> buffer) override;
   platform::HostFileKind file_kind(const char* path, std::uint64_t& size) override;
   platform::FileIdentity identity_of_input(const platform::InputStream& in) override;
@@ -66,8 +70,10 @@ class DiskFileSystem final : public FileSystem {
                         const CommitOptions& options) override;
   void discard_bulletin(platform::BulletinFile& file) override;
   bool recover_bulletins(const char* path) override;
-};
 
-FileSystem& disk_file_system();
+ private:
+  platform::CommitJournal journal_;
+  RecoverySpace recovery_;
+};
 
 }  // namespace korven::commit

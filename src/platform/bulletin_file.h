@@ -99,6 +99,13 @@ enum class Sameness : unsigned char { kSame, kDifferent, kUnknown };
 // How making a temporary beside the target went.
 enum class TemporaryMade : unsigned char { kTemporary, kNoRoom, kFailed };
 
+// Where a commit stands, as its journal records it for the next run (commit/commit_journal.h).
+enum class JournalState : std::uint8_t {
+  kTemporariesMade = 1,
+  kCommitting = 2,  // some targets may hold their new file, some their old one
+  kCommitted = 3,   // every target holds its new file; old files may be left beside
+};
+
 // The steps of one system that bulletins are made of: commit/bulletin_transaction.cc checks
 // each bulletin and orders the steps of the commit, undoing them where it fails. Every step says
 // how it went; none may be assumed to have worked.
@@ -147,6 +154,13 @@ class BulletinSteps {
   virtual void pause(std::uint32_t milliseconds) = 0;
   // As discard_bulletin_file, for a bulletin of these steps.
   virtual void discard(BulletinFile& file) = 0;
+  // Records where the commit stands (kCommitting, kCommitted) for the next run, should this one
+  // be killed, flushed to the disk; kFailed where it may not have reached the disk. Steps with a
+  // journal do (commit/commit_journal.h); the others have nothing to record.
+  virtual StepOutcome mark(JournalState state) {
+    static_cast<void>(state);
+    return StepOutcome::kDone;
+  }
 
  protected:
   ~BulletinSteps() = default;

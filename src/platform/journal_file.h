@@ -13,12 +13,6 @@
 
 namespace korven::platform {
 
-enum class JournalState : std::uint8_t {
-  kTemporariesMade = 1,
-  kCommitting = 2,  // some targets may hold their new file, some their old one
-  kCommitted = 3,   // every target holds its new file; old files may be left beside
-};
-
 struct JournalEntry {
   std::array<char, kPathRoom> target_path{};
   FileIdentity old_file;  // not known: there was no file at the target

@@ -79,8 +79,9 @@ int shut_down(RunState& state, commit::FileSystem& files, int exit_code) {
     failed = enabled_outputs[first_failed];
   }
   if (exit_code == 0 && failed != nullptr) {
-    waiting.keep_above_error();
-    show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput);
+    const int row = waiting.keep_above_error();
+    waiting.show_not_put_back(
+        show_failure(state.console, Failure::kWriting, failed->path, FileKind::kOutput, row));
     exit_code = 1;
   } else if (exit_code == 0) {
     waiting.show_written_in_place();
@@ -97,11 +98,13 @@ bool usable_path(std::string_view path) {
 
 int fail_open(RunState& state, commit::FileSystem& files, const StepResult& result,
               const dos::DosFileSystem* dos) {
-  show_failure(state.console, Failure::kOpening, result.path, result.kind);
+  // A blank row between the error line and the line that tells more.
+  const int below =
+      show_failure(state.console, Failure::kOpening, result.path, result.kind) + 1;
   if (result.in_use) {
-    show_in_use(state.console, dos);
+    show_in_use(state.console, dos, below);
   } else if (dos != nullptr && usable_path(result.path)) {
-    show_host_path(state.console, result.path, *dos);
+    show_host_path(state.console, result.path, *dos, below);
   }
   return shut_down(state, files, 1);
 }
@@ -240,7 +243,7 @@ platform::InputStream* open_colour_file(RunState& state, commit::FileSystem& fil
   return &file;
 }
 
-// The state of the run being made, for the interrupt handler.
+// The state of the run being made, for the interrupt handler (which is given nothing).
 RunState* interrupted_run = nullptr;
 
 // An interrupted run leaves no temporary behind and the terminal in its normal colours.
@@ -252,8 +255,11 @@ void clean_up_after_interrupt() {
   console_reset_after_interrupt(state->console);
 }
 
+// The program's one run, in static storage: too large for a stack, and reached by the interrupt
+// handler. The disk holds the run's commit journal.
 RunState process_run;
 ProgramStart program_start;
+commit::DiskFileSystem process_disk;
 
 }  // namespace
 
@@ -359,14 +365,12 @@ int run_on(RunState& state, commit::FileSystem& settings_files,
 
 int run_korven(int argc, char** argv) {
   int exit_code = 0;
-  if (!start_program(argc, argv, commit::disk_file_system(), program_start, exit_code)) {
-    return exit_code;
-  }
+  if (!start_program(argc, argv, process_disk, program_start, exit_code)) return exit_code;
   interrupted_run = &process_run;
-  commit::enable_commit_journal();
+  process_disk.journal_commits();
   platform::catch_interrupts(clean_up_after_interrupt);
   console_start(process_run.console, platform::kStandardOutput);
-  return run_on(process_run, commit::disk_file_system(), program_start.options);
+  return run_on(process_run, process_disk, program_start.options);
 }
 
 }  // namespace korven::run

@@ -193,5 +193,45 @@ TEST(WaitingLine, StaysAboveTheErrorLineWhenTheWaitFails) {
   EXPECT_EQ(std::string(platform::find_memory_file(disk, "T.ANS")->bytes.data(), 8), "old ansi");
 }
 
+// A wait in vain for a bulletin of a long name: the waiting line takes rows 5 to 7, the path on
+// row 6 with its comma, and the error line the three rows below it; no row passes 80 columns.
+TEST(WaitingLine, OfALongPathKeepsItsRowsAboveTheErrorLine) {
+  platform::MemoryFileSystem disk;
+  std::array<std::string, 2> rooms;
+  for (std::size_t index = 0; index < rooms.size(); ++index) {
+    rooms[index].assign(platform::kBulletinRoom, '\0');
+    disk.bulletin_rooms[index] = rooms[index];
+  }
+  const std::string name = "TIMES-OF-THE-NORDLICHT-BOERSE-FOR-EVERY-CALLER-OF-THE-NIGHT.ANS";
+  ASSERT_EQ(name.size(), 63u);
+  const std::string settings = testing::board_settings("CALLERS.LOG", name, "T.TXT", "NONE");
+  ASSERT_TRUE(platform::add_memory_file(disk, "KORVEN.CFG", settings));
+  ASSERT_TRUE(platform::add_memory_file(disk, "CALLERS.LOG", testing::kExampleLog));
+  ASSERT_TRUE(platform::add_memory_file(disk, name, "old ansi"));
+  std::array<int, 2> terminal{};
+  ASSERT_EQ(pipe(terminal.data()), 0);
+  testing::TerminalScreen screen(25, 80, false);
+  BusySteps steps(disk.steps(), 1 << 20, [&] { take_painted(terminal[0], screen); });
+  auto state = std::make_unique<RunState>();
+  platform::console_start_in_mode(state->console, terminal[1], platform::ConsoleMode::kTerminal);
+  BusyBoard board(disk, steps, state->console);
+  EXPECT_EQ(run_on(*state, board, RunOptions{}), 1);
+  take_painted(terminal[0], screen);
+  close(terminal[0]);
+  close(terminal[1]);
+  const std::vector<std::string> rows = {
+      std::string(34, ' ') + "Waiting for",
+      std::string(7, ' ') + name + ",",
+      std::string(24, ' ') + "which another program has open",
+      std::string(33, ' ') + "Error Writing",
+      std::string(8, ' ') + name,
+      std::string(23, ' ') + "file for Output ...... Aborting!",
+      "",
+  };
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    EXPECT_EQ(screen.row_text(static_cast<int>(index) + 5), rows[index]) << "row " << index + 5;
+  }
+}
+
 }  // namespace
 }  // namespace korven::run

@@ -32,29 +32,48 @@ void write_sanitized(platform::Console& console, std::string_view data);
 // centred on it.
 void start_error_row(platform::Console& console, std::size_t visible, int row = kErrorRow);
 
-// The error line on row 7, centred: the visible text is the path, the kind word and 41 more.
-void show_failure(platform::Console& console, Failure failure, std::string_view path,
-                  FileKind kind);
+// A part of a message: the system's own words, a path as the settings or the command line give
+// it, or a host path (written with the system's separator).
+enum class PieceKind { kText, kPath, kHostPath };
+struct MessagePiece {
+  std::string_view text;
+  PieceKind kind = PieceKind::kText;
+};
+enum class Placement { kCentred, kLeft };
 
-// An error line on row 7 that says why the file is refused, centred as show_failure's.
-void show_refusal(platform::Console& console, std::string_view before, std::string_view path,
-                  std::string_view after);
+// Writes a message from row on and returns the row below its last one. A message that fits in 80
+// columns is one row; a longer one gives each path a row of its own, with the punctuation that
+// follows it, and the words between them rows of their own (the blanks at a break dropped). A
+// path that cannot fit even on its own row is shortened in the middle: its first and last
+// characters with "..." between.
+int show_message(platform::Console& console, int row, Placement placement,
+                 std::span<const MessagePiece> pieces);
+
+// The error line from row 7 (or row), centred: "Error VERB PATH file for KIND ...... Aborting!".
+// Returns the row below it.
+int show_failure(platform::Console& console, Failure failure, std::string_view path,
+                 FileKind kind, int row = kErrorRow);
+
+// An error line from row 7 that says why the file is refused, centred as show_failure's.
+int show_refusal(platform::Console& console, std::string_view before, std::string_view path,
+                 std::string_view after);
 
 // A text file saved as UTF-16.
-void show_utf16_refusal(platform::Console& console, std::string_view path);
+int show_utf16_refusal(platform::Console& console, std::string_view path);
 
 // A bulletin that is a named pipe no program reads.
-void show_no_reader_refusal(platform::Console& console, std::string_view path);
+int show_no_reader_refusal(platform::Console& console, std::string_view path);
 
 // A host path as the system writes it: on Windows with backslashes only.
 void write_host_path(platform::Console& console, std::string_view host);
 
-// Below the error line of a file that is there but held by another program.
-void show_in_use(platform::Console& console, const dos::DosFileSystem* dos);
+// From row (below the error line) for a file that is there but held by another program.
+void show_in_use(platform::Console& console, const dos::DosFileSystem* dos, int row);
 
-// Below the error line of a DOS path: the host path that was tried, or why there was none.
+// From row (below the error line) of a DOS path: the host path that was tried, or why there
+// was none.
 void show_host_path(platform::Console& console, std::string_view dos_path,
-                    const dos::DosFileSystem& dos);
+                    const dos::DosFileSystem& dos, int row);
 
 // On a row from 21: the line of the settings or colour file (its name shown) that held a
 // character code page 437 lacks, written as '?' in the bulletins.
@@ -66,70 +85,41 @@ void show_banner(platform::Console& console);
 
 // While the commit waits for a bulletin that another program (a caller reading it) holds open,
 // row 7 says which one. The line stays, so that the screen of a run that waited says so; when
-// the wait was in vain it moves up, above the error line that takes its row. Below that, a
-// bulletin that a failed commit could not put back gets a line of its own, and the bulletins
-// written over their old files in place (which a caller reading one then may have seen in part)
-// one line together.
+// the wait was in vain it moves up, above the error line that takes its row. Below the error
+// line, a bulletin that a failed commit could not put back gets a line of its own; below the
+// waiting line of a run that ended well, the bulletins written over their old files in place
+// (which a caller reading one then may have seen in part) one line together.
 class WaitingLine final : public commit::CommitWatcher {
  public:
   WaitingLine(platform::Console& console, std::span<const OutputFile* const> outputs)
       : console_(console), outputs_(outputs) {}
 
-  void waiting_for(std::size_t index) override {
-    waited_ = outputs_[index]->path;
-    show(kErrorRow);
-    console_flush(console_);
-  }
-
+  void waiting_for(std::size_t index) override;
   void written_in_place(std::size_t index) override { in_place_[index] = true; }
+  void not_put_back(std::size_t index, const char* backup) override;
 
-  void not_put_back(std::size_t index, const char* backup) override {
-    console_move(console_, 1, kErrorRow + 1 + static_cast<int>(not_put_back_++));
-    console_write(console_, "Not put back: ");
-    write_sanitized(console_, outputs_[index]->path);
-    if (backup[0] != '\0') {
-      console_write(console_, " (old file kept as ");
-      write_sanitized(console_, backup);
-      console_write(console_, ")");
-    }
-  }
-
-  void show_written_in_place() {
-    bool first = true;
-    for (std::size_t index = 0; index < outputs_.size(); ++index) {
-      if (!in_place_[index]) continue;
-      if (first) {
-        console_move(console_, 1, kErrorRow + 1);
-        console_write(console_, "Written in place: ");
-      } else {
-        console_write(console_, ", ");
-      }
-      write_sanitized(console_, outputs_[index]->path);
-      first = false;
-    }
-  }
-
-  // When the wait was in vain, the line moves up above the error line that takes its row.
-  void keep_above_error() {
-    if (waited_.empty()) return;
-    show(kWaitedRow);
-  }
+  void show_written_in_place();
+  // When the wait was in vain, the line moves up above the error line. Returns the error line's
+  // row: 7, or the row below a waiting line too long for rows 5 and 6.
+  int keep_above_error();
+  // From row, below the error line: the bulletins that were not put back.
+  void show_not_put_back(int row);
 
  private:
-  void show(int row) {
-    constexpr std::string_view kBefore = "Waiting for ";
-    constexpr std::string_view kAfter = ", which another program has open";
-    start_error_row(console_, kBefore.size() + waited_.size() + kAfter.size(), row);
-    console_write(console_, kBefore);
-    write_sanitized(console_, waited_);
-    console_write(console_, kAfter);
-  }
+  struct NotPutBack {
+    std::size_t index = 0;
+    std::array<char, platform::kPathRoom> backup{};  // "" for none
+  };
+
+  int show(int row);
 
   platform::Console& console_;
   std::span<const OutputFile* const> outputs_;
   std::array<bool, platform::kMaxBulletins> in_place_{};
-  std::size_t not_put_back_ = 0;
+  std::array<NotPutBack, platform::kMaxBulletins> not_put_back_{};
+  std::size_t not_put_back_count_ = 0;
   std::string_view waited_;
+  int waited_end_ = kErrorRow;  // the row below the waiting line on row 7
 };
 
 }  // namespace korven::run

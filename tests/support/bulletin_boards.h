@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -40,6 +41,7 @@ enum class Step {
   kLeadsToTarget,
   kSamePlace,
   kOpenInPlace,
+  kMark,
 };
 
 inline const char* name_of(Step step) {
@@ -47,7 +49,7 @@ inline const char* name_of(Step step) {
       "flush",          "identity_at_target", "place",           "restore",
       "remove_target",  "remove_temporary",   "write_over",      "make_temporary",
       "keep_permissions", "resolve",          "leads_to_target", "same_place",
-      "open_in_place",
+      "open_in_place",  "mark",
   };
   return kNames[static_cast<int>(step)];
 }
@@ -60,7 +62,8 @@ struct Call {
 // The steps of a file system, with the `fail_at`-th call of one step failed (a busy step
 // counts as failed only when it still is once the wait is over) and every call recorded. A
 // failed look-up finds nothing usable (resolve), cannot tell two names apart (leads_to_target,
-// same_place), opens nothing, or cannot say which file is at the target (identity_at_target).
+// same_place), opens nothing, cannot say which file is at the target (identity_at_target), or
+// may not have put the commit's mark on the disk (mark, which has no target).
 // when_failing may set the next failure, so that any call after the first failure (the undo's
 // restore, remove_target, remove_temporary, write_over of a write-back, identity_at_target)
 // fails too; before_step runs before each call of the steps below, between the calls (as
@@ -151,6 +154,9 @@ class FailingSteps final : public BulletinSteps {
   }
   void pause(std::uint32_t milliseconds) override { paused_ms += milliseconds; }
   void discard(BulletinFile& file) override { inner_.discard(file); }
+  StepOutcome mark(JournalState state) override {
+    return fails(Step::kMark, "") ? StepOutcome::kFailed : inner_.mark(state);
+  }
 
  private:
   bool fails(Step kind, const char* target) {
@@ -237,7 +243,7 @@ class MemoryBoard final : public Board {
 
 class DiskBoard final : public Board {
  public:
-  FileSystem& files() override { return disk_file_system(); }
+  FileSystem& files() override { return disk_; }
   BulletinSteps& steps() override { return disk_bulletin_steps(); }
   std::string path(const std::string& name) override { return folder_.file(name); }
   // Written beside and renamed into place, as another run puts its complete bulletin there.
@@ -259,6 +265,7 @@ class DiskBoard final : public Board {
   }
 
  private:
+  DiskFileSystem disk_;
   testing::ScratchFolder folder_;
 };
 
@@ -326,6 +333,18 @@ struct BoardKind {
 };
 
 inline void PrintTo(const BoardKind& kind, std::ostream* out) { *out << kind.name; }
+
+// The commit's tests on each board, in the files of bulletin_transaction_test.cc and its
+// promises; instantiated there once for all of them.
+class Transaction : public ::testing::TestWithParam<BoardKind> {};
+
+// The nth call of each step in calls, once each: every failure a commit can meet.
+inline std::vector<std::pair<Step, int>> every_failure(const std::vector<Call>& calls) {
+  std::map<Step, int> seen;
+  std::vector<std::pair<Step, int>> failures;
+  for (const Call& call : calls) failures.emplace_back(call.step, ++seen[call.step]);
+  return failures;
+}
 
 // What a commit told its watcher.
 class TellingWatcher final : public CommitWatcher {

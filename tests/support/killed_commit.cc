@@ -26,9 +26,12 @@ void report(std::string_view text) {
 }  // namespace
 
 std::string killed_commit_order(DiskVariant variant, int kill_at, const std::string& folder,
-                                const std::vector<std::string>& names) {
+                                const std::vector<std::string>& names,
+                                test_boards::MarkFault fault) {
   std::string order = std::to_string(static_cast<int>(variant)) + "\n" +
-                      std::to_string(kill_at) + "\n" + folder;
+                      std::to_string(kill_at) + "\n" + (fault.on ? "1" : "0") +
+                      (fault.written ? "1" : "0") + (fault.later_fail ? "1" : "0") + "\n" +
+                      folder;
   for (const std::string& name : names) order += "\n" + name;
   return order;
 }
@@ -40,13 +43,20 @@ int killed_commit(std::string_view argument) {
   const auto variant = static_cast<DiskVariant>(std::atoi(line.c_str()));
   std::getline(lines, line);
   const int kill_at = std::atoi(line.c_str());
+  std::getline(lines, line);
+  if (line.size() != 3) return 3;
+  const test_boards::MarkFault fault{line[0] == '1', line[1] == '1', line[2] == '1'};
   std::string folder;
   std::getline(lines, folder);
   std::vector<std::string> names;
   while (std::getline(lines, line)) names.push_back(line);
   if (names.size() > kMaxBulletins || !make_disk_variant(variant)) return 3;
-  enable_commit_journal();
-  test_boards::KillingSteps steps(disk_bulletin_steps(), kill_at > 0 ? kill_at : 0);
+  static CommitJournal journal;
+  journal.enabled = true;
+  // The journal below the kills, so that a mark is one call, killed before or made whole.
+  JournalingSteps journaling(disk_bulletin_steps(), journal);
+  test_boards::KillingSteps steps(journaling, kill_at > 0 ? kill_at : 0);
+  steps.mark_fault = fault;
   if (kill_at < 0) {
     steps.before_place = [pause_at = -kill_at, places = 0]() mutable {
       if (++places != pause_at) return;
@@ -63,9 +73,8 @@ int killed_commit(std::string_view argument) {
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string path = folder + "/" + names[index];
     BulletinRefusal refusal{};
-    JournalingSteps journaling(steps, run_journal());
     if (!create_bulletin_file(files[index], path.c_str(), {}, std::span(earlier).first(index),
-                              refusal, journaling)) {
+                              refusal, steps)) {
       return 4;
     }
     attach_bulletin_stream(files[index], streams[index]);
@@ -74,15 +83,14 @@ int killed_commit(std::string_view argument) {
     all[index] = &files[index];
     earlier[index] = &files[index];
   }
-  CommitOptions options;
-  options.journal = &run_journal();
   std::size_t first_failed = 0;
   const bool committed =
-      commit_bulletin_files(std::span(all).first(names.size()), first_failed, steps, options);
-  steps.moment();  // the commit done, its journal still there
-  remove_journal(run_journal());
+      commit_bulletin_files(std::span(all).first(names.size()), first_failed, steps);
+  steps.moment();  // the commit done; its journal went with the last bulletin
+  remove_journal(journal);
   steps.moment();
-  report(std::to_string(steps.calls()) + "\n");
+  report(std::to_string(steps.calls()) + "\n" + std::to_string(steps.committed_mark_call()) +
+         "\n");
   return committed ? 0 : 6;
 }
 

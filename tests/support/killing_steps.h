@@ -16,13 +16,24 @@ using namespace korven::commit;
 // The exit code of a process ended by KillingSteps.
 inline constexpr int kKilled = 77;
 
+// A fault of the journal at the "committed" mark: it fails, made first where `written` (as a
+// flush that fails once the write is in the system's cache), and every mark after it fails
+// unmade where `later_fail`.
+struct MarkFault {
+  bool on = false;
+  bool written = false;
+  bool later_fail = false;
+};
+
 class KillingSteps final : public BulletinSteps {
  public:
   explicit KillingSteps(BulletinSteps& inner, int kill_at = 0) : inner_(inner), kill_at_(kill_at) {}
 
   std::function<void()> before_place;  // runs before each place, before it may be killed
+  MarkFault mark_fault;
 
   int calls() const { return calls_; }
+  int committed_mark_call() const { return committed_mark_call_; }  // 0 before it
   // Counts a moment that is not a step (the end of the commit), which may be the one killed at.
   void moment() { call(); }
 
@@ -86,6 +97,19 @@ class KillingSteps final : public BulletinSteps {
     call();
     inner_.discard(file);
   }
+  StepOutcome mark(JournalState state) override {
+    call();
+    const bool after_fault = committed_mark_call_ != 0;
+    if (state == JournalState::kCommitted) committed_mark_call_ = calls_;
+    if (!mark_fault.on || (state != JournalState::kCommitted && !after_fault)) {
+      return inner_.mark(state);
+    }
+    if (state == JournalState::kCommitted) {
+      if (mark_fault.written) static_cast<void>(inner_.mark(state));
+      return StepOutcome::kFailed;
+    }
+    return mark_fault.later_fail ? StepOutcome::kFailed : inner_.mark(state);
+  }
 
  private:
   void call() {
@@ -95,6 +119,7 @@ class KillingSteps final : public BulletinSteps {
   BulletinSteps& inner_;
   int kill_at_;
   int calls_ = 0;
+  int committed_mark_call_ = 0;
 };
 
 }  // namespace korven::platform::test_boards

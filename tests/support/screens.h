@@ -13,33 +13,40 @@ inline const std::string kBanner =
     "                 --------------------------------------------\n"
     "                                 Version 2.00\n";
 
-// The banner, then row 7 with text centred; text reaching column 80 goes on at column 1 of the
-// next row.
-inline std::string error_row_screen(const std::string& text) {
+// A row's text centred as the error line centres it: from column 40 - size / 2.
+inline std::string centred(const std::string& text) {
   const long column = 40 - static_cast<long>(text.size()) / 2;
-  const std::string row7(static_cast<std::size_t>(column >= 1 ? column - 1 : 0), ' ');
-  std::string screen = kBanner + "\n\n" + row7;
-  std::string rest = text;
-  std::size_t room = 80 - row7.size();
-  while (rest.size() > room) {
-    screen += rest.substr(0, room) + "\n";
-    rest = rest.substr(room);
-    room = 80;
-  }
-  return screen + rest + "\n";
+  return std::string(static_cast<std::size_t>(column >= 1 ? column - 1 : 0), ' ') + text;
 }
 
-// The banner, then row 7 with "Error VERB PATH file for KIND ...... Aborting!" centred.
+// The banner, then row 7 with text centred (at most 80 characters).
+inline std::string error_row_screen(const std::string& text) {
+  return kBanner + "\n\n" + centred(text) + "\n";
+}
+
+// The banner, then a message too long for one row from row 7: its rows centred.
+inline std::string error_rows_screen(const std::string& before, const std::string& path,
+                                     const std::string& after) {
+  return kBanner + "\n\n" + centred(before) + "\n" + centred(path) + "\n" + centred(after) +
+         "\n";
+}
+
+// The banner, then "Error VERB PATH file for KIND ...... Aborting!" from row 7: centred on it,
+// or, longer than 80 columns, the path (of at most 80 characters) on row 8 of its own.
 inline std::string failure_screen(const std::string& verb, const std::string& path,
                                   const std::string& kind) {
-  return error_row_screen("Error " + verb + " " + path + " file for " + kind +
-                          " ...... Aborting!");
+  const std::string after = "file for " + kind + " ...... Aborting!";
+  const std::string text = "Error " + verb + " " + path + " " + after;
+  if (text.size() <= 80) return error_row_screen(text);
+  return error_rows_screen("Error " + verb, path, after);
 }
 
-// The banner, then row 7 with the refusal of a text file saved as UTF-16.
+// The banner, then the refusal of a text file saved as UTF-16.
 inline std::string utf16_screen(const std::string& path) {
-  return error_row_screen("Error Reading " + path +
-                          " file: it is UTF-16, save it as UTF-8 ...... Aborting!");
+  const std::string after = "file: it is UTF-16, save it as UTF-8 ...... Aborting!";
+  const std::string text = "Error Reading " + path + " " + after;
+  if (text.size() <= 80) return error_row_screen(text);
+  return error_rows_screen("Error Reading", path, after);
 }
 
 // The banner and row 13 after a scan that showed the caller number shown_number ("#1043").

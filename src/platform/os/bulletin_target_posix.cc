@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/bulletin_file.h"
+#include "platform/os/posix_extras.h"
 
 namespace korven::platform {
 
@@ -25,13 +25,6 @@ bool all_digits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-// "/proc/<this process>/fd", where the numbered entries are the process's open descriptors.
-bool is_own_descriptor_folder(std::string_view folder) {
-  std::array<char, 32> own{};
-  int length = std::snprintf(own.data(), own.size(), "/proc/%d/fd", static_cast<int>(getpid()));
-  return length > 0 && folder == std::string_view(own.data(), static_cast<std::size_t>(length));
 }
 
 // The kernel's rule for links in shared folders, applied here because the links are followed
@@ -102,7 +95,7 @@ Resolved resolve_target(const char* path, std::span<char> out, int& descriptor) 
       }
       continue;
     }
-    if (last && all_digits(part) && is_own_descriptor_folder(folder)) {
+    if (last && all_digits(part) && posix_extras::is_own_descriptor_folder(folder)) {
       descriptor = std::atoi(std::string_view(part).data());
       return Resolved::kDescriptor;
     }

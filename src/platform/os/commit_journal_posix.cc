@@ -32,7 +32,8 @@ constexpr std::string_view kJournalPrefix = ".korven-journal-";
 constexpr std::string_view kTemporaryMark = ".korven-";
 constexpr std::size_t kTagLength = 6;
 
-// The journal's path for the signal handler, set only while the file is there.
+// The journal's path for the signal handler, set only while the file is there; at namespace
+// scope, as the handler can reach nothing it is given.
 std::array<char, kPathRoom> handler_path{};
 volatile sig_atomic_t handler_path_set = 0;
 

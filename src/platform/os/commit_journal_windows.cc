@@ -26,7 +26,8 @@ namespace {
 constexpr std::wstring_view kJournalPrefix = L"korven-journal-";
 constexpr std::size_t kJournalTagLength = 8;
 
-// The journal's handle for the console control handler, which runs on a thread of its own.
+// The journal's handle for the console control handler, which runs on a thread of its own and
+// can reach nothing it is given: at namespace scope.
 std::atomic<HANDLE> handler_handle{INVALID_HANDLE_VALUE};
 
 bool is_hex_tag(const wchar_t* text, std::size_t length) {

@@ -9,6 +9,7 @@ namespace korven::platform {
 
 namespace {
 
+// At namespace scope, as the handler can reach nothing it is given.
 volatile InterruptCleanup interrupt_cleanup = nullptr;
 
 extern "C" void stop_on_signal(int signal_number) {

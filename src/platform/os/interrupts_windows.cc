@@ -12,6 +12,7 @@ namespace korven::platform {
 
 namespace {
 
+// At namespace scope, as the handler can reach nothing it is given.
 volatile InterruptCleanup interrupt_cleanup = nullptr;
 
 UINT exit_code_of(DWORD event) {

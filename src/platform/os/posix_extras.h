@@ -4,6 +4,8 @@
 // also need, are the only ones. -DKORVEN_POSIX_FALLBACKS=ON builds the stand-ins on Linux too.
 #pragma once
 
+#include <string_view>
+
 namespace korven::platform::posix_extras {
 
 // An open anonymous file in folder (O_TMPFILE), written only; -1 with errno set where the folder
@@ -28,5 +30,13 @@ int hold_file(const char* path);
 
 // How many processors this process may run on (sched_getaffinity); 0 where not known.
 unsigned affinity_processors();
+
+// Whether folder is the folder of this process's open descriptors, whose numbered entries lead
+// to them (/proc/<pid>/fd); false where the system has none.
+bool is_own_descriptor_folder(std::string_view folder);
+
+// Whether the kernel tells of the vector unit that the build's baseline lacks (getauxval's
+// AT_HWCAP): the vector facility on s390x, NEON on 32-bit ARM; false where it does not tell.
+bool kernel_tells_vector_unit();
 
 }  // namespace korven::platform::posix_extras

@@ -6,10 +6,14 @@
 #include <sched.h>
 #include <stdio.h>
 #include <unistd.h>
+#if defined(__s390x__) || defined(__arm__)
+#include <sys/auxv.h>
+#endif
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/os/posix_extras.h"
 
@@ -44,6 +48,25 @@ unsigned affinity_processors() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
   const int count = CPU_COUNT(&set);
   return count > 0 ? static_cast<unsigned>(count) : 0u;
+}
+
+bool is_own_descriptor_folder(std::string_view folder) {
+  std::array<char, 32> own{};
+  const int length =
+      std::snprintf(own.data(), own.size(), "/proc/%d/fd", static_cast<int>(getpid()));
+  return length > 0 && folder == std::string_view(own.data(), static_cast<std::size_t>(length));
+}
+
+bool kernel_tells_vector_unit() {
+#if defined(__s390x__)
+  constexpr unsigned long kVectorFacility = 1UL << 11;  // HWCAP_S390_VX
+  return (getauxval(AT_HWCAP) & kVectorFacility) != 0;
+#elif defined(__arm__)
+  constexpr unsigned long kNeon = 1UL << 12;  // HWCAP_ARM_NEON
+  return (getauxval(AT_HWCAP) & kNeon) != 0;
+#else
+  return false;
+#endif
 }
 
 }  // namespace korven::platform::posix_extras

@@ -33,4 +33,8 @@ int hold_file(const char* path) { return open(path, O_RDONLY | O_NOCTTY | O_NONB
 
 unsigned affinity_processors() { return 0; }
 
+bool is_own_descriptor_folder(std::string_view) { return false; }
+
+bool kernel_tells_vector_unit() { return false; }
+
 }  // namespace korven::platform::posix_extras

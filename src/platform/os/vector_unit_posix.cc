@@ -1,8 +1,6 @@
 #include "platform/vector_unit.h"
 
-#if defined(__linux__) && (defined(__s390x__) || defined(__arm__))
-#include <sys/auxv.h>
-#endif
+#include "platform/os/posix_extras.h"
 
 namespace korven::platform {
 
@@ -11,12 +9,8 @@ bool vector_unit_present() {
   return __builtin_cpu_supports("avx2");
 #elif defined(__aarch64__)
   return true;
-#elif defined(__linux__) && defined(__s390x__)
-  constexpr unsigned long kVectorFacility = 1UL << 11;  // HWCAP_S390_VX
-  return (getauxval(AT_HWCAP) & kVectorFacility) != 0;
-#elif defined(__linux__) && defined(__arm__)
-  constexpr unsigned long kNeon = 1UL << 12;  // HWCAP_ARM_NEON
-  return (getauxval(AT_HWCAP) & kNeon) != 0;
+#elif defined(__s390x__) || defined(__arm__)
+  return posix_extras::kernel_tells_vector_unit();
 #else
   return false;
 #endif
