@@ -210,8 +210,9 @@ two=$one${cpu_list[1]:+,${cpu_list[1]}}
 four=$(IFS=,; echo "${cpu_list[*]:0:4}")
 declare -A pin_of=([one]="taskset -c $one" [two]="taskset -c $two" [four]="taskset -c $four"
                    [all]="")
-declare -A label_of=([one]="1 (cpu $one)" [two]="2 (cpus $two)" [four]="4 (cpus $four)"
-                     [all]="all $(nproc)")
+# Fewer than four processors given: the four-core run takes those there are, and says so.
+declare -A label_of=([one]="1 (cpu $one)" [two]="2 (cpus $two)"
+                     [four]="$(tr ',' '\n' <<<"$four" | wc -l) (cpus $four)" [all]="all $(nproc)")
 core_sets=(one two four all)
 forms=(native portable off)
 for form in "${forms[@]}"; do  # each build's bulletins are the native build's, byte for byte
@@ -306,7 +307,33 @@ html_status=0
 awk -v h="$html_median" -v k="$plain_median" 'BEGIN {exit !(h <= 1.1 * k)}' ||
   { echo "MISSED: korven --html is slower than 1.1 x korven"; html_status=1; }
 
+# The details: the fitted scale, the week bulletins and the page in one run, timed against the
+# default run, interleaved.
+run_korven_details() {
+  run_korven --scale auto --week-ansi "$work/large/WEEK.ANS" --week-text "$work/large/WEEK.TXT" \
+             --html "$work/large/TIMES.HTM" "$work/large.cfg"
+}
+run_korven_details || { echo "korven with the week bulletins failed on the large log" >&2; exit 1; }
+grep -q "$expected Total Callers To Benchmark Board" "$work/large/WEEK.TXT" ||
+  { echo "korven wrote no week bulletin of $expected callers" >&2; exit 1; }
+default_ns=() details_ns=()
+for ((i = 1; i <= runs; i++)); do
+  default_ns+=("$(timed run_korven "$work/large.cfg")")
+  details_ns+=("$(timed run_korven_details)")
+done
+default_median=$(median_s "${default_ns[@]}")
+details_median=$(median_s "${details_ns[@]}")
+echo "medians of $runs runs, interleaved, the default run and one with the details:"
+echo "  korven                $default_median s"
+echo "  korven --scale auto --week-ansi --week-text --html   $details_median s"
+echo "  details / korven      $(ratio "$details_median" "$default_median")   (target <= 1.1)"
+details_status=0
+awk -v d="$details_median" -v k="$default_median" 'BEGIN {exit !(d <= 1.1 * k)}' ||
+  { echo "MISSED: korven with the week bulletins and the page is slower than 1.1 x korven"
+    details_status=1; }
+
 status=$html_status
+[ "$details_status" = 0 ] || status=1
 awk -v k="$korven_median" -v g="$grep_median" 'BEGIN {exit !(k <= 0.75 * g)}' ||
   { echo "MISSED: korven is slower than 0.75 x grep"; status=1; }
 awk -v k="$korven_median" -v w="$wc_median" 'BEGIN {exit !(k <= 1.0 * w)}' ||

@@ -1,7 +1,8 @@
 // The callers log scanner on any bytes. Input: the local-logon choice, a byte that sizes a small
 // read buffer, a byte that chooses the window of days (0 for none, else 1 to 15), then the log.
 // The log is scanned through a large buffer, through the small one, and line by line the plain
-// way: all three must find and show the same. The fast path is also run with each form of the
+// way: all three must find and show the same; the last two count the details too, the same in
+// both, each record once in the week or left out of it and once by its node. The fast path is also run with each form of the
 // bit maps through the small buffer: every vector form must count and take from the buffer
 // exactly what the scalar maps do.
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "analysis/bit_maps.h"
 #include "analysis/day_window.h"
+#include "analysis/detail_tally.h"
 #include "analysis/fast_scan.h"
 #include "analysis/line_scan.h"
 #include "analysis/log_scanner.h"
@@ -31,12 +33,13 @@ struct ScanResult {
   analysis::DateRange dates;
   std::array<char, platform::kConsoleRows * (platform::kConsoleColumns + 1)> screen_bytes{};
   std::string_view screen;
+  analysis::DetailTally details;
 };
 
 analysis::ScanSpace scan_space;
 
 void scan(bool by_lines, std::span<const char> log, char choice, std::uint32_t last_days,
-          std::span<char> buffer, ScanResult& result) {
+          std::span<char> buffer, ScanResult& result, bool details = false) {
   run::RunSettings settings;
   settings.local_logon_choice.assign({&choice, 1});
   platform::InputStream in;
@@ -47,8 +50,9 @@ void scan(bool by_lines, std::span<const char> log, char choice, std::uint32_t l
   run::ConsoleProgress progress(console);
   analysis::ScanPlan plan;
   plan.by_lines = by_lines;
-  analysis::scan_callers_log(in, analysis::ScanChoices{run::skips_local_logons(settings), last_days},
-                             result.tally, result.dates, progress, scan_space, plan);
+  const analysis::ScanChoices choices{run::skips_local_logons(settings), last_days, nullptr,
+                                      details ? &result.details : nullptr};
+  analysis::scan_callers_log(in, choices, result.tally, result.dates, progress, scan_space, plan);
   platform::close_input(in);
   result.screen = platform::console_screen_text(console, result.screen_bytes);
 }
@@ -64,6 +68,27 @@ void check_same(const ScanResult& a, const ScanResult& b, const char* how) {
                   a.dates.to_date.view() == b.dates.to_date.view() &&
                   a.dates.from_date_known == b.dates.from_date_known && a.screen == b.screen,
               how);
+}
+
+bool same_details(const analysis::DetailTally& a, const analysis::DetailTally& b) {
+  return a.week == b.week && a.left_out_of_week == b.left_out_of_week && a.any_day == b.any_day &&
+         a.oldest_day == b.oldest_day && a.newest_day == b.newest_day &&
+         a.dated_callers == b.dated_callers && a.recent == b.recent &&
+         a.node_callers == b.node_callers && a.higher_node_callers == b.higher_node_callers &&
+         a.no_node_callers == b.no_node_callers;
+}
+
+// Each record counted once in the week or left out of it, once by its node.
+void check_details(const analysis::DetailTally& details, const analysis::HourTally& tally) {
+  std::uint64_t in_week = details.left_out_of_week;
+  for (const auto& day : details.week) {
+    for (const std::uint32_t count : day) in_week += count;
+  }
+  std::uint64_t on_nodes = details.higher_node_callers + details.no_node_callers;
+  for (const std::uint32_t count : details.node_callers) on_nodes += count;
+  fuzz::check(in_week == tally.total && on_nodes == tally.total &&
+                  details.dated_callers <= tally.total,
+              "the details count other records than the chart");
 }
 
 struct FormResult {
@@ -140,11 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scan(false, log, choice, last_days, large_buffer, large_result);
   other_result = {};
   scan(false, log, choice, last_days,
-       std::span(small_buffer).first(small_size), other_result);
+       std::span(small_buffer).first(small_size), other_result, true);
   check_same(large_result, other_result, "the read buffer size changed the scan");
+  check_details(other_result.details, other_result.tally);
+  const analysis::DetailTally fast_details = other_result.details;
   other_result = {};
-  scan(true, log, choice, last_days, large_buffer, other_result);
+  scan(true, log, choice, last_days, large_buffer, other_result, true);
   check_same(large_result, other_result, "the scan differs from the line-by-line scan");
+  fuzz::check(same_details(fast_details, other_result.details),
+              "the details differ from the line-by-line scan's");
   check_forms(log, choice, last_days, std::span(small_buffer).first(small_size));
 
   const analysis::HourTally& tally = large_result.tally;

@@ -133,6 +133,9 @@ same_files() {  # [--any-case] reference folder, folder, what ran, files...
   echo "$what: $* byte for byte as the native build's"
 }
 bulletins=(TIMES.ANS TIMES.TXT TIMES.RIP)
+# The week bulletins, which the runs on the example and on the benchmark log write as well.
+week_bulletins=(WEEK.ANS WEEK.TXT)
+week_options=(--week-ansi WEEK.ANS --week-text WEEK.TXT)
 same_as_native() {  # folder of a run_example, what ran
   same_files "$out/native-example" "$1" "$2" "${bulletins[@]}" screen.txt
 }
@@ -145,7 +148,7 @@ native_reference() {
   echo "== native build in $native (the reference)"
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
   build_quietly "$native" korven generate_log
-  run_example "$out/native-example" "$native/korven"
+  run_example "$out/native-example" "$native/korven" "${week_options[@]}"
 }
 
 # A generated log above the size from which korven scans a log in parallel ranges (32 MiB), so
@@ -158,7 +161,8 @@ benchmark_log() {
   "$native/bench/generate_log" --seed 7 --records 270000 --output "$bench/CALLERS.LOG"
   [ "$(stat -c %s "$bench/CALLERS.LOG")" -ge $((36 << 20)) ] ||
     fail "the benchmark log is below 36 MiB: it may be scanned in one range only"
-  run_on_benchmark native "$native/korven" || fail "native korven on the benchmark log"
+  run_on_benchmark native "$native/korven" "${week_options[@]}" ||
+    fail "native korven on the benchmark log"
 }
 # The same in $bench/NAME on the example's settings and colours and the benchmark log.
 run_on_benchmark() {  # name, command...
@@ -173,10 +177,11 @@ run_on_benchmark() {  # name, command...
 benchmark_as_native() {  # target, command...
   local target=$1 started=$SECONDS
   benchmark_log
-  run_on_benchmark "$@" || { fail "$target: korven failed on the benchmark log"; return; }
+  run_on_benchmark "$@" "${week_options[@]}" ||
+    { fail "$target: korven failed on the benchmark log"; return; }
   same_files "$bench/native" "$bench/$target" \
              "$target, the $(du -h "$bench/CALLERS.LOG" | cut -f1) benchmark log ($((SECONDS - started)) s)" \
-             "${bulletins[@]}" screen.txt || true
+             "${bulletins[@]}" "${week_bulletins[@]}" screen.txt || true
 }
 
 # A target's example and benchmark log, each compared with the native build's.
@@ -184,8 +189,10 @@ example_and_benchmark() {  # target, command...
   local target=$1
   shift
   echo "== $target: the example"
-  if run_example "$scratch/$target-example" "$@"; then
+  if run_example "$scratch/$target-example" "$@" "${week_options[@]}"; then
     same_as_native "$scratch/$target-example" "$target" || true
+    same_files "$out/native-example" "$scratch/$target-example" "$target" \
+               "${week_bulletins[@]}" || true
   else
     fail "$target: korven failed on the example"
   fi
@@ -366,11 +373,12 @@ windows_example_twice() {
   echo "== windows: the example again (the second run replaces the bulletins)"
   local example=$scratch/windows-example leftovers
   [ -d "$example" ] || return
-  run_in "$example" KORVEN.CFG "$wine" "$windows/korven.exe" ||
+  run_in "$example" KORVEN.CFG "$wine" "$windows/korven.exe" "${week_options[@]}" ||
     { fail "windows: the second run on the example"; return; }
   same_as_native "$example" "windows, second run" || true
+  same_files "$out/native-example" "$example" "windows, second run" "${week_bulletins[@]}" || true
   leftovers=$(find "$example" -mindepth 1 -maxdepth 1 -printf '%f\n' |
-              grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|TIMES\.(ANS|TXT|RIP)|screen\.txt') || true
+              grep -vxE 'KORVEN\.(CFG|COL)|CALLERS\.LOG|(TIMES|WEEK)\.(ANS|TXT|RIP)|screen\.txt') || true
   [ -z "$leftovers" ] || fail "windows: files left beside the bulletins: $leftovers"
 }
 

@@ -2,11 +2,13 @@
 // of tests/data/bulletin/, writes them byte for byte.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/day_window.h"
 #include "tests/support/bulletin_fixture.h"
 #include "tests/bulletin_files_test.h"
 #include "tests/support/program_run.h"
@@ -92,6 +94,122 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.inputs) + (*case_info.param.scale ? "_scale" : "") +
              case_info.param.scale;
     });
+
+// A week_*.inputs file (compose_expected.py tells its keys) and the callers log it describes, as
+// that script makes it.
+struct WeekInputs {
+  std::string board;
+  std::string colour_file;
+  std::string nodes;
+  std::string log;
+};
+
+std::string two_digits(unsigned value) {
+  return std::string(1, static_cast<char>('0' + value / 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+// The 30-day board: 120 callers a day by these weights over the hours, Saturday and Sunday (days
+// 4 and 5 of each week from a Tuesday) three hours later; the k-th caller of a day on node
+// 1 + k % 3.
+std::string daily_log(const std::string& from, unsigned days) {
+  constexpr std::array<unsigned, 24> kWeights = {2, 1, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6,
+                                                 6, 6, 6, 7, 9, 10, 11, 12, 11, 9, 5, 3};
+  analysis::DayNumber first = 0;
+  EXPECT_TRUE(analysis::read_calendar_date(from, first));
+  std::string log = ">>> This callers log was started at 00:00:00 on " + from + "\n";
+  unsigned number = 1;
+  for (unsigned d = 0; d < days; ++d) {
+    const std::string date(analysis::write_calendar_date(first + static_cast<int>(d)).view());
+    const unsigned shift = d % 7 == 4 || d % 7 == 5 ? 3 : 0;
+    unsigned k = 0;
+    for (unsigned hour = 0; hour < 24; ++hour) {
+      for (unsigned i = 0; i < kWeights[hour]; ++i, ++k) {
+        log += "CALLER # " + std::to_string(number++) + "\nJane Roe called at " +
+               two_digits((hour + shift) % 24) + ":" + two_digits(k % 60) + ":00 on " + date +
+               " using Node " + std::to_string(1 + k % 3) + "\n";
+      }
+    }
+  }
+  return dos(log);
+}
+
+WeekInputs read_week_inputs(const std::string& name) {
+  std::istringstream file(read_file(data_path(name + ".inputs")));
+  EXPECT_FALSE(file.str().empty()) << "missing " << name;
+  WeekInputs inputs;
+  std::string colours, header, footer, from;
+  std::string records;
+  unsigned number = 1;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals);
+    const std::string value = bulletin::test_inputs::unescape(line.substr(equals + 1));
+    if (key == "board") inputs.board = value;
+    if (key == "colours") colours = value;
+    if (key == "header") header = value;
+    if (key == "footer") footer = value;
+    if (key == "nodes") inputs.nodes = value;
+    if (key == "from") from = value;
+    if (key == "log") inputs.log = read_file(std::string(KORVEN_SOURCE_DIR) + "/" + value);
+    if (key == "daily") {
+      const std::size_t space = value.find(' ');
+      inputs.log = daily_log(value.substr(0, space),
+                             static_cast<unsigned>(std::stoul(value.substr(space + 1))));
+    }
+    if (key == "record") {
+      // "COUNT*LINE": the called-at line COUNT times.
+      const std::size_t star = value.find('*');
+      const std::string count = star == std::string::npos ? "" : value.substr(0, star);
+      const bool counted = !count.empty() && count.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned times = counted ? static_cast<unsigned>(std::stoul(count)) : 1;
+      for (unsigned i = 0; i < times; ++i) {
+        records += "CALLER # " + std::to_string(number++) + "\n" +
+                   (counted ? value.substr(star + 1) : value) + "\n";
+      }
+    }
+  }
+  if (!from.empty()) {
+    inputs.log = dos(">>> This callers log was started at 00:00:00 on " + from + "\n" + records);
+  }
+  std::istringstream numbers(colours);
+  std::string file_text = "; made for the test\n";
+  for (std::string number_text; numbers >> number_text;) file_text += number_text + "\n";
+  inputs.colour_file = dos(file_text + "; header\n" + header + "; footer\n" + footer);
+  return inputs;
+}
+
+class WeekBulletinFiles : public ::testing::TestWithParam<const char*> {};
+
+// The week bulletins equal the expected files; beside them the chart's bulletins are the same as
+// in a run without them.
+TEST_P(WeekBulletinFiles, EqualTheExpectedFiles) {
+  const std::string name = GetParam();
+  const WeekInputs inputs = read_week_inputs(name);
+  std::array<std::string, 2> charts;
+  for (const bool week : {false, true}) {
+    ScratchFolder folder;
+    folder.write("KORVEN.CFG", dos(inputs.board + "\nCALLERS.LOG\nT.ANS\nT.TXT\nT.RIP\nN\n"));
+    folder.write("CALLERS.LOG", inputs.log);
+    folder.write("KORVEN.COL", inputs.colour_file);
+    std::vector<std::string> arguments;
+    if (!inputs.nodes.empty()) arguments = {"--node", inputs.nodes};
+    if (week) arguments.insert(arguments.end(), {"--week-ansi", "W.ANS", "--week-text=W.TXT"});
+    const ProgramResult result = run_korven(folder.path(), arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    charts[week] = folder.read("T.ANS") + folder.read("T.TXT") + folder.read("T.RIP");
+    if (!week) continue;
+    EXPECT_EQ(folder.read("W.ANS"), read_file(data_path(name + ".ans")));
+    EXPECT_EQ(folder.read("W.TXT"), read_file(data_path(name + ".txt")));
+  }
+  EXPECT_EQ(charts[1], charts[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, WeekBulletinFiles,
+                         ::testing::Values("week_example", "week_empty", "week_month",
+                                           "week_nodes", "week_hostile"));
 
 TEST(BulletinFiles, ExampleColourFileGivesTheDefaultBulletins) {
   Inputs inputs = read_inputs("default");

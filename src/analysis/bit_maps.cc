@@ -74,32 +74,36 @@ MapForm built_form() {
 #endif
 }
 
-// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1 the way `form` says;
-// returns the irregular bits of all of them together, and how many blocks it mapped.
-std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapForm form,
-                         std::size_t& mapped) {
+// Maps whole blocks of 64 bytes at `at` into words 0 to blocks - 1 the way `form` says, and
+// lists their starts; `mapped` tells how many blocks it mapped (none for kPlain).
+BlocksMapped map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapForm form,
+                        bool irregular_map, std::size_t& mapped) {
   static const bool native_runs = native_maps_run_here();
   const MapWords words{maps.line_ends.data(), maps.irregular.data(), maps.caller.data(),
-                       maps.spaces.data()};
+                       maps.spaces.data(), maps.starts.data()};
   if (form == MapForm::kBuilt) form = built_form();
   mapped = blocks;
-  if (form == MapForm::kNative && native_runs) return map_blocks_native(at, blocks, words);
+  if (form == MapForm::kNative && native_runs) {
+    return map_blocks_native(at, blocks, words, irregular_map);
+  }
   if (form == MapForm::kPortable) {
-    return vector_form::map_blocks<vector_form::V16, vector_form::GatherPortable>(at, blocks,
-                                                                                 words);
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherPortable>(
+        at, blocks, words, irregular_map);
   }
 #if defined(__SSE2__)
   // The target's baseline vectors, for a processor without the native unit.
   if (form != MapForm::kPlain) {
-    return vector_form::map_blocks<vector_form::V16, vector_form::GatherSse2>(at, blocks, words);
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherSse2>(at, blocks, words,
+                                                                             irregular_map);
   }
 #elif defined(KORVEN_NEON_GATHER)
   if (form != MapForm::kPlain) {
-    return vector_form::map_blocks<vector_form::V16, vector_form::GatherNeon>(at, blocks, words);
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherNeon>(at, blocks, words,
+                                                                             irregular_map);
   }
 #endif
   mapped = 0;
-  return 0;
+  return {0, 0};
 }
 
 }  // namespace
@@ -107,43 +111,33 @@ std::uint64_t map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, Map
 bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
                MapForm form) {
   to = std::min({to, bytes.size(), from + kMappedBytes});
-  // Whole blocks whose lookahead lies within bytes may go the vector way.
+  // Whole blocks whose lookahead lies within bytes may go the vector way; the rest one byte at a
+  // time, after them.
   const std::size_t readable = bytes.size() - from;
   const std::size_t whole = (to - from) / 64;
   const std::size_t safe = readable >= kLookahead ? (readable - kLookahead) / 64 : 0;
-  std::size_t word = 0;
-  std::uint64_t irregular = map_blocks(bytes.data() + from, std::min(whole, safe), maps, form, word);
-  for (; from + 64 * word < to; ++word) {
-    const std::size_t at = from + 64 * word;
-    const BlockBits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
-    store(maps, word, bits);
-    irregular |= bits.irregular;
-  }
-  clear_word(maps, word);
-  return irregular != 0;
-}
-
-std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
-                          std::span<std::uint16_t, kBitListSize> out) {
-  // The first two bits of each word are written whether or not it has them, and the count moves
-  // on by how many of them it has: a map with at most two bits a word, like the record starts
-  // of a log, costs no branch that depends on the bits. Only a word with more loops.
-  std::size_t count = 0;
-  for (std::size_t word = 0; word < words; ++word) {
-    const std::uint64_t bits = map[word];
-    const auto base = static_cast<std::uint16_t>(64 * word);
-    const std::uint64_t rest = bits & (bits - 1);
-    // With the top bit set the count of low zeros needs no test for 0; where it changes it, no
-    // bit is to be listed.
-    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-    out[count] = static_cast<std::uint16_t>(base + std::countr_zero(bits | kTop));
-    out[count + 1] = static_cast<std::uint16_t>(base + std::countr_zero(rest | kTop));
-    count += static_cast<std::size_t>(bits != 0) + static_cast<std::size_t>(rest != 0);
-    for (std::uint64_t more = rest & (rest - 1); more != 0; more &= more - 1) {
-      out[count++] = static_cast<std::uint16_t>(base + std::countr_zero(more));
+  const std::size_t blocks = std::min(whole, safe);
+  const auto map_rest = [&](std::size_t word, BlocksMapped mapped) {
+    for (; from + 64 * word < to; ++word) {
+      const std::size_t at = from + 64 * word;
+      const BlockBits bits = bits_plainly(bytes, at, std::min<std::size_t>(64, to - at));
+      store(maps, word, bits);
+      mapped.irregular |= bits.irregular;
+      mapped.starts = list_word(bits.caller, word, maps.starts.data(), mapped.starts);
     }
+    clear_word(maps, word);
+    return mapped;
+  };
+  std::size_t word = 0;
+  const BlocksMapped in_blocks = map_blocks(bytes.data() + from, blocks, maps, form, false, word);
+  BlocksMapped mapped = map_rest(word, in_blocks);
+  if (in_blocks.irregular == 0 && mapped.irregular != 0 && word > 0) {
+    // An irregular byte in the rest alone: the blocks' irregular map is made after all.
+    const BlocksMapped again = map_blocks(bytes.data() + from, blocks, maps, form, true, word);
+    mapped = map_rest(word, again);
   }
-  return count;
+  maps.start_count = mapped.starts;
+  return mapped.irregular != 0;
 }
 
 std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <span>
 
 #include "analysis/log_markers.h"
@@ -16,6 +17,9 @@ namespace korven::analysis {
 
 // The most bytes one ByteMaps covers.
 inline constexpr std::size_t kMappedBytes = 16 * 1024;
+
+// The most indexes a list of bits holds: every bit of a map, and two spare.
+inline constexpr std::size_t kBitListSize = kMappedBytes + 2;
 
 // Bit i of word i / 64 (from the low bit) stands for byte `from` + i of the mapped stretch. The
 // word after the last one mapped is 0, so that any 64 bits from a mapped bit on can be read.
@@ -26,6 +30,8 @@ struct ByteMaps {
   std::array<std::uint64_t, kWords> caller;      // 'C' with '#' 7 bytes on: "CALLER #" may start
   std::array<std::uint64_t, kWords> spaces;      // ' ' followed by 'c', 'u' or 'L': a marker
                                                  // of the called-at line may start
+  std::array<std::uint16_t, kBitListSize> starts;  // the bits of `caller`, in order
+  std::size_t start_count;
 };
 
 // How map_bytes does its work; every form gives the same maps. Only tests and benchmarks ask
@@ -41,29 +47,34 @@ enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPlain };
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds
 // them; where it does not, a CR counts as irregular and no marker can start. Returns whether
-// any bit of `irregular` is set.
+// an irregular byte stood in them: the `irregular` map is made only then, its words otherwise
+// left as they were but for the one after the last.
 bool map_bytes(std::span<const char> bytes, std::size_t from, std::size_t to, ByteMaps& maps,
                MapForm form = MapForm::kBuilt);
-
-// The most indexes list_set_bits writes: every bit of a map, and two spare.
-inline constexpr std::size_t kBitListSize = kMappedBytes + 2;
-
-// Writes the index of every set bit of map[0, words) into out, in order; returns how many.
-std::size_t list_set_bits(std::span<const std::uint64_t> map, std::size_t words,
-                          std::span<std::uint16_t, kBitListSize> out);
 
 // The navigation below takes a map of ByteMaps (kWords words, the last one 0) and bit indexes
 // of at most kMappedBytes.
 
-// 64 bits of map from bit i on, bit i lowest. Reads map[i / 64 + 1], which ByteMaps provides.
+// How many bits of a map bits_from gives at least.
+inline constexpr std::size_t kBitsFromReach = 57;
+
+// The bits of map from bit i on, bit i lowest: kBitsFromReach of them at least, the others 0 or
+// the map's. Reads within map[i / 64 + 1], which ByteMaps provides.
 [[gnu::always_inline]] inline std::uint64_t bits_from(std::span<const std::uint64_t> map,
                                                      std::size_t i) {
-  const std::size_t word = i / 64;
-  const std::size_t shift = i % 64;
-  return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The 8 bytes from the one that holds bit i: 64 - i % 8 bits, in one load.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(map.data()) + i / 8, sizeof bits);
+    return bits >> (i % 8);
+  } else {
+    const std::size_t word = i / 64;
+    const std::size_t shift = i % 64;
+    return map[word] >> shift | (map[word + 1] << (63 - shift)) << 1;
+  }
 }
 
-// next_bit where the 64 bits from `from` on hold none.
+// next_bit where the bits bits_from gives from `from` on hold none.
 std::size_t next_bit_far(std::span<const std::uint64_t> map, std::size_t from, std::size_t to);
 
 // The first set bit of map in [from, to), or `to`.

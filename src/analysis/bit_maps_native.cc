@@ -6,16 +6,17 @@
 
 namespace korven::analysis {
 
-std::uint64_t map_blocks_native(const char* at, std::size_t blocks, MapWords maps) {
+BlocksMapped map_blocks_native(const char* at, std::size_t blocks, MapWords maps,
+                               bool irregular_map) {
   using namespace vector_form;
 #if defined(__AVX2__)
-  return vector_form::map_blocks<V32, GatherAvx2>(at, blocks, maps);
+  return vector_form::map_blocks<V32, GatherAvx2>(at, blocks, maps, irregular_map);
 #elif defined(KORVEN_NEON_GATHER)
-  return vector_form::map_blocks<V16, GatherNeon>(at, blocks, maps);
+  return vector_form::map_blocks<V16, GatherNeon>(at, blocks, maps, irregular_map);
 #elif defined(__SSE2__)
-  return vector_form::map_blocks<V16, GatherSse2>(at, blocks, maps);
+  return vector_form::map_blocks<V16, GatherSse2>(at, blocks, maps, irregular_map);
 #else
-  return vector_form::map_blocks<V16, GatherPortable>(at, blocks, maps);
+  return vector_form::map_blocks<V16, GatherPortable>(at, blocks, maps, irregular_map);
 #endif
 }
 

@@ -34,12 +34,30 @@ TEST(BitMaps, MapsWhatTheFastScanLooksFor) {
   EXPECT_EQ(spaces, "000000000000100000000010000000001000000");
 }
 
+// The starts map_bytes listed.
+std::vector<std::uint16_t> listed_starts(const ByteMaps& maps) {
+  return std::vector<std::uint16_t>(maps.starts.begin(),
+                                    maps.starts.begin() + static_cast<long>(maps.start_count));
+}
+
+// The set bits of map[0, words), one at a time.
+std::vector<std::uint16_t> set_bits(const std::array<std::uint64_t, ByteMaps::kWords>& map,
+                                    std::size_t words) {
+  std::vector<std::uint16_t> bits;
+  for (std::size_t i = 0; i < 64 * words; ++i) {
+    if (bit(map, i) != 0) bits.push_back(static_cast<std::uint16_t>(i));
+  }
+  return bits;
+}
+
 // Maps full of set bits, as left by an earlier, longer stretch.
 ByteMaps stale_maps() {
   ByteMaps maps;
   for (auto* map : {&maps.line_ends, &maps.irregular, &maps.caller, &maps.spaces}) {
     map->fill(~std::uint64_t{0});
   }
+  maps.starts.fill(0xFFFF);
+  maps.start_count = kBitListSize;
   return maps;
 }
 
@@ -57,16 +75,21 @@ void expect_maps_as_plain(const std::vector<char>& bytes, std::size_t from, std:
                 plain.spaces[words],
             0u)
       << what;
+  ASSERT_EQ(listed_starts(plain), set_bits(plain.caller, words)) << what;
   for (const MapForm form : kVectorForms) {
     ByteMaps maps = stale_maps();
     const std::string how = what + ", form " + std::to_string(static_cast<int>(form));
     ASSERT_EQ(map_bytes(bytes, from, to, maps, form), plain_irregular) << how;
     for (std::size_t word = 0; word <= words; ++word) {
       ASSERT_EQ(maps.line_ends[word], plain.line_ends[word]) << how << ", word " << word;
-      ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << how << ", word " << word;
+      // Made only where an irregular byte stood, but then whole: no stale bit left.
+      if (plain_irregular || word == words) {
+        ASSERT_EQ(maps.irregular[word], plain.irregular[word]) << how << ", word " << word;
+      }
       ASSERT_EQ(maps.caller[word], plain.caller[word]) << how << ", word " << word;
       ASSERT_EQ(maps.spaces[word], plain.spaces[word]) << how << ", word " << word;
     }
+    ASSERT_EQ(listed_starts(maps), listed_starts(plain)) << how;
   }
 }
 
@@ -173,27 +196,37 @@ TEST(BitMaps, NavigationAgreesWithABitByBitSearch) {
       ASSERT_EQ(after_last_bit(map, from, to), after_last_bit_slowly(map, from, to))
           << from << " " << to;
     }
-    std::array<std::uint16_t, kBitListSize> listed{};
-    const std::size_t words = random() % (ByteMaps::kWords);
-    const std::size_t count = list_set_bits(map, words, listed);
-    std::vector<std::uint16_t> expected;
-    for (std::size_t i = 0; i < 64 * words; ++i) {
-      if (bit(map, i) != 0) expected.push_back(static_cast<std::uint16_t>(i));
-    }
-    ASSERT_EQ(std::vector<std::uint16_t>(listed.begin(), listed.begin() + static_cast<long>(count)),
-              expected)
-        << "round " << round << ", " << words << " words";
   }
 }
 
-TEST(BitMaps, ListingAFullMapFillsTheWholeList) {
-  Map map{};
-  map.fill(~std::uint64_t{0});
-  map.back() = 0;
-  std::array<std::uint16_t, kBitListSize> listed{};
-  ASSERT_EQ(list_set_bits(map, ByteMaps::kWords - 1, listed), kMappedBytes);
-  EXPECT_EQ(listed[0], 0u);
-  EXPECT_EQ(listed[kMappedBytes - 1], kMappedBytes - 1);
+// Every form lists every start of a window as dense with them as a log can be (half its bytes:
+// seven 'C' before seven '#'), more than two a word, up to a full window.
+TEST(BitMaps, DenseStartsAreAllListed) {
+  std::string text;
+  while (text.size() < kMappedBytes + 100) text += "CCCCCCC#######";
+  const std::vector<char> bytes(text.begin(), text.end());
+  for (const std::size_t from : {std::size_t{0}, std::size_t{5}}) {
+    for (const MapForm form : {MapForm::kPlain, MapForm::kNative, MapForm::kPortable}) {
+      ByteMaps maps = stale_maps();
+      map_bytes(bytes, from, from + kMappedBytes, maps, form);
+      ASSERT_GT(maps.start_count, kMappedBytes / 2 - 8) << static_cast<int>(form);
+      ASSERT_EQ(listed_starts(maps), set_bits(maps.caller, ByteMaps::kWords - 1))
+          << static_cast<int>(form);
+    }
+  }
+}
+
+// An irregular byte only among the last bytes, mapped one at a time after the vector blocks:
+// the blocks' irregular map is then made all the same, without the stale bits of before.
+TEST(BitMaps, AnIrregularByteAfterTheBlocksMakesTheirIrregularMapToo) {
+  std::string text = std::string(200, 'x') + "\r\n" + std::string(40, 'y') + "\r";
+  const std::vector<char> bytes(text.begin(), text.end());
+  for (const MapForm form : kVectorForms) {
+    ByteMaps maps = stale_maps();
+    ASSERT_TRUE(map_bytes(bytes, 0, bytes.size(), maps, form));
+    EXPECT_EQ(maps.irregular[0] | maps.irregular[1] | maps.irregular[2], 0u);
+    EXPECT_EQ(maps.irregular[3], std::uint64_t{1} << (bytes.size() - 1 - 192));
+  }
 }
 
 }  // namespace

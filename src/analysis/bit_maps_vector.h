@@ -29,23 +29,51 @@ struct BlockBits {
   std::uint64_t line_end, irregular, caller, space;
 };
 
-// Where blocks are stored: word w of each map.
+// Where blocks are stored: word w of each map, and the list of where "CALLER #" may start.
 struct MapWords {
   std::uint64_t* line_ends;
   std::uint64_t* irregular;
   std::uint64_t* caller;
   std::uint64_t* spaces;
+  std::uint16_t* starts;  // one spare at the end
+};
+
+// What a run of blocks met: whether an irregular byte stood in them (their irregular map made
+// only where asked for), and how many starts the list now holds.
+struct BlocksMapped {
+  std::uint64_t irregular;  // not 0: one stood
+  std::size_t starts;
 };
 
 // The classification built for the target's own vector unit (bit_maps_native.cc): AVX2 on
-// x86-64, NEON on ARM, the vector facility on s390x, the portable gather elsewhere.
-std::uint64_t map_blocks_native(const char* at, std::size_t blocks, MapWords maps);
+// x86-64, NEON on ARM, the vector facility on s390x, the portable gather elsewhere. With
+// irregular_map false, the irregular map's words are left as they were.
+BlocksMapped map_blocks_native(const char* at, std::size_t blocks, MapWords maps,
+                               bool irregular_map);
 
 // Whether this processor runs map_blocks_native: false where it was built for a unit beyond the
 // target's baseline that this one lacks.
 bool native_maps_run_here();
 
 namespace {
+
+// Lists the set bits of `bits`, word `word` of a map, at out[count] on; returns the new count.
+// The first is written whether or not the word has it, and the count moves on by whether it
+// has: a map of at most one bit a word, like the record starts of a log, costs no branch that
+// depends on the bits. Only a word with more loops.
+[[gnu::always_inline]] inline std::size_t list_word(std::uint64_t bits, std::size_t word,
+                                                    std::uint16_t* out, std::size_t count) {
+  const auto base = static_cast<std::uint16_t>(64 * word);
+  // With the top bit set the count of low zeros needs no test for 0; where it changes it, no bit
+  // is to be listed.
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  out[count] = static_cast<std::uint16_t>(base + __builtin_ctzll(bits | kTop));
+  count += static_cast<std::size_t>(bits != 0);
+  for (std::uint64_t more = bits & (bits - 1); more != 0; more &= more - 1) [[unlikely]] {
+    out[count++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+  }
+  return count;
+}
 
 namespace vector_form {
 
@@ -75,9 +103,10 @@ template <class V>
 // The classification: for each byte of the 64 at `at`, whether it is a line end, irregular, the
 // start of "CALLER #" or a space before a called-at marker's second character. Reads
 // 64 + kCallerLastOffset bytes. Gather turns the flags of the 64 / sizeof(V) parts of one map
-// into its 64 bits, two maps at a time.
-template <class V, class Gather>
-[[gnu::always_inline]] inline BlockBits block_bits(const char* at) {
+// into its 64 bits, two maps at a time. Without kIrregularMap the irregular flags are only
+// gathered into `met`, by a bitwise OR, and bits.irregular is not made.
+template <class V, class Gather, bool kIrregularMap>
+[[gnu::always_inline]] inline BlockBits block_bits(const char* at, V& met) {
   constexpr std::size_t kParts = 64 / sizeof(V);
   V line_end[kParts], irregular[kParts], caller[kParts], space[kParts];
   for (std::size_t part = 0; part < kParts; ++part) {
@@ -86,30 +115,60 @@ template <class V, class Gather>
     const V next = load<V>(from + 1);
     const V last = load<V>(from + kCallerLastOffset);
     line_end[part] = (V)(here == kLineEnd);
-    irregular[part] = (V)((here == kCarriageReturn) & ~(next == kLineEnd)) | (V)(here == kEndOfText);
+    const V line_end_next = (V)(next == kLineEnd);
+    irregular[part] = ((V)(here == kCarriageReturn) & ~line_end_next) | (V)(here == kEndOfText);
     caller[part] = (V)((here == kCallerFirst) & (last == kCallerLast));
     space[part] = (V)((here == kSpace) & ((next == kCalledAtSecond) | (next == kUsingNodeSecond) |
                                        (next == kLocalLogonSecond)));
   }
   BlockBits bits;
-  Gather::words(line_end, irregular, bits.line_end, bits.irregular);
+  if constexpr (kIrregularMap) {
+    Gather::words(line_end, irregular, bits.line_end, bits.irregular);
+  } else {
+    for (std::size_t part = 0; part < kParts; ++part) met |= irregular[part];
+    bits.line_end = Gather::word(line_end);
+    bits.irregular = 0;
+  }
   Gather::words(caller, space, bits.caller, bits.space);
   return bits;
 }
 
-template <class V, class Gather>
-[[gnu::always_inline]] inline std::uint64_t map_blocks(const char* at, std::size_t blocks,
-                                                      MapWords maps) {
+// Maps `blocks` blocks at `at` into words 0 on, and lists their starts.
+template <class V, class Gather, bool kIrregularMap>
+[[gnu::always_inline]] inline BlocksMapped map_blocks_as(const char* at, std::size_t blocks,
+                                                        MapWords maps) {
   std::uint64_t irregular = 0;
+  std::size_t starts = 0;
+  V met{};
   for (std::size_t word = 0; word < blocks; ++word) {
-    const BlockBits bits = block_bits<V, Gather>(at + 64 * word);
+    const BlockBits bits = block_bits<V, Gather, kIrregularMap>(at + 64 * word, met);
     maps.line_ends[word] = bits.line_end;
-    maps.irregular[word] = bits.irregular;
+    if constexpr (kIrregularMap) {
+      maps.irregular[word] = bits.irregular;
+      irregular |= bits.irregular;
+    }
     maps.caller[word] = bits.caller;
     maps.spaces[word] = bits.space;
-    irregular |= bits.irregular;
+    starts = list_word(bits.caller, word, maps.starts, starts);
   }
-  return irregular;
+  if constexpr (!kIrregularMap) {
+    std::uint64_t lanes[sizeof(V) / 8];
+    __builtin_memcpy(lanes, &met, sizeof met);
+    for (const std::uint64_t lane : lanes) irregular |= lane;
+  }
+  return {irregular, starts};
+}
+
+// The maps of `blocks` blocks at `at`; the irregular map is made only where an irregular byte
+// stood in them, or where irregular_map asks for it (the bytes after them held one).
+template <class V, class Gather>
+[[gnu::always_inline]] inline BlocksMapped map_blocks(const char* at, std::size_t blocks,
+                                                     MapWords maps, bool irregular_map) {
+  if (!irregular_map) {
+    const BlocksMapped mapped = map_blocks_as<V, Gather, false>(at, blocks, maps);
+    if (mapped.irregular == 0) return mapped;
+  }
+  return map_blocks_as<V, Gather, true>(at, blocks, maps);
 }
 
 // The gather of generic vectors alone, for any target. Byte j of 8-byte lane c of the block
@@ -162,6 +221,12 @@ struct GatherPortable {
     word_a = both[0];
     word_b = both[1];
   }
+
+  [[gnu::always_inline]] static std::uint64_t word(const V16 (&a)[4]) {
+    std::uint64_t word_a = 0, unused = 0;
+    words(a, a, word_a, unused);
+    return word_a;
+  }
 };
 
 // A gather that turns the flags of one map at a time into its word.
@@ -172,6 +237,11 @@ struct OneByOne {
                                            std::uint64_t& word_b) {
     word_a = One::bits(a);
     word_b = One::bits(b);
+  }
+
+  template <class Flags>
+  [[gnu::always_inline]] static std::uint64_t word(const Flags& a) {
+    return One::bits(a);
   }
 };
 

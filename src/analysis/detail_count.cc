@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/log_markers.h"
 #include "analysis/node_filter.h"
-#include "analysis/record_rules.h"
+#include "platform/dos_text.h"
 
 namespace korven::analysis {
 
@@ -62,10 +61,10 @@ void merge_ring(DayRingHead& into_head, std::span<Slot> into, const DayRingHead&
   }
 }
 
-std::size_t node_column(std::string_view body, std::size_t called_at) {
-  const std::uint32_t node = node_of_line(body, called_at);
-  if (node < kCountedNodes) return node;
-  return node == kNoNode ? kNoNodeColumn : kHigherNodeColumn;
+// Up to `length` bytes of body from `from` on.
+std::string_view rest_of_line(std::string_view body, std::size_t from, std::size_t length) {
+  if (from >= body.size()) return {};
+  return body.substr(from, length);
 }
 
 void add_node_counts(DetailTally& tally, const NodeCounts& counts) {
@@ -83,22 +82,6 @@ void note_day(DetailTally& tally, DayNumber day) {
   }
   tally.oldest_day = std::min(tally.oldest_day, day);
   tally.newest_day = std::max(tally.newest_day, day);
-}
-
-// The calendar date of a called-at line, through the count's last date read.
-bool calendar_day_of(DetailCount& count, std::string_view body, std::size_t called_at,
-                     DayNumber& day) {
-  const std::string_view date = rest_of(body, called_at + kDateOffset).substr(0, kDateLength);
-  if (date.size() != kDateLength) return false;
-  std::uint64_t bytes = 0;
-  std::memcpy(&bytes, date.data(), kDateLength);
-  if (!count.date_known || bytes != count.date_bytes) {
-    count.date_bytes = bytes;
-    count.date_known = true;
-    count.date_calendar = read_calendar_date(date, count.date_day);
-  }
-  day = count.date_day;
-  return count.date_calendar;
 }
 
 // The days of `recent` that end on the tally's newest day, from a ring or a window that holds
@@ -151,6 +134,7 @@ void finish_from_window(const DetailCount& count, const DayWindow& window, Detai
 
 void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days) {
   count.tally = {};
+  count.node_counts.fill(0);
   count.recent_head = {};
   count.recent_ring.fill(0);
   count.date_known = false;
@@ -159,43 +143,70 @@ void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days) {
   std::fill(node_days.begin(), node_days.end(), NodeCounts{});
 }
 
-void count_details(DetailCount& count, std::string_view body, std::size_t called_at,
-                   bool usable) {
-  DetailTally& tally = count.tally;
-  if (!usable) {
-    ++tally.left_out_of_week;
-    ++tally.no_node_callers;
-    return;
-  }
-  const std::size_t column = node_column(body, called_at);
-  if (column < kCountedNodes) {
-    ++tally.node_callers[column];
-  } else if (column == kHigherNodeColumn) {
-    ++tally.higher_node_callers;
-  } else {
-    ++tally.no_node_callers;
-  }
-  DayNumber day = 0;
-  if (!calendar_day_of(count, body, called_at, day)) {
-    ++tally.left_out_of_week;
-    return;
-  }
-  ++tally.dated_callers;
-  note_day(tally, day);
+std::size_t node_column(std::string_view body, std::size_t called_at) {
+  const std::uint32_t node = node_of_line(body, called_at);
+  if (node < kCountedNodes) return node;
+  return node == kNoNode ? kNoNodeColumn : kHigherNodeColumn;
+}
+
+namespace detail_count {
+
+void take_date(DetailCount& count, std::uint64_t bytes) {
+  std::array<char, kDateLength> text{};
+  std::memcpy(text.data(), &bytes, kDateLength);
+  count.date_bytes = bytes;
+  count.date_known = true;
+  count.date_calendar = read_calendar_date({text.data(), text.size()}, count.date_day);
+  count.date_weekday = weekday_of(count.date_day);
+  count.date_slot = static_cast<std::size_t>(static_cast<std::uint32_t>(count.date_day) % kRecentDays);
+}
+
+void count_other_day(DetailCount& count) {
+  note_day(count.tally, count.date_day);
   const std::span<std::uint32_t> ring(count.recent_ring);
-  if (take_ring_day(count.recent_head, ring, day)) ++ring[ring_slot<std::uint32_t>(ring, day)];
-  const int hour = read_hour(rest_of(body, called_at + kHourOffset).substr(0, kHourLength));
+  if (take_ring_day(count.recent_head, ring, count.date_day)) ++ring[count.date_slot];
+}
+
+}  // namespace detail_count
+
+void count_unusable_details(DetailCount& count) {
+  ++count.tally.left_out_of_week;
+  ++count.node_counts[kNoNodeColumn];
+}
+
+void count_short_line_details(DetailCount& count, std::string_view body, std::size_t called_at,
+                              int hour) {
+  ++count.node_counts[node_column(body, called_at)];
+  DayNumber day = 0;
+  const std::string_view date = rest_of_line(body, called_at + kDateOffset, kDateLength);
+  if (date.size() != kDateLength || !read_calendar_date(date, day)) {
+    ++count.tally.left_out_of_week;
+    return;
+  }
+  ++count.tally.dated_callers;
+  const std::size_t slot = static_cast<std::size_t>(static_cast<std::uint32_t>(day) % kRecentDays);
+  note_day(count.tally, day);
+  const std::span<std::uint32_t> ring(count.recent_ring);
+  if (take_ring_day(count.recent_head, ring, day)) ++ring[slot];
   if (hour >= 0 && hour < 24) {
-    ++tally.week[weekday_of(day)][static_cast<std::size_t>(hour)];
+    ++count.tally.week[weekday_of(day)][static_cast<std::size_t>(hour)];
   } else {
-    ++tally.left_out_of_week;
+    ++count.tally.left_out_of_week;
   }
 }
 
 void count_node_day(DetailCount& count, DayNumber day, std::string_view body,
                     std::size_t called_at) {
   if (!take_ring_day(count.node_head, count.node_days, day)) return;
-  ++count.node_days[ring_slot<NodeCounts>(count.node_days, day)][node_column(body, called_at)];
+  // The window counts only records of a calendar date: as count_details.
+  std::size_t column = detail_count::kNotUsual;
+  if (called_at + detail_count::kNodeDigitsAt < body.size() &&
+      platform::is_decimal_digit(body[called_at + kHourOffset])) {
+    column = detail_count::node_column_after_date(body.data() + called_at,
+                                                  body.data() + body.size());
+  }
+  if (column == detail_count::kNotUsual) column = node_column(body, called_at);
+  ++count.node_days[ring_slot<NodeCounts>(count.node_days, day)][column];
 }
 
 void merge_detail_count(DetailCount& into, const DetailCount& part) {
@@ -210,11 +221,7 @@ void merge_detail_count(DetailCount& into, const DetailCount& part) {
     note_day(tally, more.newest_day);
   }
   tally.dated_callers += more.dated_callers;
-  for (std::size_t node = 0; node < kCountedNodes; ++node) {
-    tally.node_callers[node] += more.node_callers[node];
-  }
-  tally.higher_node_callers += more.higher_node_callers;
-  tally.no_node_callers += more.no_node_callers;
+  add_into(into.node_counts, part.node_counts);
   merge_ring<std::uint32_t>(into.recent_head, into.recent_ring, part.recent_head,
                             part.recent_ring);
   merge_ring<NodeCounts>(into.node_head, into.node_days, part.node_head, part.node_days);
@@ -226,6 +233,7 @@ void finish_detail_count(const DetailCount& count, const DayWindow* window, Deta
     return;
   }
   tally = count.tally;
+  add_node_counts(tally, count.node_counts);
   const std::span<const std::uint32_t> ring(count.recent_ring);
   fill_recent(tally, [&](DayNumber day) { return ring[ring_slot<std::uint32_t>(ring, day)]; });
 }

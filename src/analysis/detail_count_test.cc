@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/day_window.h"
+#include "analysis/log_markers.h"
 #include "analysis/node_filter.h"
 #include "tests/support/log_scan.h"
 
@@ -167,6 +169,45 @@ TEST_P(DetailScan, TalliesCheckedByHand) {
                                          *c.nodes != '\0' ? &nodes : nullptr, false);
     EXPECT_EQ(without.tally.counts, outcome.tally.counts);
     EXPECT_EQ(without.tally.total, outcome.tally.total);
+  }
+}
+
+// The node of a called-at line read at once where the line is the usual one, by the full rules
+// where it is not: the same node either way, over the whole log and under a window.
+TEST_P(DetailScan, NodeOfEveryShapeOfLine) {
+  const char* const lines[] = {
+      "A called at 14:05:33 on 03/14/94 using Node 12",
+      "A called at 14:05:33 on 03/14/94 using Node 12 at 2400 baud",
+      "A called at 14:05:33 on 03/14/94 using Node 000001",
+      "A called at 14:05:33 on 03/14/94 using Node 65535x",
+      "A called at 14:05:33 on 03/14/94 using Node 65536",
+      "A called at 14:05:33 on 03/14/94 using Node 99999",
+      "A called at 14:05:33 on 03/14/94 using Node 123456",
+      "A called at 14:05:33 on 03/14/94 using Node 256",
+      "A called at 14:05:33 on 03/14/94 using Node 4 using Node 5",
+      "A called at 14:05:33 on 03/14/94 using Node x using Node 5",
+      "A called at 14:05:33 on 03/14/94 using Node ",
+      "A called at using Node 7 03/14/94 using Node 3",
+      "A called at  using Node 7 3/14/94 using Node 3",
+      "A called at 1 using Node 8 03/14/94 using Node 2",
+      "A called at 14:05:33 using Node 6 on 03/14/94 using Node 2",
+      "A called at 14:05:33 on 03/14/94  using Node 9",
+      "A called at 14:05:33 on 03-14-94 using Node 1",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const std::string body(line);
+    const std::uint32_t node = node_of_line(body, body.find(kCalledAtMarker));
+    for (const std::uint32_t days : {0U, 7U}) {
+      const ScanOutcome outcome =
+          scan_log(kHeader + record(1, body), false, GetParam(), 4096, days, nullptr, true);
+      if (days > 0 && outcome.tally.total == 0) continue;  // no calendar date: not in a window
+      std::array<std::uint32_t, kCountedNodes> nodes{};
+      if (node < kCountedNodes) nodes[node] = 1;
+      EXPECT_EQ(outcome.details.node_callers, nodes) << days;
+      EXPECT_EQ(outcome.details.higher_node_callers, node >= kCountedNodes && node != kNoNode ? 1u : 0u);
+      EXPECT_EQ(outcome.details.no_node_callers, node == kNoNode ? 1u : 0u);
+    }
   }
 }
 

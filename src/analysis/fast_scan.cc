@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -77,8 +78,9 @@ template <std::size_t kSize>
                                                              std::size_t from,
                                                              std::string_view body) {
   CalledAtMarkers found;
-  for (std::size_t done = 0; done < body.size(); done += 64) {
-    std::uint64_t bits = bits_from(maps.spaces, from + done) & low_bits(body.size() - done);
+  for (std::size_t done = 0; done < body.size(); done += kBitsFromReach) {
+    std::uint64_t bits = bits_from(maps.spaces, from + done) &
+                         low_bits(std::min(body.size() - done, kBitsFromReach));
     for (; bits != 0; bits &= bits - 1) {
       note_marker(body, done + static_cast<std::size_t>(std::countr_zero(bits)), found);
     }
@@ -92,18 +94,21 @@ template <std::size_t kSize>
                                                                        std::size_t from,
                                                                        std::string_view body) {
   constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
-  static_assert(kUsingNodeAfter < 63);
-  const std::uint64_t near = bits_from(maps.spaces, from) & low_bits(body.size());
+  static_assert(kUsingNodeAfter < kBitsFromReach);
+  // The bits may go on past the body: then the first of them is past it too, and the rest from
+  // there has no room for the markers (or is no rest at all, its size wrapped round).
+  const std::uint64_t near = bits_from(maps.spaces, from);
   // The top bit spares the count a test for 0; near is tested below.
   const auto first = static_cast<std::size_t>(std::countr_zero(near | std::uint64_t{1} << 63));
-  if (near != 0 && body.size() - first <= 64) {
-    const std::string_view rest = rest_of(body, first);
+  if (near != 0 && body.size() - first <= kBitsFromReach) {
+    const std::string_view rest(body.data() + first, body.size() - first);
     static_assert(std::string_view(" called at ") == kCalledAtMarker &&
                   std::string_view(" using Node ") == kUsingNodeMarker);
     if (rest.size() >= kUsingNodeAfter + kUsingNodeMarker.size() &&
         holds_at(rest.data(), " called at ") &&
         holds_at(rest.data() + kUsingNodeAfter, " using Node ")) {
-      std::uint64_t others = bits_from(maps.spaces, from + first) & low_bits(rest.size());
+      std::uint64_t others = bits_from(maps.spaces, from + first) &
+                             ((std::uint64_t{1} << rest.size()) - 1);
       others &= ~(std::uint64_t{1} | std::uint64_t{1} << kUsingNodeAfter);
       CalledAtMarkers found{first, true, false};
       for (; others != 0; others &= others - 1) {
@@ -171,15 +176,15 @@ struct LatestDate {
 // and notes their numbers and their latest date for scan_window to keep.
 template <bool kInWindow>
 WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
-                              std::size_t regular, std::size_t candidates, std::size_t& records,
+                              std::size_t regular, std::size_t& records,
                               std::size_t& widest, LatestDate& latest_date) {
   const ByteMaps& maps = state.maps;
   std::size_t candidate = 0;
   std::size_t at = 0;
   for (;;) {
     std::size_t marker = regular;
-    while (candidate < candidates) {
-      const std::size_t next = state.candidates[candidate++];
+    for (;;) {  // the list ends in a start past every window
+      const std::size_t next = maps.starts[candidate++];
       if (next + kCallerMarker.size() > regular) break;  // no later one fits either
       if (next >= at && is_caller_marker_at(base, next)) {
         marker = next;
@@ -196,27 +201,36 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
     const std::size_t second_end =
         first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
     if (second_end == regular) return {start, false};  // the record goes on past the window
-    const std::optional<std::string_view> first = regular_line_body(base, start, first_end);
-    const std::optional<std::string_view> second =
-        regular_line_body(base, first_end + 1, second_end);
-    if (!first || !second) return {start, true};
+    // Both lines fit one read each where the two together would.
+    if (second_end - start >= platform::kLineLimit &&
+        (!regular_line_body(base, start, first_end) ||
+         !regular_line_body(base, first_end + 1, second_end))) [[unlikely]] {
+      return {start, true};
+    }
+    // The lines' bodies: each ends before its CR, if any. The first holds the marker, and the
+    // byte before the second's line end is that of the first at worst.
+    const std::size_t first_body_end =
+        first_end - (base[first_end - 1] == platform::kCarriageReturn);
+    const std::string_view second(base + first_end + 1,
+                                  second_end - (base[second_end - 1] == platform::kCarriageReturn) -
+                                      (first_end + 1));
     // The number's bytes end with the first line's body; the byte at `number` is readable, the
     // line end at worst, and a leading space is left out of the number.
-    const std::size_t number_size = start + first->size() - number;
+    const std::size_t number_size = first_body_end - number;
     state.numbers[records++] = {static_cast<std::uint16_t>(number),
                                 static_cast<std::uint16_t>(number_size)};
     widest = std::max(widest, number_size - (base[number] == ' '));
-    const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, *second);
+    const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, second);
     if constexpr (kInWindow) {
-      finish_record_in_window(scan, *second, markers);
+      finish_record_in_window(scan, second, markers);
     } else {
       // Of the dates only the window's last is copied, at its end; the scan's first at once.
       const bool usable = usable_called_at(markers);
       if (usable) {
-        if (!scan.range.from_date_known) [[unlikely]] take_date(scan, *second, markers.called_at);
-        latest_date = {*second, markers.called_at};
+        if (!scan.range.from_date_known) [[unlikely]] take_date(scan, second, markers.called_at);
+        latest_date = {second, markers.called_at};
       }
-      count_record_of_whole_log(scan, *second, markers, usable);
+      count_record_of_whole_log(scan, second, markers, usable);
     }
     ++scan.statistics.records_from_buffer;
     at = second_end + 1;
@@ -226,11 +240,11 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
 // Scans the records of one window, and keeps their numbers and latest date.
 template <bool kInWindow>
 WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
-                      std::size_t regular, std::size_t candidates, const char* readable_end) {
+                      std::size_t regular, const char* readable_end) {
   std::size_t records = 0;
   std::size_t widest = 0;
   LatestDate latest_date;
-  const WindowEnd end = scan_window_records<kInWindow>(scan, state, base, regular, candidates,
+  const WindowEnd end = scan_window_records<kInWindow>(scan, state, base, regular,
                                                        records, widest, latest_date);
   keep_window_numbers(scan, state, base, records, widest, readable_end);
   if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
@@ -261,12 +275,11 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
     }
     // [0, regular) holds no irregular byte; past it the window ends or one stands.
     const std::size_t regular = irregular ? next_bit(state.maps.irregular, 0, reach) : reach;
+    state.maps.starts[state.maps.start_count] = std::numeric_limits<std::uint16_t>::max();
     const bool last_window = regular < reach || window + reach == bytes.size();
     const bool at_the_end = regular == reach && window + reach == bytes.size();
-    const std::size_t candidates =
-        list_set_bits(state.maps.caller, (reach + 63) / 64, state.candidates);
     const WindowEnd end =
-        scan_window<kInWindow>(scan, state, bytes.data() + window, regular, candidates, readable_end);
+        scan_window<kInWindow>(scan, state, bytes.data() + window, regular, readable_end);
     // A window that scanned nothing would be mapped again from the same byte.
     stopped = end.cut || last_window || end.resume == 0;
     stopped_short = stopped && (end.cut || !at_the_end);

@@ -36,7 +36,6 @@ struct MapCoverage {
 struct FastScanState {
   MapCoverage coverage{};
   ByteMaps maps{};
-  std::array<std::uint16_t, kBitListSize> candidates{};    // where "CALLER #" may start
   std::array<KeptNumber, kMostRecordsInWindow> numbers{};  // of the records a window took
   std::size_t window_size = kMappedBytes;                  // bytes mapped at once
   MapForm form = MapForm::kBuilt;                          // another only in tests and benchmarks

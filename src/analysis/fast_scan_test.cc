@@ -71,6 +71,10 @@ std::vector<std::string> awkward_records() {
       "CALLER # 11\r\n" + called_at("Kim", 11) + " LOCAL LOG ON\r\n",
       "   CALLER #12 " + called_at("Lu", 12) + "\r\n" + called_at("Mo", 13) + "\r\n",
       "CALLER #\r13\r\n" + called_at("Ny", 14) + "\r\n",
+      // From " called at " to the line's end 57 bytes, the most one look at the maps takes, and 58.
+      "CALLER # 14\r\n" + called_at("Ola", 15) + "\r\n",
+      "CALLER # 15\r\n" + called_at("Pia", 16) + "0\r\n",
+      "CALLER # 16\r\n" + called_at("Qi", 17) + " LOCAL LOG ON\r\n",
       "   Read 2 messages" + high + "\r\n",
   };
 }

@@ -32,11 +32,10 @@ struct ScanChoices {
   DetailTally* details = nullptr;
 };
 
-// Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Larger
-// chunks measured no faster (128 KiB and 256 KiB, 1 MiB slower), and each costs its size in
-// memory on every core: with 15 ranges, 128 KiB already takes the peak 1.8 MiB above a scan in
-// one thread.
-inline constexpr std::size_t kRangeChunkBytes = 1 << 16;
+// Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Against
+// 64 KiB chunks 128 KiB ones take 0.96 of the processor time on two cores, 256 KiB ones no less;
+// each costs its size in memory on every core (15 ranges: 1.9 MiB of chunks).
+inline constexpr std::size_t kRangeChunkBytes = 1 << 17;
 
 using ThreadStart = bool (*)(platform::Thread& thread, platform::ThreadBody body, void* argument);
 using ReadAt = std::optional<std::size_t> (*)(const platform::InputStream& in,
@@ -67,7 +66,7 @@ struct ScanStatistics {
 // Consumes the log's first line; takes the from-date from it when it is the log's header.
 void read_log_header(platform::InputStream& log, DateRange& range);
 
-// The scan's working state (analysis/scan_space.h), the caller's: some 8 MiB, too large for a
+// The scan's working state (analysis/scan_space.h), the caller's: some 9 MiB, too large for a
 // stack.
 struct ScanSpace;
 

@@ -198,13 +198,16 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
     return;
   }
   ++scan.tally.total;
-  if (scan.details != nullptr) [[unlikely]] {
-    count_details(*scan.details, body, markers.called_at, usable);
+  if (!usable) {
+    if (scan.details != nullptr) [[unlikely]] count_unusable_details(*scan.details);
+    return;
   }
-  if (!usable) return;
   const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
+  }
+  if (scan.details != nullptr) [[unlikely]] {
+    count_details(*scan.details, body, markers.called_at, hour);
   }
 }
 

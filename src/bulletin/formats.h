@@ -11,11 +11,12 @@
 #include "bulletin/bulletin_inputs.h"
 #include "bulletin/html_bulletin.h"
 #include "bulletin/rip_bulletin.h"
+#include "bulletin/week_bulletin.h"
 #include "platform/out_stream.h"
 
 namespace korven::bulletin {
 
-enum class Format : unsigned char { kAnsi, kText, kRip, kHtml, kCount };
+enum class Format : unsigned char { kAnsi, kText, kRip, kHtml, kWeekAnsi, kWeekText, kCount };
 inline constexpr std::size_t kFormatCount = static_cast<std::size_t>(Format::kCount);
 
 constexpr std::size_t index_of(Format format) { return static_cast<std::size_t>(format); }
@@ -43,6 +44,12 @@ inline constexpr std::array<FormatRow, kFormatCount> kFormats = {{
     {Format::kHtml, write_html_bulletin, SettingsPath::kNone, "html",
      "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n", false,
      true},
+    {Format::kWeekAnsi, write_week_ansi_bulletin, SettingsPath::kNone, "week-ansi",
+     "      --week-ansi=FILE also write the week to FILE: callers by weekday and\n"
+     "                       hour, in ANSI colours (--week-ansi=WEEK.ANS)\n",
+     false, true},
+    {Format::kWeekText, write_week_text_bulletin, SettingsPath::kNone, "week-text",
+     "      --week-text=FILE the same as plain text (--week-text=WEEK.TXT)\n", false, true},
 }};
 
 constexpr bool rows_in_order() {

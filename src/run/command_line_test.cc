@@ -239,7 +239,7 @@ TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
   using platform::SystemKind;
   for (const char* part : {"Usage: korven [OPTION]... [SETTINGS]", "-C, --directory=DIR",
                            "--days=N", "--drive=X:=DIR", "--dosbox=FILE", "-h, --help",
-                           "--version"}) {
+                           "--version", "--week-ansi=FILE", "--week-text=FILE"}) {
     EXPECT_NE(kUsageText.find(part), std::string_view::npos) << part;
   }
   struct Examples {
@@ -250,12 +250,12 @@ TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
   const std::vector<Examples> examples = {
       {SystemKind::kPosix,
        {"korven --days 1 ", "korven --days 7 ", "--dosbox /srv/bbs/dosbox.conf",
-        "5 0 * * * korven"},
+        "5 0 * * * korven", "korven --week-ansi WEEK.ANS --week-text WEEK.TXT"},
        {"schtasks", "C:\\DOSBOX", "/?"}},
       {SystemKind::kWindows,
        {"korven --days 1 ", "korven --days 7 ", "--dosbox C:\\DOSBOX\\dosbox.conf",
         "schtasks /create /sc daily /st 00:05 /tn korven", "schtasks /run /tn korven",
-        "korven /? shows this help"},
+        "korven /? shows this help", "korven --week-ansi WEEK.ANS --week-text WEEK.TXT"},
        {"crontab", "/srv/"}},
   };
   for (const Examples& e : examples) {

@@ -6,10 +6,11 @@ through by hand before it was committed. Run it from anywhere:
 
     python3 tests/data/bulletin/compose_expected.py [FOLDER]
 
-For each NAME.inputs it writes NAME.ans and NAME.txt, NAME.rip for the rip_* inputs, or for the
-page_* inputs NAME.htm, the web page below its chart (from the hours' table to the end of its
-main), as DOS text (every line end CR LF), into this folder or into FOLDER (CI composes into a
-scratch folder and compares with the files kept here).
+For each NAME.inputs it writes NAME.ans and NAME.txt, NAME.rip for the rip_* inputs (the week
+bulletins' NAME.ans and NAME.txt for the week_* inputs, from the callers log they describe), or
+for the page_* inputs NAME.htm, the web page below its chart (from the hours' table to the end of
+its main), as DOS text (every line end CR LF), into this folder or into FOLDER (CI composes into
+a scratch folder and compares with the files kept here).
 """
 
 import datetime
@@ -264,7 +265,7 @@ def rip(inp):
     return dos(out)
 
 
-WEEKDAYS = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+WEEKDAY_NAMES = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
 
 
 def callers(n):
@@ -361,14 +362,14 @@ def details(inp):
             + "".join('<th scope="col">%02d</th>' % h for h in range(24))
             + "</tr></thead>\n<tbody>\n")
     for d in range(7):
-        out += '<tr><th scope="row">%s</th>' % WEEKDAYS[d]
+        out += '<tr><th scope="row">%s</th>' % WEEKDAY_NAMES[d]
         for h in range(24):
             n = week[d][h]
             # The quarter of the busiest cell that n reaches: (0, 1/4] is 1, ... (3/4, 1] is 4.
             shade = next((q for q in range(1, 5) if 4 * n <= q * top), 0) if n else 0
             cls = ' class="s%d"' % shade if shade else ""
-            out += '<td%s aria-label="%s %s: %s">%d</td>' % (cls, WEEKDAYS[d], hour_name(h),
-                                                             callers(n), n)
+            out += '<td%s aria-label="%s %s: %s">%d</td>' % (
+                cls, WEEKDAY_NAMES[d], hour_name(h), callers(n), n)
         out += "</tr>\n"
     out += "</tbody>\n</table>\n</div>\n"
     if top:
@@ -437,9 +438,228 @@ def page(inp):
     return dos(out.encode("utf-8"))
 
 
+ROOT = HERE.parent.parent.parent
+
+# The week: 7 rows Monday to Sunday x 24 hours, each cell shaded by the quarter of the busiest
+# cell it reaches into (rounded up), blank for none.
+SHADES = [b" ", b"\xb0", b"\xb1", b"\xb2", b"\xdb"]
+WEEKDAYS = [b"Mon", b"Tue", b"Wed", b"Thu", b"Fri", b"Sat", b"Sun"]
+# The 30-day board: 120 callers a day spread over the hours by these weights; the weekend days
+# (day 4 and 5 of each week from the first, a Tuesday) three hours later.
+DAILY_WEIGHTS = [2, 1, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 9, 10, 11, 12, 11, 9, 5, 3]
+assert sum(DAILY_WEIGHTS) == 120
+
+
+def read_week_inputs(path):
+    """A week_*.inputs file: the board, colours, header and footer as the others; the log as
+    log=PATH (from the repository's top), daily=FROM DAYS (the 30-day board's rule) or from=DATE
+    and record=[COUNT*]LINE lines (each a record's called-at line, COUNT times); nodes= for
+    --node."""
+    values, records = {}, []
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.startswith("#") or not line:
+            continue
+        key, _, value = line.partition("=")
+        if key == "record":
+            count, star, text = value.partition("*")
+            if star and count.isdigit():
+                records.append((int(count), text))
+            else:
+                records.append((1, value))
+        else:
+            values[key] = value
+    colours = [int(v) for v in values["colours"].split()]
+    assert len(colours) == 53
+    enc = lambda s: unescape(s).encode("latin-1")
+    return {
+        "board": enc(values["board"]),
+        "colours": colours,
+        "header": enc(values["header"]),
+        "footer": enc(values["footer"]),
+        "nodes": values.get("nodes"),
+        "log": values.get("log"),
+        "daily": values.get("daily"),
+        "from": values.get("from"),
+        "records": records,
+    }
+
+
+def week_log(inp):
+    """The callers log's bytes, line ends as they are."""
+    if inp["log"] is not None:
+        return (ROOT / inp["log"]).read_bytes()
+    if inp["daily"] is not None:
+        first, days = inp["daily"].split()
+        start = datetime.datetime.strptime(first, "%m/%d/%y").date()
+        log = [b">>> This callers log was started at 00:00:00 on " + first.encode()]
+        number = 1
+        for d in range(int(days)):
+            date = (start + datetime.timedelta(days=d)).strftime("%m/%d/%y").encode()
+            shift = 3 if d % 7 in (4, 5) else 0
+            k = 0
+            for hour, weight in enumerate(DAILY_WEIGHTS):
+                for _ in range(weight):
+                    h = (hour + shift) % 24
+                    log.append(b"CALLER # %d" % number)
+                    log.append(b"Jane Roe called at %02d:%02d:00 on %s using Node %d"
+                               % (h, k % 60, date, 1 + k % 3))
+                    number += 1
+                    k += 1
+        return b"\r\n".join(log) + b"\r\n"
+    log = [b">>> This callers log was started at 00:00:00 on " + inp["from"].encode()]
+    number = 1
+    for count, text in inp["records"]:
+        for _ in range(count):
+            log.append(b"CALLER # %d" % number)
+            log.append(unescape(text).encode("latin-1"))
+            number += 1
+    return b"\r\n".join(log) + b"\r\n"
+
+
+def calendar_day(text):
+    """The date of 8 characters MM/DD/YY or MM-DD-YY (one separator twice), or None."""
+    if len(text) != 8 or text[2:3] not in (b"/", b"-") or text[5:6] != text[2:3]:
+        return None
+    parts = (text[0:2], text[3:5], text[6:8])
+    if not all(p.isdigit() for p in parts):
+        return None
+    month, day, year = (int(p) for p in parts)
+    try:
+        return datetime.date(1900 + year if year >= 80 else 2000 + year, month, day)
+    except ValueError:
+        return None
+
+
+def node_of(line, called_at):
+    at = line.find(b" using Node ", called_at)
+    if at < 0:
+        return None
+    digits = b""
+    for c in line[at + 12:]:
+        if not 48 <= c <= 57:
+            break
+        digits += bytes([c])
+    if not digits or int(digits) > 65535:
+        return None
+    return int(digits)
+
+
+def week_tally(inp):
+    """The week as the scan counts it, local logons left out (the settings' N): (week cells, the
+    callers left out of them, total, from-date, to-date)."""
+    lines = week_log(inp).split(b"\n")
+    lines = [line[:-1] if line.endswith(b"\r") else line for line in lines]
+    nodes = None if inp["nodes"] is None else {int(n) for n in inp["nodes"].split(",")}
+    week = [[0] * 24 for _ in range(7)]
+    left_out = total = 0
+    start, to_date = b"", b""
+    header = lines[0]
+    if header.startswith(b">>> This callers log was started at "):
+        start = header[header.find(b" on ") + 4:][:8]
+    i = 1
+    while i < len(lines):
+        if b"CALLER #" not in lines[i]:
+            i += 1
+            continue
+        assert i + 1 < len(lines), "every record here has its called-at line"
+        line = lines[i + 1]
+        i += 2
+        called_at = line.find(b" called at ")
+        usable = called_at >= 0 and b" using Node " in line
+        if usable:
+            to_date = line[called_at + 23:called_at + 31]
+        if b" LOCAL LOG ON" in line:
+            continue
+        if nodes is not None and (not usable or node_of(line, called_at) not in nodes):
+            continue
+        total += 1
+        if not usable:
+            left_out += 1
+            continue
+        day = calendar_day(line[called_at + 23:called_at + 31])
+        hour_text = line[called_at + 11:called_at + 13]
+        assert hour_text.isdigit() and len(hour_text) == 2, "two-digit hours only here"
+        hour = int(hour_text)
+        if day is None or hour > 23:
+            left_out += 1
+        else:
+            week[day.weekday()][hour] += 1
+    return week, left_out, total, start, to_date
+
+
+def legend_entry(shade, busiest):
+    low, high = (shade - 1) * busiest // 4 + 1, shade * busiest // 4
+    if low > high:
+        return None
+    glyphs = SHADES[shade] * 2
+    if low == high:
+        return glyphs + b" %d %s" % (low, b"caller" if low == 1 else b"callers")
+    return glyphs + b" %d-%d callers" % (low, high)
+
+
+def week_bulletin(inp, ansi):
+    col = inp["colours"]
+    box = sgr(col[1], col[2], col[0]) if ansi else b""
+    title = sgr(col[3], col[4], col[0]) if ansi else b""
+    hour = [sgr(col[5 + 2 * j], col[6 + 2 * j], col[0]) if ansi else b"" for j in range(24)]
+    end = (b"\x1b[0m" if ansi else b"") + b"\n"
+    week, left_out, total, start, to_date = week_tally(inp)
+    busiest = max(max(row) for row in week)
+
+    out = b""
+    if shown(inp["header"]):
+        out += inp["header"]
+    out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + end
+    title_text = (b"Week Usage From " + start.ljust(8) + b" to " + to_date.ljust(8)
+                  + nodes_text(inp))
+    spare = 71 - len(title_text)
+    out += (box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + title_text
+            + b" " * (spare - spare // 2) + box + b"\xb3" + end)
+    total_text = str(total).encode() + b" Total Callers To " + inp["board"]
+    spare = 71 - len(total_text)
+    out += (box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + total_text
+            + b" " * (spare - spare // 2) + box + b"\xb3" + end)
+    out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + end
+    for d in range(7):
+        line = box + b" " + WEEKDAYS[d] + b" \xb4"
+        for j in range(24):
+            count = week[d][j]
+            shade = 0 if count == 0 else -(-4 * count // busiest)
+            line += hour[j] + SHADES[shade] * 2 + (b" " if j < 23 else b"")
+        out += line + box + b"\xb3" + end
+    out += box + b" " * 5 + b"\xc0" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9" + end
+    out += box + b" " * 6 + b" ".join(b"%02d" % j for j in range(24)) + end
+    out += b"\n"
+    # The legend: the shades some count gives, two a line, the second 36 columns after the first.
+    if busiest == 0:
+        legend = [title + b"      No callers in the week", b""]
+    else:
+        entries = [e for e in (legend_entry(s, busiest) for s in range(1, 5)) if e]
+        legend = []
+        for pair in (entries[0:2], entries[2:4]):
+            line = b""
+            if pair:
+                line = title + b" " * 6 + pair[0]
+                if len(pair) > 1:
+                    line += b" " * (36 - len(pair[0])) + pair[1]
+            legend.append(line)
+    for line in legend:
+        out += line + end
+    out += (title + b"      Left out (no calendar date, or no hour 00 to 23): %d %s"
+            % (left_out, b"caller" if left_out == 1 else b"callers") + end)
+    if shown(inp["footer"]):
+        out += inp["footer"]
+    return dos(out)
+
+
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE
     for path in sorted(HERE.glob("*.inputs")):
+        if path.stem.startswith("week_"):
+            inp = read_week_inputs(path)
+            (out / (path.stem + ".ans")).write_bytes(week_bulletin(inp, True))
+            (out / (path.stem + ".txt")).write_bytes(week_bulletin(inp, False))
+            continue
         inp = read_inputs(path)
         if path.stem.startswith("page_"):
             (out / (path.stem + ".htm")).write_bytes(page(inp))
