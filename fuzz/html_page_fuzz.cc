@@ -1,6 +1,11 @@
 // The web page on any chart. Input: 106 bytes of colour numbers (53 signed 16-bit, little end
 // first), 24 bytes of counts (each times 7), then the board name, the two dates, the header
-// and the footer, separated by \x1E bytes; what is missing is 0 or empty. The page must be
+// and the footer, separated by \x1E bytes; what is missing is 0 or empty. A sixth field, when
+// there is one, gives the details: each byte a count (0 to 255 times 16843009, 255 the largest
+// count) of the week's 168 cells, the 31 days, the 256 nodes, the higher nodes, no node, the
+// records in no weekday and the dated ones, then two bytes each (little end first, modulo the
+// dates' 36525 days) for the oldest and the newest day, an odd one first meaning no day at
+// all. The page must be
 // HTML made only of the page's own elements and attributes, with nothing that runs or fetches:
 // every "<" opens one of them, every "&" is one of the page's entities, a style attribute only
 // a table bar's width, no control byte but the line ends, UTF-8 throughout, and small enough
@@ -23,13 +28,13 @@ namespace {
 
 using namespace korven;
 
-constexpr std::array<std::string_view, 21> kElements = {
+constexpr std::array<std::string_view, 23> kElements = {
     "!DOCTYPE", "html",  "head",  "meta",    "title", "style", "body",   "main",
     "h1",       "figure", "figcaption", "pre", "span", "table", "caption", "thead",
-    "tbody",    "tfoot", "tr",    "th",      "td"};
-constexpr std::array<std::string_view, 11> kAttributes = {
-    "lang", "charset", "http-equiv", "content", "name", "class", "aria-hidden", "role",
-    "aria-label", "scope", "style"};
+    "tbody",    "tfoot", "tr",    "th",      "td",    "p",     "div"};
+constexpr std::array<std::string_view, 14> kAttributes = {
+    "lang",       "charset", "http-equiv", "content", "name",     "class",          "aria-hidden",
+    "role",       "aria-label", "scope",   "style",   "id",       "aria-labelledby", "tabindex"};
 
 // A table bar's style: "width:N.N%", and nothing else.
 bool is_bar_width(std::string_view value) {
@@ -129,6 +134,7 @@ void check_page(std::string_view page) {
 }
 
 struct Chart {
+  analysis::DetailTally details;
   colour::ColourTable colours;
   colour::BulletinTexts texts;
   analysis::DateRange dates;
@@ -159,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.empty()) input.remove_prefix(1);
     c.tally.total += count;
   }
-  std::array<std::string_view, 5> fields{};
+  const bool has_details = std::count(input.begin(), input.end(), '\x1E') >= 5;
+  std::array<std::string_view, 6> fields{};
   for (std::string_view& field : fields) {
     const std::size_t end = input.find('\x1E');
     field = input.substr(0, end);
@@ -174,7 +181,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   analysis::centre_total_line(c.tally.total, board, c.padding);
   analysis::centre_title_line({}, false, c.padding);
 
+  std::string_view detail_bytes = fields[5];
+  const auto next_count = [&] {
+    const std::uint32_t count =
+        detail_bytes.empty() ? 0 : 16843009u * static_cast<unsigned char>(detail_bytes[0]);
+    if (!detail_bytes.empty()) detail_bytes.remove_prefix(1);
+    return count;
+  };
+  analysis::DetailTally& d = c.details;
+  for (auto& day : d.week) {
+    for (std::uint32_t& count : day) count = next_count();
+  }
+  for (std::uint32_t& count : d.recent) count = next_count();
+  for (std::uint32_t& count : d.node_callers) count = next_count();
+  d.higher_node_callers = next_count();
+  d.no_node_callers = next_count();
+  d.left_out_of_week = next_count();
+  d.dated_callers = next_count();
+  const auto next_day = [&] {
+    const std::uint32_t low = next_count() / 16843009u;
+    const std::uint32_t high = next_count() / 16843009u;
+    return low | (high << 8);
+  };
+  const std::uint32_t oldest = next_day();
+  const std::uint32_t newest = next_day();
+  d.any_day = oldest % 2 == 0;
+  d.oldest_day = static_cast<analysis::DayNumber>(std::min(oldest, newest) % 36525);
+  d.newest_day = static_cast<analysis::DayNumber>(std::max(oldest, newest) % 36525);
+  d.newest_day = std::max(d.oldest_day, d.newest_day);
+
   bulletin::BulletinInputs inputs;
+  inputs.details = has_details ? &c.details : nullptr;
   inputs.colours = &c.colours;
   inputs.texts = &c.texts;
   inputs.dates = &c.dates;

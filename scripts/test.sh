@@ -64,7 +64,7 @@ expected=0
 for file in "$composed"/*; do
   cmp "$file" "tests/data/bulletin/$(basename "$file")" || expected=1
 done
-for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulletin/*.rip; do
+for file in tests/data/bulletin/*.ans tests/data/bulletin/*.txt tests/data/bulletin/*.rip tests/data/bulletin/*.htm; do
   [ -e "$composed/$(basename "$file")" ] || { echo "nothing composes $file"; expected=1; }
 done
 [ "$expected" -eq 0 ] || { echo "expected bulletins differ from compose_expected.py's"; exit 1; }

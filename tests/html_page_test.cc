@@ -101,5 +101,40 @@ TEST(HtmlPage, LowContrastIsNoticedOnTheFinalScreen) {
   }
 }
 
+// The page tells the log's week, days and nodes; it is public: no caller's name, nor any word
+// of one, is on it.
+TEST(HtmlPage, TellsTheDetailsAndNamesNoCaller) {
+  const std::vector<std::string> words = {"Zebulon", "Quixotic", "Xanthippe", "Vorwerk",
+                                          "Brimblecombe", "Ymir", "Qoph"};
+  const std::string log = dos(
+      ">>> This callers log was started at 00:00:00 on 03/13/94\n"
+      "CALLER #1\nZebulon Quixotic called at 14:05:00 on 03/14/94 using Node 1\n"
+      "CALLER #2\nXanthippe Vorwerk called at 14:35:00 on 03/14/94 using Node 2\n"
+      "CALLER #3\nBrimblecombe called at 23:59:00 on 03/13/94 using Node 300\n"
+      "CALLER #4\n<Ymir> &Qoph called at 09:00:00 on 03/15/94\n");
+  ScratchFolder folder;
+  folder.write("KORVEN.CFG", board_settings("CALLERS.LOG", "T.ANS", "NONE", "NONE"));
+  folder.write("CALLERS.LOG", log);
+  const ProgramResult result = run_korven(folder.path(), {"--html", "PAGE.HTM"});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string page = folder.read("PAGE.HTM");
+  EXPECT_NE(page.find("4 Total Callers To Example Board"), std::string::npos);
+  EXPECT_NE(page.find("Busiest hour: 14:00-14:59, 2 callers."), std::string::npos);
+  // 03/13/94 was a Sunday, 03/14/94 a Monday; the last record's line, without " using Node ",
+  // has no hour nor date to place it by, and no node.
+  for (const char* name : {"Monday 14:00-14:59: 2 callers", "Sunday 23:00-23:59: 1 caller",
+                           "Monday 09:00-09:59: 0 callers", "03/13/94: 1 caller",
+                           "03/14/94: 2 callers", "Node 1: 1 caller", "Node 2: 1 caller",
+                           "Nodes 256-65535: 1 caller", "No node: 1 caller"}) {
+    EXPECT_NE(page.find(std::string("aria-label=\"") + name + "\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(page.find("03/15/94"), std::string::npos);
+  EXPECT_NE(page.find("<p>Average: 1.5 callers a day, the 3 callers with a calendar date over the "
+                      "2 days from 03/13/94 to 03/14/94 ("),
+            std::string::npos);
+  EXPECT_NE(page.find("<p>1 caller is in no weekday"), std::string::npos);
+  for (const std::string& word : words) EXPECT_EQ(page.find(word), std::string::npos) << word;
+}
+
 }  // namespace
 }  // namespace korven::testing

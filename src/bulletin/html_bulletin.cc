@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bulletin/html_colours.h"
+#include "bulletin/html_details.h"
 #include "colour/colour_file.h"
 #include "platform/code_page_437.h"
 
@@ -242,6 +243,7 @@ void write_head(OutStream& out, const BulletinInputs& in, std::size_t columns) {
              ".b span{border-bottom-width:.3em}h1{font-size:12pt}}\n");
   print(out, "@media print{pre{font-size:min(9pt,calc(100cqi/%u.%02u))}}\n", width / 100,
         width % 100);
+  html_details::write_style(out);
   for (int rows = 1; rows <= 16; ++rows) {
     print(out, ".r%d .bar{height:%d.%dem;margin-top:-%d.%dem}\n", rows, rows * 11 / 10,
           rows * 11 % 10, (rows - 1) * 11 / 10, (rows - 1) * 11 % 10);
@@ -368,21 +370,25 @@ void write_table(OutStream& out, const BulletinInputs& in) {
   put_period(out, *in.dates);
   write_text(out,
              "</caption>\n<thead><tr><th scope=\"col\">Hour</th><th scope=\"col\">Callers</th>"
-             "<th scope=\"col\" class=\"b\">Bar</th></tr></thead>\n<tbody>\n");
+             "<th scope=\"col\">Share (%)</th><th scope=\"col\" class=\"b\">Bar</th></tr>"
+             "</thead>\n<tbody>\n");
+  const std::array<std::uint16_t, kHours> shares = html_details::hour_shares(*in.tally);
   const std::uint32_t busiest = *std::max_element(in.tally->counts.begin(), in.tally->counts.end());
   for (int hour = 0; hour < kHours; ++hour) {
     const std::uint32_t count = in.tally->counts[static_cast<std::size_t>(hour)];
     const std::uint64_t tenths = busiest == 0 ? 0 : std::uint64_t{count} * 1000 / busiest;
     print(out,
-          "<tr><th scope=\"row\">%02d:00-%02d:59</th><td>%u</td>"
+          "<tr><th scope=\"row\">%02d:00-%02d:59</th><td>%u</td><td>%u.%u</td>"
           "<td class=\"b\"><span style=\"width:%u.%u%%\"></span></td></tr>\n",
-          hour, hour, count, static_cast<unsigned>(tenths / 10),
+          hour, hour, count, shares[static_cast<std::size_t>(hour)] / 10u,
+          shares[static_cast<std::size_t>(hour)] % 10u, static_cast<unsigned>(tenths / 10),
           static_cast<unsigned>(tenths % 10));
   }
   print(out,
-        "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td><td></td></tr></tfoot>\n"
-        "</table>\n",
-        in.tally->total);
+        "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>%u</td><td>%s</td><td></td></tr>"
+        "</tfoot>\n</table>\n",
+        in.tally->total, in.tally->total > 0 ? "100.0" : "0.0");
+  html_details::write_hour_extremes(out, *in.tally);
 }
 
 }  // namespace
@@ -421,6 +427,7 @@ void write_html_bulletin(OutStream& out, const BulletinInputs& in) {
              "</pre>\n<figcaption>The chart as the bulletin shows it; the table below gives "
              "every hour's count.</figcaption>\n</figure>\n");
   write_table(out, in);
+  html_details::write_details(out, in);
   write_text(out, "</main>\n</body>\n</html>\n");
 }
 

@@ -1,7 +1,7 @@
 // The board's web page: one self-contained HTML5 file (UTF-8, inline style, no script, nothing
 // fetched) that shows the chart of the text bulletin, character for character, in the ANSI
 // bulletin's colours, with an accessible name on every hour's bar and a table of the counts with
-// a bar in each row. The chart's font fits its box at any width and zoom; printed, the page is
+// a bar in each row; below it the sections of html_details.h. The chart's font fits its box at any width and zoom; printed, the page is
 // dark text on white; around the chart it follows the browser's light or dark scheme.
 #pragma once
 

@@ -200,22 +200,26 @@ TEST(HtmlBulletin, BarsAndTableTellTheExactCounts) {
     at = page.find("role=\"img\" aria-label=\"" + name + "\"", at);
     EXPECT_NE(at, std::string::npos) << name;
     EXPECT_NE(page.find(std::string("<tr><th scope=\"row\">") + hh + ":00-" + hh + ":59</th><td>" +
-                        n + "</td><td class=\"b\"><span style=\"width:"),
+                        n + "</td><td>"),
               std::string::npos)
         << hh;
   }
-  // Each row's bar is its count against the busiest hour's, to a tenth of a percent.
-  EXPECT_NE(page.find(">0</td><td class=\"b\"><span style=\"width:0.0%\">"), std::string::npos);
-  EXPECT_NE(page.find(">1</td><td class=\"b\"><span style=\"width:0.0%\">"), std::string::npos);
-  EXPECT_NE(page.find(">1431655765</td><td class=\"b\"><span style=\"width:33.3%\">"),
+  // Each row's share of the total, and its bar, its count against the busiest hour's, to a
+  // tenth of a percent: 249.99993 and 749.99979 tenths take the two spare tenths.
+  EXPECT_NE(page.find(">0</td><td>0.0</td><td class=\"b\"><span style=\"width:0.0%\">"),
             std::string::npos);
-  EXPECT_NE(page.find(">4294967295</td><td class=\"b\"><span style=\"width:100.0%\">"),
+  EXPECT_NE(page.find(">1</td><td>0.0</td><td class=\"b\"><span style=\"width:0.0%\">"),
+            std::string::npos);
+  EXPECT_NE(page.find(">1431655765</td><td>25.0</td><td class=\"b\"><span style=\"width:33.3%\">"),
+            std::string::npos);
+  EXPECT_NE(page.find(">4294967295</td><td>75.0</td><td class=\"b\"><span style=\"width:100.0%\">"),
             std::string::npos);
   EXPECT_NE(page.find("<th scope=\"row\">Total</th><td>" + std::to_string(fixture.tally.total) +
                       "</td>"),
             std::string::npos);
   fixture.set_counts({});
-  EXPECT_NE(page_of(fixture).find("<th scope=\"row\">23:00-23:59</th><td>0</td><td class=\"b\">"
+  EXPECT_NE(page_of(fixture).find("<th scope=\"row\">23:00-23:59</th><td>0</td><td>0.0</td>"
+                                  "<td class=\"b\">"
                                   "<span style=\"width:0.0%\">"),
             std::string::npos);
 }

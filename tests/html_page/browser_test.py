@@ -14,6 +14,7 @@
 # Without chromium or tidy it says so and exits 77 (skipped), except with CI set: then it fails.
 # axe-core is the pinned package of package.json, installed by `npm ci` in this folder.
 import base64
+import datetime
 import os
 import re
 import shutil
@@ -34,7 +35,7 @@ AXE = os.path.join(HERE, "node_modules", "axe-core", "axe.min.js")
 SKIPPED = 77
 ALLOWED_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "main", "h1", "figure",
                     "figcaption", "pre", "span", "table", "caption", "thead", "tbody", "tfoot",
-                    "tr", "th", "td"}
+                    "tr", "th", "td", "p", "div"}
 WIDTHS = (320, 360, 390, 600, 700, 768, 1024, 1920)
 ZOOMS = (1, 2, 4)
 # A4, and chromium's default margins.
@@ -66,17 +67,73 @@ def dos(text):
     return text.replace("\n", "\r\n").encode("latin-1")
 
 
+# The callers' names of the boards' logs: the page, which is public, shows none of their words.
+CALLER_WORDS = ("Quenby", "Zarathustra")
+NODE_TEXTS = ("using Node 1", "using Node 2", "using Node 300", "using Node x")
+
+
 def record_log(counts, date="07/04/96"):
-    """A callers log with counts[h] callers at hour h, all on one date."""
+    """A callers log with counts[h] callers at hour h, all on one date, on nodes 1, 2, 300 and
+    no node (a line with no number) in turn."""
     lines = [">>> This callers log was started at 00:00:00 on " + date]
     number = 1
     for hour, count in enumerate(counts):
         for i in range(count):
             lines += ["CALLER # %d" % number,
-                      "Caller %d called at %02d:%02d:00 on %s using Node 1" % (number, hour,
-                                                                               i % 60, date)]
+                      "Quenby Zarathustra %d called at %02d:%02d:00 on %s %s"
+                      % (number, hour, i % 60, date, NODE_TEXTS[number % 4])]
             number += 1
     return dos("\n".join(lines) + "\n")
+
+
+WEEKDAYS = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+
+
+def calendar_day(text):
+    """MM/DD/YY or MM-DD-YY as a date, 80-99 the 1900s and 00-79 the 2000s; None for no
+    calendar date."""
+    found = re.fullmatch(r"(\d\d)([/-])(\d\d)\2(\d\d)", text)
+    if not found:
+        return None
+    month, day, year = int(found.group(1)), int(found.group(3)), int(found.group(4))
+    try:
+        return datetime.date(1900 + year if year >= 80 else 2000 + year, month, day)
+    except ValueError:
+        return None
+
+
+def log_details(log):
+    """The names of the page's week, day and node cells, told by a log's called-at lines (local
+    logons left out, as the boards' settings do)."""
+    week = [[0] * 24 for _ in WEEKDAYS]
+    days, nodes = {}, {}
+    for line in log.split(b"\n"):
+        # A called-at line counts with " using Node " after its date: the number right after
+        # it, if any, is its node.
+        found = re.search(rb" called at (\d\d):\d\d:\d\d on (\S{8}) using Node (\d*)", line)
+        if not found or b" LOCAL LOG ON" in line:
+            continue
+        day = calendar_day(found.group(2).decode("latin-1"))
+        if day is not None:
+            week[day.weekday()][int(found.group(1))] += 1
+            days[day] = days.get(day, 0) + 1
+        node = int(found.group(3)) if found.group(3) else None
+        key = ("No node" if node is None or node > 65535 else
+               "Nodes 256-65535" if node > 255 else "Node %d" % node)
+        nodes[key] = nodes.get(key, 0) + 1
+    callers = lambda n: "%d caller%s" % (n, "" if n == 1 else "s")
+    week_names = ["%s %02d:00-%02d:59: %s" % (WEEKDAYS[d], h, h, callers(week[d][h]))
+                  for d in range(7) for h in range(24)]
+    day_names = []
+    if days:
+        newest, oldest = max(days), min(days)
+        for back in range(min(30, (newest - oldest).days), -1, -1):
+            day = newest - datetime.timedelta(days=back)
+            day_names.append("%s: %s" % (day.strftime("%m/%d/%y"), callers(days.get(day, 0))))
+    order = lambda key: (key == "No node", key.startswith("Nodes"), int(key[5:]) if
+                         key[5:].isdigit() else 0)
+    node_names = ["%s: %s" % (key, callers(nodes[key])) for key in sorted(nodes, key=order)]
+    return week_names, day_names, node_names
 
 
 def example_counts():
@@ -191,6 +248,44 @@ def make_cases(korven, scratch):
     return made
 
 
+def check_details(browser, page, name, url, path, log):
+    """The week's, the days' and the nodes' cells: their accessible names are the log's counts,
+    each shows the number its name tells; no word of a caller's name is on the page; the week
+    scrolls in its own focusable region on a phone, and needs none on a wide screen."""
+    week, days, nodes = log_details(log)
+    tree = page.call("Accessibility.getFullAXTree")["nodes"]
+    cells = [n["name"]["value"] for n in tree
+             if n.get("role", {}).get("value") in ("cell", "gridcell") and not n.get("ignored")
+             and n.get("name", {}).get("value")]
+    got = ([c for c in cells if c.split(" ")[0] in WEEKDAYS],
+           [c for c in cells if re.match(r"\d\d/\d\d/\d\d: ", c)],
+           [c for c in cells
+            if re.match(r"(Node \d+|Nodes 256-65535|No node|\d+ other nodes): ", c)])
+    for what, expected, seen in zip(("week", "days", "nodes"), (week, days, nodes), got):
+        check(seen == expected, "%s: the %s' accessible names %s, not %s"
+              % (name, what, seen[:8], expected[:8]))
+    mismatched = page.evaluate("[...document.querySelectorAll('td[aria-label]')].filter(c =>"
+                               " c.getAttribute('aria-label').split(': ').pop().split(' ')[0]"
+                               " !== c.innerText).map(c => c.getAttribute('aria-label'))")
+    check(mismatched == [], "%s: cells that show another number than their name: %s"
+          % (name, mismatched[:5]))
+    with open(path, "rb") as f:
+        html = f.read()
+    text = page.evaluate("document.body.innerText")
+    for word in CALLER_WORDS + (b"Jane Price", b"Nora Cole"):
+        word = word if isinstance(word, bytes) else word.encode()
+        check(word not in html and word.decode() not in text, "%s: the page names a caller: %s"
+              % (name, word))
+    for width, scrolls in ((320, True), (1920, False)):
+        narrow = cdp.Page(browser, width, 600)
+        narrow.open(url)
+        region = narrow.evaluate("""(() => { const r = document.querySelector('.wk');
+          return [r.scrollWidth > r.clientWidth, r.tabIndex, r.getAttribute('role'),
+                  document.getElementById(r.getAttribute('aria-labelledby')).localName]; })()""")
+        check(region == [scrolls, 0, "region", "caption"],
+              "%s: at %d px the week's region is %s" % (name, width, region))
+
+
 def check_contrast_notice(name, screen):
     """Only the board of little contrast gets the notice: one line within 80 columns."""
     lines = [line for line in screen.decode("latin-1").splitlines() if "contrast" in line]
@@ -290,14 +385,14 @@ def check_page(page, name, url, text, counts, board):
       }).filter(hour => hour >= 0);
     })()""")
     check(misplaced == [], "%s: bars not over their cells: %s" % (name, misplaced))
-    table = page.evaluate("[...document.querySelectorAll('tr')].map(r =>"
+    table = page.evaluate("[...document.querySelectorAll('main > table tr')].map(r =>"
                           " [...r.cells].slice(0, 2).map(c => c.innerText).join('\\t'))")
     expected_table = ["Hour\tCallers"] + ["%02d:00-%02d:59\t%d" % (h, h, n)
                                           for h, n in enumerate(counts)]
     expected_table.append("Total\t%d" % sum(counts))
     check(table == expected_table, "%s: table %s" % (name, table))
     # The table's bars: each as long as its count against the busiest hour's.
-    lengths = page.evaluate("[...document.querySelectorAll('td.b')].map(c =>"
+    lengths = page.evaluate("[...document.querySelectorAll('main > table td.b')].map(c =>"
                             " c.firstElementChild.getBoundingClientRect().width /"
                             " (c.clientWidth - parseFloat(getComputedStyle(c).paddingLeft)"
                             " - parseFloat(getComputedStyle(c).paddingRight)))")
@@ -493,12 +588,13 @@ def encode_png(pixels):
             chunk(b"IEND", b""))
 
 
-def printed(page, backgrounds):
-    """The page printed to PDF on A4 with chromium's default margins."""
+def printed(page, backgrounds, sheets=""):
+    """The page printed to PDF on A4 with chromium's default margins: all its sheets, or those
+    of a range such as "2"."""
     return base64.b64decode(page.call(
         "Page.printToPDF", paperWidth=SHEET_INCHES[0], paperHeight=SHEET_INCHES[1],
         marginTop=MARGIN_INCHES, marginBottom=MARGIN_INCHES, marginLeft=MARGIN_INCHES,
-        marginRight=MARGIN_INCHES, printBackground=backgrounds)["data"])
+        marginRight=MARGIN_INCHES, printBackground=backgrounds, pageRanges=sheets)["data"])
 
 
 def pdf_sheet(browser, pdf, scratch):
@@ -520,36 +616,58 @@ def pdf_sheet(browser, pdf, scratch):
         if shot == previous and len(shot) > 20000:
             break
     width, height, pixels = decode_png(shot)
-    # The sheet: the paper's light pixels on the viewer's dark background.
-    light = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+    # The sheet: the paper's light pixels on the viewer's dark background, left of the
+    # viewer's scrollbar (shown when a second sheet follows).
+    light = [(x, y) for y in range(0, height, 2) for x in range(0, width - 20, 2)
              if lightness(pixels[y][x]) > 0.9]
     if not light:
         return None
     left, right = min(x for x, _ in light), max(x for x, _ in light)
     top, bottom = min(y for _, y in light), max(y for _, y in light)
-    if abs(right - left - sheet[0]) > 4 or abs(bottom - top - sheet[1]) > 4:
+    # A second sheet may begin below the first.
+    if abs(right - left - sheet[0]) > 4 or bottom - top < sheet[1] - 4:
         return None
     return [row[left:left + sheet[0]] for row in pixels[top:top + sheet[1]]]
 
 
-# Where each count of the table and each word of the chart is printed: the page's layout in
-# print media as wide as the sheet within its margins, in pixels of the sheet.
-PRINTED_WORDS = """(() => {
+# Where each count of the hours' table and each word of the chart is printed on the first
+# sheet, and each word of the details on the second: the page's layout in print media as wide
+# as the sheet within its margins, in pixels of the sheet (the second from the details' top).
+PRINTED_WORDS = """((selector, origin) => {
   const margin = %f;
-  return [...document.querySelectorAll(
-      'tbody td:not(.b), tfoot td:not(:empty), pre span:not([aria-hidden])')]
+  const top = origin ? document.querySelector(origin).getBoundingClientRect().top : 0;
+  return [...document.querySelectorAll(selector)]
     .filter(e => /[0-9A-Za-z]/.test(e.textContent))
     .map(e => { const range = document.createRange();
                 range.selectNodeContents(e); const t = range.getBoundingClientRect();
                 return [e.textContent.trim().slice(0, 20), Math.round(t.left + margin),
-                        Math.round(t.top + margin), Math.round(t.right + margin),
-                        Math.round(t.bottom + margin)]; });
-})()""" % (MARGIN_INCHES * 96)
+                        Math.round(t.top - top + margin), Math.round(t.right + margin),
+                        Math.round(t.bottom - top + margin), !!e.closest('.wk')]; });
+})""" % (MARGIN_INCHES * 96)
+FIRST_SHEET_WORDS = ("main > table tbody td:not(.b), main > table tfoot td:not(:empty),"
+                     " pre span:not([aria-hidden]), main > p", "")
+SECOND_SHEET_WORDS = (".d td:not(.b), .d th, .d p", ".d")
+
+
+def faint_words(pixels, boxes):
+    """The words not dark on light in the sheet's picture; a shaded week cell's only not
+    standing out from its shade."""
+    faint = []
+    for text, left, top, right, bottom, shaded in boxes:
+        seen = sorted(lightness(pixels[y][x])
+                      for y in range(max(top, 0), min(bottom, len(pixels)))
+                      for x in range(max(left, 0), min(right, len(pixels[0]))))
+        if not seen or (seen[-1] - seen[0] < 0.5 if shaded else
+                        seen[0] > 0.3 or seen[len(seen) // 2] < 0.8):
+            faint.append(text)
+    return faint
 
 
 def check_print(browser, name, url, scratch):
-    """Printed with background graphics off and on: one A4 sheet; in its picture every count and
-    the chart's words are dark on light, and under a tenth of the sheet is black."""
+    """Printed with background graphics off and on: two A4 sheets, the chart and the hours'
+    table on the first, the details on the second; in their pictures every count and word is
+    dark on light (a week cell's stands out from its shade), and under a tenth of each sheet is
+    black. Gives the sheets printed without backgrounds."""
     sheets = []
     for backgrounds in (False, True):
         how = "with" if backgrounds else "without"
@@ -557,31 +675,37 @@ def check_print(browser, name, url, scratch):
         page.open(url)
         pdf = printed(page, backgrounds)
         pages = len(re.findall(rb"/Type\s*/Page(?!s)", pdf))
-        check(pages == 1, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
-        pixels = pdf_sheet(browser, pdf, scratch)
-        sheets.append(pixels)
-        if pixels is None:
-            check(False, "%s: chromium's PDF viewer showed no sheet" % name)
-            continue
+        # The chart and the hours' table on the first sheet, the details on the second.
+        check(pages == 2, "%s: prints on %d pages %s backgrounds" % (name, pages, how))
+        pictures = [pdf_sheet(browser, pdf, scratch),
+                    pdf_sheet(browser, printed(page, backgrounds, "2"), scratch)]
+        if not backgrounds:
+            sheets = pictures
         page.call("Emulation.setEmulatedMedia", media="print")
-        page.resize(round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96), 800)
-        boxes = page.evaluate(PRINTED_WORDS)
-        faint = []
-        for text, left, top, right, bottom in boxes:
-            seen = [lightness(pixels[y][x]) for y in range(max(top, 0), min(bottom, len(pixels)))
-                    for x in range(max(left, 0), min(right, len(pixels[0])))]
-            if not seen or min(seen) > 0.3 or sorted(seen)[len(seen) // 2] < 0.8:
-                faint.append(text)
-        check(boxes and not faint, "%s: printed %s backgrounds, not dark on light: %s"
-              % (name, how, faint))
-        ink = sum(1 for row in pixels for p in row if max(p) < 80) / (len(pixels) * len(pixels[0]))
-        check(ink < 0.1, "%s: printed %s backgrounds, %.0f %% is black" % (name, how, ink * 100))
-        print("%s: printed %s backgrounds, %.1f %% of the sheet black" % (name, how, ink * 100))
-    return sheets[0]
+        # As tall as the page, so that no scrollbar narrows the layout.
+        sheet_width = round((SHEET_INCHES[0] - 2 * MARGIN_INCHES) * 96)
+        page.resize(sheet_width, 800)
+        page.resize(sheet_width, page.evaluate("document.documentElement.scrollHeight"))
+        for number, pixels, (selector, origin) in zip((1, 2), pictures,
+                                                      (FIRST_SHEET_WORDS, SECOND_SHEET_WORDS)):
+            if pixels is None:
+                check(False, "%s: chromium's PDF viewer showed no sheet %d" % (name, number))
+                continue
+            boxes = page.evaluate("%s(%r, %r)" % (PRINTED_WORDS, selector, origin))
+            faint = faint_words(pixels, boxes)
+            check(boxes and not faint, "%s: sheet %d printed %s backgrounds, not dark on light: %s"
+                  % (name, number, how, faint[:12]))
+            ink = (sum(1 for row in pixels for p in row if max(p) < 80) /
+                   (len(pixels) * len(pixels[0])))
+            check(ink < 0.1, "%s: sheet %d printed %s backgrounds, %.0f %% is black"
+                  % (name, number, how, ink * 100))
+            print("%s: sheet %d printed %s backgrounds, %.1f %% black" % (name, number, how,
+                                                                        ink * 100))
+    return sheets
 
 
-def screenshots(browser, url, folder, printed_sheet):
-    """The pictures of README: the desktop page, the phone page and the printed sheet (without
+def screenshots(browser, url, folder, printed_sheets):
+    """The pictures of README: the desktop page, the phone page and the printed sheets (without
     background graphics, as a browser prints by default)."""
     def whole_page(page, width, scale=1, mobile=False):
         height = page.evaluate("document.documentElement.scrollHeight")
@@ -595,8 +719,9 @@ def screenshots(browser, url, folder, printed_sheet):
     page = cdp.Page(browser, 360, 740, mobile=True)
     page.open(url)
     shots["example-html-phone.png"] = whole_page(page, 360, mobile=True)
-    if printed_sheet is not None:
-        shots["example-html-print.png"] = encode_png(printed_sheet)
+    for file, sheet in zip(("example-html-print.png", "example-html-print-2.png"), printed_sheets):
+        if sheet is not None:
+            shots[file] = encode_png(sheet)
     for file, data in shots.items():
         with open(os.path.join(folder, file), "wb") as f:
             f.write(data)
@@ -629,15 +754,17 @@ def main():
             url = "file://" + path
             page = cdp.Page(browser, 1280, 800)
             check_page(page, name, url, text, counts, board)
+            with open(os.path.join(folder, "CALLERS.LOG"), "rb") as f:
+                check_details(browser, page, name, url, path, f.read())
             rows = page.evaluate(CHART_ROWS)
             if name != "low contrast":
                 check_colour_schemes(page, name)
                 check_axe(browser, name, url)
             check_widths(browser, name, url, rows)
             check_zoom(browser, name, url, rows)
-            printed_sheet = check_print(browser, name, url, scratch)
+            printed_sheets = check_print(browser, name, url, scratch)
             if name == "example" and shot_folder:
-                screenshots(browser, url, shot_folder, printed_sheet)
+                screenshots(browser, url, shot_folder, printed_sheets)
             print("%s: checked" % name)
     finally:
         browser.close()

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/day_window.h"
 #include "bulletin/bulletin_inputs.h"
 #include "platform/out_stream.h"
 #include "tests/support/program_run.h"
@@ -35,6 +36,10 @@ struct Fixture {
   std::string scale;  // the optional "scale" key: the value of --scale; empty without one
   std::string nodes;  // the optional "nodes" key: the value of --node; empty without one
   const analysis::ChartScale* chart_scale = nullptr;  // handed to the writers as it is
+  // The page's details: the optional "week", "left_out", "days", "dated", "recent",
+  // "node_callers", "higher_nodes" and "no_node" keys; handed to the writers when any is given.
+  analysis::DetailTally details;
+  bool has_details = false;
 
   // Sets the counts and everything that follows from them and from the board name.
   void set_counts(const std::array<std::uint32_t, 24>& counts) {
@@ -75,6 +80,7 @@ struct Fixture {
     in.scale_top = scale_top;
     in.grid = &grid;
     in.scale = chart_scale;
+    in.details = has_details ? &details : nullptr;
     return in;
   }
 };
@@ -99,6 +105,46 @@ bool read_numbers(const std::string& text, std::array<T, N>& values) {
   std::istringstream numbers(text);
   for (T& value : values) numbers >> value;
   return !numbers.fail() && (numbers >> std::ws).eof();
+}
+
+// One of the page's detail keys into details: "week" 7 x 24 counts Monday first, "days" the
+// oldest and newest calendar date (MM/DD/YY, or nothing for none), "recent" 31 counts,
+// "node_callers" NODE:COUNT pairs; the rest one number. False for another key.
+inline bool read_detail(const std::string& key, const std::string& value,
+                        analysis::DetailTally& details, bool& ok) {
+  if (key == "week") {
+    std::array<std::uint32_t, 7 * 24> cells{};
+    ok = read_numbers(value, cells);
+    for (std::size_t i = 0; i < cells.size(); ++i) details.week[i / 24][i % 24] = cells[i];
+  } else if (key == "days") {
+    details.any_day = !value.empty();
+    ok = value.empty() || (value.size() == 17 &&
+                           analysis::read_calendar_date(value.substr(0, 8), details.oldest_day) &&
+                           analysis::read_calendar_date(value.substr(9), details.newest_day));
+  } else if (key == "recent") {
+    ok = read_numbers(value, details.recent);
+  } else if (key == "node_callers") {
+    std::istringstream pairs(value);
+    std::size_t node = 0;
+    char colon = 0;
+    std::uint32_t count = 0;
+    while (pairs >> node >> colon >> count) {
+      ok = ok && colon == ':' && node < details.node_callers.size();
+      if (ok) details.node_callers[node] = count;
+    }
+    ok = ok && pairs.eof();
+  } else {
+    std::uint32_t* number = key == "left_out"       ? &details.left_out_of_week
+                            : key == "dated"        ? &details.dated_callers
+                            : key == "higher_nodes" ? &details.higher_node_callers
+                            : key == "no_node"      ? &details.no_node_callers
+                                                    : nullptr;
+    if (number == nullptr) return false;
+    std::array<std::uint32_t, 1> one{};
+    ok = read_numbers(value, one);
+    *number = one[0];
+  }
+  return true;
 }
 
 // Reads tests/data/bulletin/NAME.inputs: key=value lines, "#" comments. Every key but "scale"
@@ -134,6 +180,10 @@ inline Fixture load_fixture(const std::string& name) {
     }
     if (key == "nodes") {
       fixture.nodes = value;
+      keys.pop_back();  // optional
+    }
+    if (read_detail(key, value, fixture.details, ok)) {
+      fixture.has_details = true;
       keys.pop_back();  // optional
     }
     if (key == "counts") ok = read_numbers(value, counts);

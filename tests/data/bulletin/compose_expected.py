@@ -6,10 +6,11 @@ through by hand before it was committed. Run it from anywhere:
 
     python3 tests/data/bulletin/compose_expected.py [FOLDER]
 
-For each NAME.inputs it writes NAME.ans and NAME.txt, or NAME.rip for the rip_* inputs (the week
-bulletins' NAME.ans and NAME.txt for the week_* inputs, from the callers log they describe), as DOS
-text (every line end CR LF), into this folder or into FOLDER (CI composes into a scratch folder
-and compares with the files kept here).
+For each NAME.inputs it writes NAME.ans and NAME.txt, NAME.rip for the rip_* inputs (the week
+bulletins' NAME.ans and NAME.txt for the week_* inputs, from the callers log they describe), or
+for the page_* inputs NAME.htm, the web page below its chart (from the hours' table to the end of
+its main), as DOS text (every line end CR LF), into this folder or into FOLDER (CI composes into
+a scratch folder and compares with the files kept here).
 """
 
 import datetime
@@ -59,7 +60,25 @@ def read_inputs(path):
         "scale": values.get("scale"),
         # the value of --node, named in the title; absent: every node
         "nodes": values.get("nodes"),
+        # the page's details (page_* inputs): the week Monday first, the records in no weekday,
+        # the oldest and newest calendar date, the dated callers, the last 31 days' counts, the
+        # callers per node, on nodes past 255 and on none
+        "week": numbers(values.get("week", "0 " * 168), 168),
+        "left_out": int(values.get("left_out", "0")),
+        "days": values.get("days", "").split(),
+        "dated": int(values.get("dated", "0")),
+        "recent": numbers(values.get("recent", "0 " * 31), 31),
+        "node_callers": [tuple(int(v) for v in pair.split(":"))
+                         for pair in values.get("node_callers", "").split()],
+        "higher_nodes": int(values.get("higher_nodes", "0")),
+        "no_node": int(values.get("no_node", "0")),
     }
+
+
+def numbers(text, count):
+    values = [int(v) for v in text.split()]
+    assert len(values) == count
+    return values
 
 
 def step_of(inp):
@@ -244,6 +263,179 @@ def rip(inp):
     if shown(inp["footer"]):
         out += inp["footer"]
     return dos(out)
+
+
+WEEKDAY_NAMES = ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday")
+
+
+def callers(n):
+    return "%d caller%s" % (n, "" if n == 1 else "s")
+
+
+def hour_name(h):
+    return "%02d:00-%02d:59" % (h, h)
+
+
+def shares(counts):
+    """Tenths of a percent by largest remainder: each rounded down, the missing tenths to the
+    largest remainders, the earlier hour first among equal ones."""
+    total = sum(counts)
+    if total == 0:
+        return [0] * 24
+    exact = [c * 1000 / total for c in counts]  # compared as fractions below
+    tenths = [c * 1000 // total for c in counts]
+    order = sorted(range(24), key=lambda h: (-(counts[h] * 1000 % total), h))
+    for h in order[:1000 - sum(tenths)]:
+        tenths[h] += 1
+    assert sum(tenths) == 1000 and all(abs(t - e) < 1 for t, e in zip(tenths, exact))
+    return tenths
+
+
+def tenths_text(t):
+    return "%d.%d" % (t // 10, t % 10)
+
+
+def bar(count, busiest):
+    t = count * 1000 // busiest if busiest else 0
+    return '<td class="b"><span style="width:%s%%"></span></td>' % tenths_text(t)
+
+
+def listed(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
+def extremes(counts):
+    top, low = max(counts), min(counts)
+    if top == low:
+        return "Every hour has %s: no hour is busiest or quietest." % callers(top)
+    out = []
+    for what, n in (("Busiest", top), ("Quietest", low)):
+        hours = [hour_name(h) for h in range(24) if counts[h] == n]
+        out.append("%s hour%s: %s, %s%s." % (what, "s" if len(hours) > 1 else "", listed(hours),
+                                             callers(n), " each" if len(hours) > 1 else ""))
+    return " ".join(out)
+
+
+def period(inp):
+    out = ""
+    if inp["from"]:
+        out += " from " + inp["from"].decode("latin-1")
+    if inp["to"]:
+        out += " to " + inp["to"].decode("latin-1")
+    return out
+
+
+def day_of(text):
+    return datetime.datetime.strptime(text, "%m/%d/%y").date()
+
+
+def bar_table(caption, first, rows):
+    busiest = max(n for _, n in rows)
+    out = ("<table>\n<caption>%s</caption>\n<thead><tr><th scope=\"col\">%s</th>"
+           "<th scope=\"col\">Callers</th><th scope=\"col\" class=\"b\">Bar</th></tr></thead>\n"
+           "<tbody>\n" % (caption, first))
+    for label_text, n in rows:
+        out += ('<tr><th scope="row">%s</th><td aria-label="%s: %s">%d</td>%s</tr>\n'
+                % (label_text, label_text, callers(n), n, bar(n, busiest)))
+    return out + "</tbody>\n</table>\n"
+
+
+def details(inp):
+    out = '<div class="d">\n'
+    if inp["days"]:
+        oldest, newest = (day_of(d) for d in inp["days"])
+        days = (newest - oldest).days + 1
+        # Rounded half up, in whole numbers.
+        tenths = (inp["dated"] * 20 + days) // (2 * days)
+        over = ("the one day %s" % inp["days"][0] if days == 1 else
+                "the %d days from %s to %s" % (days, inp["days"][0], inp["days"][1]))
+        out += ("<p>Average: %s callers a day, the %s with a calendar date over %s (every date"
+                " from the oldest caller's to the newest's, days without callers included).</p>\n"
+                % (tenths_text(tenths), callers(inp["dated"]), over))
+    else:
+        out += "<p>No caller has a calendar date: there is no average per day.</p>\n"
+    week = [inp["week"][24 * d:24 * d + 24] for d in range(7)]
+    top = max(inp["week"])
+    out += ('<div class="wk" role="region" aria-labelledby="wk" tabindex="0">\n<table>\n'
+            '<caption id="wk">Callers by weekday and hour</caption>\n'
+            '<thead><tr><th scope="col">Day</th>'
+            + "".join('<th scope="col">%02d</th>' % h for h in range(24))
+            + "</tr></thead>\n<tbody>\n")
+    for d in range(7):
+        out += '<tr><th scope="row">%s</th>' % WEEKDAY_NAMES[d]
+        for h in range(24):
+            n = week[d][h]
+            # The quarter of the busiest cell that n reaches: (0, 1/4] is 1, ... (3/4, 1] is 4.
+            shade = next((q for q in range(1, 5) if 4 * n <= q * top), 0) if n else 0
+            cls = ' class="s%d"' % shade if shade else ""
+            out += '<td%s aria-label="%s %s: %s">%d</td>' % (
+                cls, WEEKDAY_NAMES[d], hour_name(h), callers(n), n)
+        out += "</tr>\n"
+    out += "</tbody>\n</table>\n</div>\n"
+    if top:
+        out += '<p class="lg">Shades, in quarters of the busiest cell\'s %d: <span>0</span>' % top
+        for q in range(1, 5):
+            taken = [n for n in range(1, top + 1)
+                     if next(k for k in range(1, 5) if 4 * n <= k * top) == q]
+            if taken:
+                text = str(taken[0]) + ("-%d" % taken[-1] if len(taken) > 1 else "")
+                out += ', <span class="s%d">%s</span>' % (q, text)
+        out += " callers.</p>\n"
+    else:
+        out += "<p>No caller is in any cell of the week.</p>\n"
+    if inp["left_out"]:
+        out += ("<p>%s %s in no weekday: a record with no calendar date, or no hour from 00 to"
+                " 23.</p>\n" % (callers(inp["left_out"]), "is" if inp["left_out"] == 1 else "are"))
+    if inp["days"]:
+        oldest, newest = (day_of(d) for d in inp["days"])
+        rows = []
+        for i in range(31):
+            day = newest - datetime.timedelta(days=30 - i)
+            if day >= oldest:
+                rows.append((day.strftime("%m/%d/%y"), inp["recent"][i]))
+        out += bar_table("Callers per day, the last %d day%s of the period"
+                         % (len(rows), "" if len(rows) == 1 else "s"), "Date", rows)
+    # At most 40 nodes one by one, the busiest (the lower node first among equal counts), in
+    # the order of their numbers; any other node with callers in one row.
+    with_callers = [(node, n) for node, n in inp["node_callers"] if n]
+    busiest = sorted(with_callers, key=lambda pair: (-pair[1], pair[0]))[:40]
+    rows = [("Node %d" % node, n) for node, n in sorted(busiest)]
+    others = [n for node, n in with_callers if (node, n) not in busiest]
+    if others:
+        rows.append(("%d other nodes" % len(others), sum(others)))
+    if inp["higher_nodes"]:
+        rows.append(("Nodes 256-65535", inp["higher_nodes"]))
+    if inp["no_node"]:
+        rows.append(("No node", inp["no_node"]))
+    if rows:
+        out += bar_table("Callers per node", "Node", rows)
+    else:
+        out += "<p>No callers on any node.</p>\n"
+    return out + "</div>\n"
+
+
+def page(inp):
+    """The page below its chart: the hours' table with shares and bars, the busiest and
+    quietest hours, and the details."""
+    counts = inp["counts"]
+    share = shares(counts)
+    busiest = max(counts)
+    out = ("<table>\n<caption>Callers per hour%s</caption>\n<thead><tr><th scope=\"col\">Hour</th>"
+           "<th scope=\"col\">Callers</th><th scope=\"col\">Share (%%)</th>"
+           "<th scope=\"col\" class=\"b\">Bar</th></tr></thead>\n<tbody>\n" % period(inp))
+    for h in range(24):
+        out += ('<tr><th scope="row">%s</th><td>%d</td><td>%s</td>%s</tr>\n'
+                % (hour_name(h), counts[h], tenths_text(share[h]), bar(counts[h], busiest)))
+    total = sum(counts)
+    out += ('</tbody>\n<tfoot><tr><th scope="row">Total</th><td>%d</td><td>%s</td><td></td></tr>'
+            "</tfoot>\n</table>\n" % (total, "100.0" if total else "0.0"))
+    out += "<p>" + extremes(counts)
+    if total:
+        out += (" Shares are rounded to a tenth by largest remainder, so that they sum to"
+                " exactly 100.0.")
+    out += "</p>\n"
+    out += details(inp)
+    return dos(out.encode("utf-8"))
 
 
 ROOT = HERE.parent.parent.parent
@@ -469,7 +661,9 @@ def main():
             (out / (path.stem + ".txt")).write_bytes(week_bulletin(inp, False))
             continue
         inp = read_inputs(path)
-        if path.stem.startswith("rip_"):
+        if path.stem.startswith("page_"):
+            (out / (path.stem + ".htm")).write_bytes(page(inp))
+        elif path.stem.startswith("rip_"):
             (out / (path.stem + ".rip")).write_bytes(rip(inp))
         else:
             (out / (path.stem + ".ans")).write_bytes(boxed(inp, True))
