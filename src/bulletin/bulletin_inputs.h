@@ -16,19 +16,24 @@ namespace korven::bulletin {
 // The longest board name the bulletins make room for (the total line centres it in 71 columns).
 inline constexpr std::size_t kBoardNameLimit = 30;
 
-struct BulletinInputs {
+// What the run found and loaded, as every bulletin shows it.
+struct BulletinFacts {
   const colour::ColourTable* colours = nullptr;  // SGR numbers; RIP numbers for the RIP writer
   const colour::BulletinTexts* texts = nullptr;
   const analysis::DateRange* dates = nullptr;
   const analysis::HourTally* tally = nullptr;
   std::string_view board_name;
+  // The week, the days and the nodes; null when the run did not count them.
+  const analysis::DetailTally* details = nullptr;
+};
+
+// The facts and the chart laid out for them.
+struct BulletinInputs : BulletinFacts {
   const analysis::TotalLinePadding* padding = nullptr;
   std::uint16_t scale_top = 10;
   const analysis::ChartGrid* grid = nullptr;
   // The rows and their labels; null: ten callers a cell, scale_top / 10 rows.
   const analysis::ChartScale* scale = nullptr;
-  // The week, the days and the nodes; null when the run did not count them.
-  const analysis::DetailTally* details = nullptr;
 };
 
 // The scale the writers draw: in.scale, or the one scale_top gives.

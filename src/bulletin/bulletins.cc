@@ -13,14 +13,14 @@ void write_bulletins(const BulletinSources& sources, const BulletinStreams& stre
   std::uint32_t step = sources.step;
   if (fitted) {
     std::uint32_t busiest = 0;
-    for (const std::uint32_t count : sources.tally->counts) busiest = std::max(busiest, count);
+    for (const std::uint32_t count : sources.facts.tally->counts) busiest = std::max(busiest, count);
     step = analysis::fitted_step(busiest);
   }
   const std::uint32_t largest_count =
-      analysis::build_chart_grid(*sources.tally, grid, step, fitted);
+      analysis::build_chart_grid(*sources.facts.tally, grid, step, fitted);
   const analysis::ChartScale scale = analysis::make_chart_scale(step, largest_count);
   analysis::TotalLinePadding padding;
-  analysis::centre_total_line(sources.tally->total, sources.board_name, padding);
+  analysis::centre_total_line(sources.facts.tally->total, sources.facts.board_name, padding);
   if (sources.nodes != nullptr) {
     analysis::centre_title_line(sources.nodes->text.view(), sources.nodes->count > 1, padding);
   } else {
@@ -28,16 +28,11 @@ void write_bulletins(const BulletinSources& sources, const BulletinStreams& stre
   }
 
   BulletinInputs inputs;
-  inputs.colours = sources.colours;
-  inputs.texts = sources.texts;
-  inputs.dates = sources.dates;
-  inputs.tally = sources.tally;
-  inputs.board_name = sources.board_name;
+  static_cast<BulletinFacts&>(inputs) = sources.facts;
   inputs.padding = &padding;
   inputs.scale_top = analysis::fix_scale_top(largest_count);
   inputs.grid = &grid;
   inputs.scale = &scale;
-  inputs.details = sources.details;
   for (const FormatRow& row : kFormats) {
     platform::OutStream* stream = streams.of[index_of(row.format)];
     if (stream != nullptr) row.write(*stream, inputs);

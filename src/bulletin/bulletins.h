@@ -17,16 +17,11 @@ namespace korven::bulletin {
 
 // What the bulletins are made from.
 struct BulletinSources {
-  const colour::ColourTable* colours = nullptr;  // as loaded (SGR numbers)
-  const colour::BulletinTexts* texts = nullptr;
-  const analysis::DateRange* dates = nullptr;
-  const analysis::HourTally* tally = nullptr;
-  std::string_view board_name;
+  BulletinFacts facts;  // the colours as loaded (SGR numbers)
   // Callers per cell (--scale N), or analysis::kFittedStep for the step that fits the busiest
   // hour, with half cells.
   std::uint32_t step = analysis::kDefaultStep;
   const analysis::NodeList* nodes = nullptr;  // --node's list, named in the title; null for none
-  const analysis::DetailTally* details = nullptr;  // null when the run did not count them
 };
 
 // The streams of the enabled bulletins by format (formats.h); null for a disabled one.

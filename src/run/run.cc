@@ -288,9 +288,10 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
   for (std::uint32_t line : lacked) {
     if (line != 0) show_lacked_line(console, layout, index++, colour::kColourFileName, line);
   }
-  bulletin::write_bulletins({&results.colours, &results.texts, &results.dates, &results.tally,
-                             results.settings.board_name.view(), options.scale, nodes,
-                             details_shown ? &results.details : nullptr},
+  bulletin::write_bulletins({{&results.colours, &results.texts, &results.dates, &results.tally,
+                              results.settings.board_name.view(),
+                              details_shown ? &results.details : nullptr},
+                             options.scale, nodes},
                             outputs);
   // The page shows the colours as given; the sysop hears when they are hard to read there.
   if (outputs.of[bulletin::index_of(bulletin::Format::kHtml)] != nullptr &&
