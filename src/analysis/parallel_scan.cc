@@ -106,6 +106,7 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     at += chunk->size();
   }
   worker.state.coverage = {};
+  if (details != nullptr && last_days == 0) end_date_stretch(*details, worker.tally);
   worker.progress = scan.progress;
   worker.statistics = scan.statistics;
 }
