@@ -51,4 +51,33 @@ unsigned usable_cores() {
   return reported > 0 ? reported : 1u;
 }
 
+// The mask is the process's DWORD_PTR (of its processor group).
+CoreSet thread_cores() {
+  CoreSet cores;
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    std::memcpy(cores.mask.data(), &process_mask, sizeof process_mask);
+    cores.count = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process_mask)));
+  }
+  return cores;
+}
+
+bool keep_thread_on(const CoreSet& cores, unsigned index) {
+  if (index >= cores.count) return false;
+  DWORD_PTR mask = 0;
+  std::memcpy(&mask, cores.mask.data(), sizeof mask);
+  for (unsigned skipped = 0; skipped < index; ++skipped) mask &= mask - 1;
+  const DWORD_PTR one = mask & (~mask + 1);
+  return SetThreadAffinityMask(GetCurrentThread(), one) != 0;
+}
+
+void let_thread_run_on(const CoreSet& cores) {
+  if (cores.count == 0) return;
+  DWORD_PTR mask = 0;
+  std::memcpy(&mask, cores.mask.data(), sizeof mask);
+  SetThreadAffinityMask(GetCurrentThread(), mask);
+}
+
 }  // namespace korven::platform
