@@ -51,16 +51,21 @@ unsigned usable_cores() {
   return reported > 0 ? reported : 1u;
 }
 
-// The mask is the process's DWORD_PTR (of its processor group).
+// The mask is a DWORD_PTR of the process's processor group. The system tells a thread's only as
+// the one it replaces: set to the process's and back.
 CoreSet thread_cores() {
   CoreSet cores;
   DWORD_PTR process_mask = 0;
   DWORD_PTR system_mask = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
-      process_mask != 0) {
-    std::memcpy(cores.mask.data(), &process_mask, sizeof process_mask);
-    cores.count = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process_mask)));
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) ||
+      process_mask == 0) {
+    return cores;
   }
+  const DWORD_PTR thread_mask = SetThreadAffinityMask(GetCurrentThread(), process_mask);
+  if (thread_mask == 0) return cores;
+  SetThreadAffinityMask(GetCurrentThread(), thread_mask);
+  std::memcpy(cores.mask.data(), &thread_mask, sizeof thread_mask);
+  cores.count = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(thread_mask)));
   return cores;
 }
 
