@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "analysis/node_filter.h"
-#include "platform/dos_text.h"
 
 namespace korven::analysis {
 
@@ -59,12 +58,6 @@ void merge_ring(DayRingHead& into_head, std::span<Slot> into, const DayRingHead&
     const std::size_t slot = ring_slot<Slot>(into, day);
     add_into(into[slot], part[slot]);
   }
-}
-
-// Up to `length` bytes of body from `from` on.
-std::string_view rest_of_line(std::string_view body, std::size_t from, std::size_t length) {
-  if (from >= body.size()) return {};
-  return body.substr(from, length);
 }
 
 void add_node_counts(DetailTally& tally, const NodeCounts& counts) {
@@ -137,21 +130,50 @@ void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days) {
   count.node_counts.fill(0);
   count.recent_head = {};
   count.recent_ring.fill(0);
+  count.hours_before.fill(0);
+  count.total_before = 0;
+  count.unusable_since = 0;
   count.date_known = false;
+  count.date_calendar = false;
   count.node_days = node_days;
   count.node_head = {};
+  count.node_day_known = false;
   std::fill(node_days.begin(), node_days.end(), NodeCounts{});
 }
 
-std::size_t node_column(std::string_view body, std::size_t called_at) {
-  const std::uint32_t node = node_of_line(body, called_at);
-  if (node < kCountedNodes) return node;
-  return node == kNoNode ? kNoNodeColumn : kHigherNodeColumn;
+void end_date_stretch(DetailCount& count, const HourTally& tally) {
+  DetailTally& details = count.tally;
+  const std::uint32_t records = tally.total - count.total_before - count.unusable_since;
+  if (records != 0 && !count.date_calendar) {
+    details.left_out_of_week += records;
+  } else if (records != 0) {
+    details.dated_callers += records;
+    std::uint32_t in_hours = 0;
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+      const std::uint32_t callers = tally.counts[hour] - count.hours_before[hour];
+      details.week[count.date_weekday][hour] += callers;
+      in_hours += callers;
+    }
+    details.left_out_of_week += records - in_hours;  // hours outside 00 to 23
+    note_day(details, count.date_day);
+    const std::span<std::uint32_t> ring(count.recent_ring);
+    if (take_ring_day(count.recent_head, ring, count.date_day)) ring[count.date_slot] += records;
+  }
+  rebase_detail_count(count, tally);
+}
+
+void rebase_detail_count(DetailCount& count, const HourTally& tally) {
+  count.hours_before = tally.counts;
+  count.total_before = tally.total;
+  count.unusable_since = 0;
+  count.date_known = false;
+  count.date_calendar = false;
 }
 
 namespace detail_count {
 
-void take_date(DetailCount& count, std::uint64_t bytes) {
+void begin_date_stretch(DetailCount& count, const HourTally& tally, std::uint64_t bytes) {
+  end_date_stretch(count, tally);
   std::array<char, kDateLength> text{};
   std::memcpy(text.data(), &bytes, kDateLength);
   count.date_bytes = bytes;
@@ -161,53 +183,19 @@ void take_date(DetailCount& count, std::uint64_t bytes) {
   count.date_slot = static_cast<std::size_t>(static_cast<std::uint32_t>(count.date_day) % kRecentDays);
 }
 
-void count_other_day(DetailCount& count) {
-  note_day(count.tally, count.date_day);
-  const std::span<std::uint32_t> ring(count.recent_ring);
-  if (take_ring_day(count.recent_head, ring, count.date_day)) ++ring[count.date_slot];
+}  // namespace detail_count
+
+namespace detail_count {
+
+void count_node_other_day(DetailCount& count, DayNumber day, std::uint32_t node) {
+  count.node_day_known = take_ring_day(count.node_head, count.node_days, day);
+  if (!count.node_day_known) return;
+  count.node_day = day;
+  count.node_slot = ring_slot<NodeCounts>(count.node_days, day);
+  ++count.node_days[count.node_slot][node_column(node)];
 }
 
 }  // namespace detail_count
-
-void count_unusable_details(DetailCount& count) {
-  ++count.tally.left_out_of_week;
-  ++count.node_counts[kNoNodeColumn];
-}
-
-void count_short_line_details(DetailCount& count, std::string_view body, std::size_t called_at,
-                              int hour) {
-  ++count.node_counts[node_column(body, called_at)];
-  DayNumber day = 0;
-  const std::string_view date = rest_of_line(body, called_at + kDateOffset, kDateLength);
-  if (date.size() != kDateLength || !read_calendar_date(date, day)) {
-    ++count.tally.left_out_of_week;
-    return;
-  }
-  ++count.tally.dated_callers;
-  const std::size_t slot = static_cast<std::size_t>(static_cast<std::uint32_t>(day) % kRecentDays);
-  note_day(count.tally, day);
-  const std::span<std::uint32_t> ring(count.recent_ring);
-  if (take_ring_day(count.recent_head, ring, day)) ++ring[slot];
-  if (hour >= 0 && hour < 24) {
-    ++count.tally.week[weekday_of(day)][static_cast<std::size_t>(hour)];
-  } else {
-    ++count.tally.left_out_of_week;
-  }
-}
-
-void count_node_day(DetailCount& count, DayNumber day, std::string_view body,
-                    std::size_t called_at) {
-  if (!take_ring_day(count.node_head, count.node_days, day)) return;
-  // The window counts only records of a calendar date: as count_details.
-  std::size_t column = detail_count::kNotUsual;
-  if (called_at + detail_count::kNodeDigitsAt < body.size() &&
-      platform::is_decimal_digit(body[called_at + kHourOffset])) {
-    column = detail_count::node_column_after_date(body.data() + called_at,
-                                                  body.data() + body.size());
-  }
-  if (column == detail_count::kNotUsual) column = node_column(body, called_at);
-  ++count.node_days[ring_slot<NodeCounts>(count.node_days, day)][column];
-}
 
 void merge_detail_count(DetailCount& into, const DetailCount& part) {
   DetailTally& tally = into.tally;
@@ -225,6 +213,7 @@ void merge_detail_count(DetailCount& into, const DetailCount& part) {
   merge_ring<std::uint32_t>(into.recent_head, into.recent_ring, part.recent_head,
                             part.recent_ring);
   merge_ring<NodeCounts>(into.node_head, into.node_days, part.node_head, part.node_days);
+  into.node_day_known = false;
 }
 
 void finish_detail_count(const DetailCount& count, const DayWindow* window, DetailTally& tally) {

@@ -14,6 +14,7 @@
 #include "analysis/detail_tally.h"
 #include "analysis/log_markers.h"
 #include "analysis/node_filter.h"
+#include "analysis/tally.h"
 
 namespace korven::analysis {
 
@@ -42,121 +43,101 @@ struct DetailCount {
   NodeCounts node_counts{};
   DayRingHead recent_head{};
   std::array<std::uint32_t, kRecentDays> recent_ring{};
-  // The last date text read, kept for the next record, which mostly holds the same: whether it
-  // is a calendar date, its day, weekday and slot of the ring.
+  // Over the whole log, the records since the last change of date text (a stretch) are taken into
+  // the week, the dated callers and the last days from the scan's hour tally at the stretch's
+  // end: where the tally stood when it began, and the unusable records counted since.
+  std::array<std::uint32_t, 24> hours_before{};
+  std::uint32_t total_before = 0;
+  std::uint32_t unusable_since = 0;
+  // The stretch's date text: whether it is a calendar date, its day, weekday and slot of the
+  // ring. Not known: no date could be read (a line too short), or no stretch began.
   std::uint64_t date_bytes = 0;
   bool date_known = false;
   bool date_calendar = false;
   DayNumber date_day = 0;
   std::size_t date_weekday = 0;
   std::size_t date_slot = 0;
-  // Under a window: the counts per node of its days, and their ring's newest day.
+  // Under a window: the counts per node of its days, and their ring's newest day; the day the
+  // ring took last and its slot, which stay its own until the ring takes another.
   std::span<NodeCounts> node_days;
   DayRingHead node_head{};
+  bool node_day_known = false;
+  DayNumber node_day = 0;
+  std::size_t node_slot = 0;
 };
 
 // Starts count from zero; node_days: the slots of the window's days (as many as it has), or empty
 // when the scan counts the whole log.
 void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days);
 
-// The node column of a usable called-at line, whose first " called at " starts at called_at, by
-// the full rules (node_of_line).
-std::size_t node_column(std::string_view body, std::size_t called_at);
+// The node column of a node as node_of_line reads it.
+[[gnu::always_inline]] inline std::size_t node_column(std::uint32_t node) {
+  if (node < kCountedNodes) return node;
+  return node == kNoNode ? kNoNodeColumn : kHigherNodeColumn;
+}
+
+// Over the whole log: takes the stretch of records that ends here into the details, `tally` the
+// hour tally that counted them, and begins a stretch of no date.
+void end_date_stretch(DetailCount& count, const HourTally& tally);
+
+// Over the whole log: the count's stretch begins anew where `tally` stands, after the ranges'
+// tallies were added into it.
+void rebase_detail_count(DetailCount& count, const HourTally& tally);
 
 namespace detail_count {
 
-inline constexpr std::size_t kNotUsual = kNodeColumns;
-inline constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
-inline constexpr std::size_t kNodeDigitsAt = kUsingNodeAfter + kUsingNodeMarker.size();
-
-// The node column of a called-at line that holds " using Node " right after its date, `line`
-// where its " called at " starts (kNodeDigitsAt bytes before end at least): one to five digits
-// after the marker; else kNotUsual, for node_column to read.
-[[gnu::always_inline]] inline std::size_t node_column_after_date(const char* line,
-                                                                 const char* end) {
-  static_assert(kUsingNodeMarker.size() == 12);
-  std::uint64_t head = 0, want_head = 0;
-  std::uint32_t tail = 0, want_tail = 0;
-  std::memcpy(&head, line + kUsingNodeAfter, 8);
-  std::memcpy(&tail, line + kUsingNodeAfter + 8, 4);
-  std::memcpy(&want_head, kUsingNodeMarker.data(), 8);
-  std::memcpy(&want_tail, kUsingNodeMarker.data() + 8, 4);
-  if (((head ^ want_head) | (tail ^ want_tail)) != 0) return kNotUsual;
-  const char* const digits = line + kNodeDigitsAt;
-  const char* at = digits;
-  std::uint32_t value = 0;
-  for (; at < end && at < digits + 5 && *at >= '0' && *at <= '9'; ++at) {
-    value = value * 10 + static_cast<std::uint32_t>(*at - '0');
-  }
-  // Six digits or more may be a small number after zeros: node_column reads them.
-  if (at == digits || (at < end && *at >= '0' && *at <= '9')) return kNotUsual;
-  if (value < kCountedNodes) return value;
-  return value <= kHighestNode ? kHigherNodeColumn : kNoNodeColumn;
-}
-
-// A date text other than the last one read.
-void take_date(DetailCount& count, std::uint64_t bytes);
-// A record of a calendar date other than the newest so far.
-void count_other_day(DetailCount& count);
+// Ends the stretch, and begins one of that date text.
+void begin_date_stretch(DetailCount& count, const HourTally& tally, std::uint64_t bytes);
 
 }  // namespace detail_count
 
 // A counted record of the whole log whose called-at line is not usable.
-void count_unusable_details(DetailCount& count);
-
-// The same as count_details for a line that ends before a node's digits could follow its date.
-void count_short_line_details(DetailCount& count, std::string_view body, std::size_t called_at,
-                              int hour);
+[[gnu::always_inline]] inline void count_unusable_details(DetailCount& count) {
+  ++count.unusable_since;
+  ++count.tally.left_out_of_week;
+  ++count.node_counts[kNoNodeColumn];
+}
 
 // A counted record of the whole log, its usable called-at line `body`, whose first " called at "
-// starts at called_at, of that hour (in the day or not).
-[[gnu::always_inline]] inline void count_details(DetailCount& count, std::string_view body,
-                                                 std::size_t called_at, int hour) {
-  DetailTally& tally = count.tally;
-  if (called_at + detail_count::kNodeDigitsAt >= body.size()) [[unlikely]] {
-    count_short_line_details(count, body, called_at, hour);
+// starts at called_at, on `node` (node_of_line's); before `tally` counts it.
+[[gnu::always_inline]] inline void count_details(DetailCount& count, const HourTally& tally,
+                                                 std::string_view body, std::size_t called_at,
+                                                 std::uint32_t node) {
+  ++count.node_counts[node_column(node)];
+  if (called_at + kDateOffset + kDateLength > body.size()) [[unlikely]] {
+    end_date_stretch(count, tally);  // no date: no calendar date
     return;
   }
-  const char* const line = body.data() + called_at;
   std::uint64_t bytes = 0;
-  std::memcpy(&bytes, line + kDateOffset, kDateLength);
+  std::memcpy(&bytes, body.data() + called_at + kDateOffset, kDateLength);
   if (!count.date_known || bytes != count.date_bytes) [[unlikely]] {
-    detail_count::take_date(count, bytes);
-  }
-  // With a calendar date there and a digit first in the hour, no " using Node " can start
-  // between " called at " and the one right after the date: it would hold a byte of the date, or
-  // begin with the hour's first byte or a space before "u" there.
-  std::size_t column = detail_count::kNotUsual;
-  if (count.date_calendar && line[kHourOffset] >= '0' && line[kHourOffset] <= '9') [[likely]] {
-    column = detail_count::node_column_after_date(line, body.data() + body.size());
-  }
-  if (column == detail_count::kNotUsual) [[unlikely]] column = node_column(body, called_at);
-  ++count.node_counts[column];
-  if (!count.date_calendar) [[unlikely]] {
-    ++tally.left_out_of_week;
-    return;
-  }
-  ++tally.dated_callers;
-  if (!count.recent_head.any_day || count.date_day != count.recent_head.newest_day) [[unlikely]] {
-    detail_count::count_other_day(count);
-  } else {
-    ++count.recent_ring[count.date_slot];
-  }
-  if (hour >= 0 && hour < 24) [[likely]] {
-    ++tally.week[count.date_weekday][static_cast<std::size_t>(hour)];
-  } else {
-    ++tally.left_out_of_week;
+    detail_count::begin_date_stretch(count, tally, bytes);
   }
 }
 
-// A record the window counted on `day`: its node.
-void count_node_day(DetailCount& count, DayNumber day, std::string_view body,
-                    std::size_t called_at);
+namespace detail_count {
 
-// Adds what `part` counted over a later part of the same log into `into`, both of the same kind.
+// A record the window counted on a day other than the one its node ring took last.
+void count_node_other_day(DetailCount& count, DayNumber day, std::uint32_t node);
+
+}  // namespace detail_count
+
+// A record the window counted on `day`: its node (node_of_line's).
+[[gnu::always_inline]] inline void count_node_day(DetailCount& count, DayNumber day,
+                                                  std::uint32_t node) {
+  if (!count.node_day_known || day != count.node_day) [[unlikely]] {
+    detail_count::count_node_other_day(count, day, node);
+    return;
+  }
+  ++count.node_days[count.node_slot][node_column(node)];
+}
+
+// Adds what `part` counted over a later part of the same log into `into`, both of the same kind;
+// over the whole log, part's stretch ended.
 void merge_detail_count(DetailCount& into, const DetailCount& part);
 
-// The tally of what count counted; window: the scan's window of the last days, or null.
+// The tally of what count counted; window: the scan's window of the last days, or null (then
+// its stretch ended).
 void finish_detail_count(const DetailCount& count, const DayWindow* window, DetailTally& tally);
 
 }  // namespace korven::analysis

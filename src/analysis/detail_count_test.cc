@@ -173,7 +173,8 @@ TEST_P(DetailScan, TalliesCheckedByHand) {
 }
 
 // The node of a called-at line read at once where the line is the usual one, by the full rules
-// where it is not: the same node either way, over the whole log and under a window.
+// where it is not: the same node either way, over the whole log and under a window, in the
+// details and for --node.
 TEST_P(DetailScan, NodeOfEveryShapeOfLine) {
   const char* const lines[] = {
       "A called at 14:05:33 on 03/14/94 using Node 12",
@@ -191,6 +192,10 @@ TEST_P(DetailScan, NodeOfEveryShapeOfLine) {
       "A called at  using Node 7 3/14/94 using Node 3",
       "A called at 1 using Node 8 03/14/94 using Node 2",
       "A called at 14:05:33 using Node 6 on 03/14/94 using Node 2",
+      // An earlier marker that ends in the space the one after the date begins with.
+      "A called at 14:05:33X using Node using Node 2",
+      // One before a calendar date, whose first digits are its node.
+      "A called at  using Node 03/14/94 using Node 5",
       "A called at 14:05:33 on 03/14/94  using Node 9",
       "A called at 14:05:33 on 03-14-94 using Node 1",
   };
@@ -207,6 +212,18 @@ TEST_P(DetailScan, NodeOfEveryShapeOfLine) {
       EXPECT_EQ(outcome.details.node_callers, nodes) << days;
       EXPECT_EQ(outcome.details.higher_node_callers, node >= kCountedNodes && node != kNoNode ? 1u : 0u);
       EXPECT_EQ(outcome.details.no_node_callers, node == kNoNode ? 1u : 0u);
+      // --node: on its node only, and on no node without a number.
+      NodeList its_node, other_node;
+      ASSERT_TRUE(read_node_list(std::to_string(node == kNoNode ? 0 : node), its_node));
+      ASSERT_TRUE(read_node_list(std::to_string(node == kNoNode ? 1 : (node + 1) % (kHighestNode + 1)), other_node));
+      EXPECT_EQ(scan_log(kHeader + record(1, body), false, GetParam(), 4096, days, &its_node)
+                    .tally.total,
+                node == kNoNode ? 0u : 1u)
+          << days;
+      EXPECT_EQ(scan_log(kHeader + record(1, body), false, GetParam(), 4096, days, &other_node)
+                    .tally.total,
+                0u)
+          << days;
     }
   }
 }

@@ -89,7 +89,8 @@ template <std::size_t kSize>
 }
 
 // The same, the usual line first: it holds " called at " at its first bit and " using Node "
-// where the date and hour after it end; any other bit may only add " LOCAL LOG ON".
+// where the date and hour after it end; any other bit may only add " LOCAL LOG ON". Without a
+// bit between the two, that " using Node " is the first after " called at ": the line is usual.
 [[gnu::always_inline]] inline CalledAtMarkers mapped_called_at_markers(const ByteMaps& maps,
                                                                        std::size_t from,
                                                                        std::string_view body) {
@@ -109,8 +110,9 @@ template <std::size_t kSize>
         holds_at(rest.data() + kUsingNodeAfter, " using Node ")) {
       std::uint64_t others = bits_from(maps.spaces, from + first) &
                              ((std::uint64_t{1} << rest.size()) - 1);
+      const bool usual = (others & low_bits(kUsingNodeAfter) & ~std::uint64_t{1}) == 0;
       others &= ~(std::uint64_t{1} | std::uint64_t{1} << kUsingNodeAfter);
-      CalledAtMarkers found{first, true, false};
+      CalledAtMarkers found{first, true, false, usual};
       for (; others != 0; others &= others - 1) {
         found.local_logon = found.local_logon ||
                             rest_of(rest, static_cast<std::size_t>(std::countr_zero(others)))
@@ -174,7 +176,7 @@ struct LatestDate {
 
 // Scans the records of one window, whose bytes [0, regular) hold no irregular byte: counts them
 // and notes their numbers and their latest date for scan_window to keep.
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
                               std::size_t regular, std::size_t& records,
                               std::size_t& widest, LatestDate& latest_date) {
@@ -222,7 +224,7 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
     widest = std::max(widest, number_size - (base[number] == ' '));
     const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, second);
     if constexpr (kInWindow) {
-      finish_record_in_window(scan, second, markers);
+      finish_record_in_window<kDetails>(scan, second, markers);
     } else {
       // Of the dates only the window's last is copied, at its end; the scan's first at once.
       const bool usable = usable_called_at(markers);
@@ -230,7 +232,7 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
         if (!scan.range.from_date_known) [[unlikely]] take_date(scan, second, markers.called_at);
         latest_date = {second, markers.called_at};
       }
-      count_record_of_whole_log(scan, second, markers, usable);
+      count_record_of_whole_log<kDetails>(scan, second, markers, usable);
     }
     ++scan.statistics.records_from_buffer;
     at = second_end + 1;
@@ -238,13 +240,13 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
 }
 
 // Scans the records of one window, and keeps their numbers and latest date.
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
                       std::size_t regular, const char* readable_end) {
   std::size_t records = 0;
   std::size_t widest = 0;
   LatestDate latest_date;
-  const WindowEnd end = scan_window_records<kInWindow>(scan, state, base, regular,
+  const WindowEnd end = scan_window_records<kInWindow, kDetails>(scan, state, base, regular,
                                                        records, widest, latest_date);
   keep_window_numbers(scan, state, base, records, widest, readable_end);
   if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
@@ -261,7 +263,7 @@ void note_coverage(MapCoverage& coverage, const char* at, std::size_t size, bool
 
 }  // namespace
 
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState& state) {
   const std::span<const char> bytes = platform::unread_bytes(log);
   const char* const readable_end = bytes.data() + bytes.size();
@@ -279,7 +281,7 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
     const bool last_window = regular < reach || window + reach == bytes.size();
     const bool at_the_end = regular == reach && window + reach == bytes.size();
     const WindowEnd end =
-        scan_window<kInWindow>(scan, state, bytes.data() + window, regular, readable_end);
+        scan_window<kInWindow, kDetails>(scan, state, bytes.data() + window, regular, readable_end);
     // A window that scanned nothing would be mapped again from the same byte.
     stopped = end.cut || last_window || end.resume == 0;
     stopped_short = stopped && (end.cut || !at_the_end);
@@ -290,7 +292,9 @@ void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState&
   platform::consume_unread(log, window);
 }
 
-template void scan_buffered<false>(platform::InputStream&, ScanContext&, FastScanState&);
-template void scan_buffered<true>(platform::InputStream&, ScanContext&, FastScanState&);
+template void scan_buffered<false, false>(platform::InputStream&, ScanContext&, FastScanState&);
+template void scan_buffered<false, true>(platform::InputStream&, ScanContext&, FastScanState&);
+template void scan_buffered<true, false>(platform::InputStream&, ScanContext&, FastScanState&);
+template void scan_buffered<true, true>(platform::InputStream&, ScanContext&, FastScanState&);
 
 }  // namespace korven::analysis

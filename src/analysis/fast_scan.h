@@ -43,8 +43,9 @@ struct FastScanState {
 
 // Scans records in the buffered bytes as far as it plainly can and consumes what it scanned,
 // so that the next line read starts where a line read of the plain scan would.
-// kInWindow: the scan counts the last days only (scan.days is set).
-template <bool kInWindow>
+// kInWindow: the scan counts the last days only (scan.days is set); kDetails: the details too
+// (scan.details is set).
+template <bool kInWindow, bool kDetails>
 void scan_buffered(platform::InputStream& log, ScanContext& scan, FastScanState& state);
 
 }  // namespace korven::analysis

@@ -23,7 +23,7 @@ LineStep step_of(std::string_view text) {
 }
 
 // One step of the plain scan: reads a line, and when it begins a record, its called-at line.
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 LineStep scan_next_line(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
   const std::optional<std::size_t> length = platform::read_line(log, line, line.size());
   if (!length) return LineStep::kEndOfLog;
@@ -37,31 +37,31 @@ LineStep scan_next_line(platform::InputStream& log, ScanContext& scan, LineBuffe
     text = std::string_view(line.data(), *next);
   }
   const std::string_view body = body_of(text);
-  finish_record<kInWindow>(scan, body, find_called_at_markers(body));
+  finish_record<kInWindow, kDetails>(scan, body, find_called_at_markers(body));
   ++scan.statistics.records_by_lines;
   return step_of(text);
 }
 
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 void scan_stream_to_end(platform::InputStream& log, ScanContext& scan, FastScanState& state,
                         LineBuffer& line) {
   // After a read that stopped inside a line the fast path waits for a line end, so that a very
   // long line is not mapped again and again.
   bool try_fast = true;
   for (unsigned steps = 1;; ++steps) {
-    if (try_fast) scan_buffered<kInWindow>(log, scan, state);
+    if (try_fast) scan_buffered<kInWindow, kDetails>(log, scan, state);
     if (scan.progress_sink != nullptr && steps % kStepsPerProgressCheck == 0) {
       keep_progress_moving(*scan.progress_sink, scan.progress);
     }
-    const LineStep step = scan_next_line<kInWindow>(log, scan, line);
+    const LineStep step = scan_next_line<kInWindow, kDetails>(log, scan, line);
     if (step == LineStep::kEndOfLog) break;
     try_fast = step == LineStep::kEndedLine;
   }
 }
 
-template <bool kInWindow>
+template <bool kInWindow, bool kDetails>
 void scan_lines_to_end(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
-  while (scan_next_line<kInWindow>(log, scan, line) != LineStep::kEndOfLog) {
+  while (scan_next_line<kInWindow, kDetails>(log, scan, line) != LineStep::kEndOfLog) {
   }
 }
 
@@ -69,18 +69,24 @@ void scan_lines_to_end(platform::InputStream& log, ScanContext& scan, LineBuffer
 
 void scan_stream(platform::InputStream& log, ScanContext& scan, FastScanState& state,
                  LineBuffer& line) {
+  const bool details = scan.details != nullptr;
   if (scan.days != nullptr) {
-    scan_stream_to_end<true>(log, scan, state, line);
+    details ? scan_stream_to_end<true, true>(log, scan, state, line)
+            : scan_stream_to_end<true, false>(log, scan, state, line);
   } else {
-    scan_stream_to_end<false>(log, scan, state, line);
+    details ? scan_stream_to_end<false, true>(log, scan, state, line)
+            : scan_stream_to_end<false, false>(log, scan, state, line);
   }
 }
 
 void scan_lines(platform::InputStream& log, ScanContext& scan, LineBuffer& line) {
+  const bool details = scan.details != nullptr;
   if (scan.days != nullptr) {
-    scan_lines_to_end<true>(log, scan, line);
+    details ? scan_lines_to_end<true, true>(log, scan, line)
+            : scan_lines_to_end<true, false>(log, scan, line);
   } else {
-    scan_lines_to_end<false>(log, scan, line);
+    details ? scan_lines_to_end<false, true>(log, scan, line)
+            : scan_lines_to_end<false, false>(log, scan, line);
   }
 }
 

@@ -61,12 +61,15 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
     scan_lines(log, scan, line);
   } else {
     const ParallelOutcome outcome = scan_in_parallel(log, scan, space, plan);
+    // The ranges' tallies are in the scan's, their details in its details.
+    if (scan.details != nullptr && scan.days == nullptr) rebase_detail_count(*scan.details, scan.tally);
     if (outcome == ParallelOutcome::kNotTaken || outcome == ParallelOutcome::kGoOn) {
       FastScanState state;
       scan_stream(log, scan, state, line);
     }
     show_progress(progress, scan.progress);
   }
+  if (scan.details != nullptr && scan.days == nullptr) end_date_stretch(*scan.details, scan.tally);
   finish_window(scan);
   if (scan.details != nullptr) finish_detail_count(*scan.details, scan.days, *choices.details);
   return scan.statistics;

@@ -80,14 +80,41 @@ inline std::uint32_t node_of_line(std::string_view body, std::size_t called_at) 
   return digits == 0 ? kNoNode : value;
 }
 
-// Whether that line is on a node of list.
-inline bool on_listed_node(const NodeList& list, std::string_view body, std::size_t called_at) {
-  const std::uint32_t value = node_of_line(body, called_at);
-  if (value == kNoNode) return false;
+// A usual called-at line holds " using Node " right after its date, kUsingNodeAt bytes past its
+// first " called at ", and reaches at least to where the node's digits would start.
+inline constexpr std::size_t kUsingNodeAt = kDateOffset + kDateLength;
+inline constexpr std::size_t kNodeDigitsAt = kUsingNodeAt + kUsingNodeMarker.size();
+
+// node_of_line of a usual called-at line: its first " using Node " from called_at on stands right
+// after the date, and body.size() >= called_at + kNodeDigitsAt. One to five digits are read here,
+// more by node_of_line.
+[[gnu::always_inline]] inline std::uint32_t node_of_usual_line(std::string_view body,
+                                                               std::size_t called_at) {
+  const char* const digits = body.data() + called_at + kNodeDigitsAt;
+  const char* const end = body.data() + body.size();
+  const char* at = digits;
+  std::uint32_t value = 0;
+  for (; at < end && at < digits + 5 && *at >= '0' && *at <= '9'; ++at) {
+    value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+  }
+  if (at == digits) return kNoNode;
+  // Six digits or more may be a small number after zeros.
+  if (at < end && *at >= '0' && *at <= '9') [[unlikely]] return node_of_line(body, called_at);
+  return value <= kHighestNode ? value : kNoNode;
+}
+
+// Whether `node` (node_of_line's) is on list.
+inline bool is_listed_node(const NodeList& list, std::uint32_t node) {
+  if (node == kNoNode) return false;
   for (std::size_t i = 0; i < list.count; ++i) {
-    if (list.nodes[i] == value) return true;
+    if (list.nodes[i] == node) return true;
   }
   return false;
+}
+
+// Whether that line is on a node of list.
+inline bool on_listed_node(const NodeList& list, std::string_view body, std::size_t called_at) {
+  return is_listed_node(list, node_of_line(body, called_at));
 }
 
 }  // namespace korven::analysis

@@ -106,6 +106,7 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     at += chunk->size();
   }
   worker.state.coverage = {};
+  if (details != nullptr && last_days == 0) end_date_stretch(*details, worker.tally);
   worker.progress = scan.progress;
   worker.statistics = scan.statistics;
 }
@@ -155,10 +156,12 @@ struct RangeJob {
   std::atomic<bool>* abandoned;
   std::size_t index;  // its worker and window
   ScanSpace* space;
+  const platform::CoreSet* cores;  // to keep it on its own, or null
 };
 
 void run_range_job(void* argument) {
   const RangeJob& job = *static_cast<const RangeJob*>(argument);
+  if (job.cores != nullptr) platform::keep_thread_on(*job.cores, static_cast<unsigned>(job.index));
   ScanSpace& space = *job.space;
   scan_range(space.workers[job.index], space.range_windows[job.index], *job.log, job.read_at,
              job.from, job.to, job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes,
@@ -181,6 +184,10 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
     return &space.range_details[range];
   };
   std::atomic<bool> abandoned{false};
+  // With a processor for each range, each range's thread is kept on its own: left to the
+  // system, two of them may take turns on one while another stands idle.
+  const platform::CoreSet cores = platform::thread_cores();
+  const platform::CoreSet* const own_cores = cores.count >= starts.size() ? &cores : nullptr;
   std::array<RangeJob, kMostRanges> jobs{};
   std::array<platform::Thread, kMostRanges> threads{};
   std::size_t started = 1;
@@ -188,18 +195,20 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
     const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
     jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
                      scan.skip_local_logons, last_days, scan.nodes, details_of(started), &abandoned,
-                     started, &space};
+                     started, &space, own_cores};
     if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
       abandoned = true;
       break;
     }
   }
+  const bool kept = own_cores != nullptr && platform::keep_thread_on(cores, 0);
   if (!abandoned) {
     scan_range(space.workers[0], space.range_windows[0], log, plan.read_at, starts[0],
                starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
                last_days, scan.nodes, details_of(0), scan.progress_sink, abandoned);
   }
   for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
+  if (kept) platform::let_thread_run_on(cores);
   return !abandoned;
 }
 

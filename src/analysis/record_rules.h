@@ -130,7 +130,15 @@ struct CalledAtMarkers {
   std::size_t called_at = std::string_view::npos;  // the first " called at "
   bool using_node = false;
   bool local_logon = false;
+  bool usual = false;  // known to be node_of_usual_line's usual line
 };
+
+// The node of a usable called-at line, as node_of_line reads it.
+[[gnu::always_inline]] inline std::uint32_t node_of_called_at(std::string_view body,
+                                                              const CalledAtMarkers& markers) {
+  return markers.usual ? node_of_usual_line(body, markers.called_at)
+                       : node_of_line(body, markers.called_at);
+}
 
 inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   return {body.find(kCalledAtMarker), body.find(kUsingNodeMarker) != std::string_view::npos,
@@ -140,7 +148,8 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
 // The called-at line of a record counted by the window of the last days: only a record whose
 // line is usable and whose date is a calendar date counts, in its day. An excluded local logon,
 // or a record on a node --node leaves out, still moves the window, its date being one of the
-// log's.
+// log's. kDetails: scan.details is set.
+template <bool kDetails>
 [[gnu::always_inline]] inline void finish_record_in_window(ScanContext& scan,
                                                            std::string_view body,
                                                            const CalledAtMarkers& markers) {
@@ -158,14 +167,14 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   }
   if (!last.calendar) return;
   if ((scan.skip_local_logons && markers.local_logon) ||
-      (scan.nodes != nullptr && !on_listed_node(*scan.nodes, body, called_at_offset))) {
+      (scan.nodes != nullptr && !is_listed_node(*scan.nodes, node_of_called_at(body, markers)))) {
     see_day(*scan.days, last.day);
     return;
   }
   count_record(*scan.days, last.day,
                read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength)));
-  if (scan.details != nullptr) [[unlikely]] {
-    count_node_day(*scan.details, last.day, body, called_at_offset);
+  if constexpr (kDetails) {
+    count_node_day(*scan.details, last.day, node_of_called_at(body, markers));
   }
 }
 
@@ -186,48 +195,54 @@ inline CalledAtMarkers find_called_at_markers(std::string_view body) {
   }
 }
 
-// The count of a record of the whole log, whose called-at line is usable or not.
+// The count of a record of the whole log, whose called-at line is usable or not. kDetails:
+// scan.details is set; they are counted before the tally, which they take the hours from.
+template <bool kDetails>
 [[gnu::always_inline]] inline void count_record_of_whole_log(ScanContext& scan,
                                                              std::string_view body,
                                                              const CalledAtMarkers& markers,
                                                              bool usable) {
   if (scan.skip_local_logons && markers.local_logon) return;
-  // Under --node a record counts only on a listed node, which only a usable line names.
-  if (scan.nodes != nullptr &&
-      (!usable || !on_listed_node(*scan.nodes, body, markers.called_at))) [[unlikely]] {
-    return;
+  std::uint32_t node = kNoNode;
+  if (scan.nodes != nullptr || kDetails) {
+    if (usable) node = node_of_called_at(body, markers);
+    // Under --node a record counts only on a listed node, which only a usable line names.
+    if (scan.nodes != nullptr && !is_listed_node(*scan.nodes, node)) [[unlikely]] return;
+  }
+  if constexpr (kDetails) {
+    if (usable) {
+      count_details(*scan.details, scan.tally, body, markers.called_at, node);
+    } else {
+      count_unusable_details(*scan.details);
+    }
   }
   ++scan.tally.total;
-  if (!usable) {
-    if (scan.details != nullptr) [[unlikely]] count_unusable_details(*scan.details);
-    return;
-  }
+  if (!usable) return;
   const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
   }
-  if (scan.details != nullptr) [[unlikely]] {
-    count_details(*scan.details, body, markers.called_at, hour);
-  }
 }
 
+template <bool kDetails>
 [[gnu::always_inline]] inline void finish_record_of_whole_log(ScanContext& scan,
                                                               std::string_view body,
                                                               const CalledAtMarkers& markers) {
   const bool usable = usable_called_at(markers);
   if (usable) take_date(scan, body, markers.called_at);
-  count_record_of_whole_log(scan, body, markers, usable);
+  count_record_of_whole_log<kDetails>(scan, body, markers, usable);
 }
 
-// kInWindow: the scan counts the last days only (scan.days is set). Chosen once per stretch of
-// the scan, so that the scan of the whole log pays nothing for the window.
-template <bool kInWindow>
+// kInWindow: the scan counts the last days only (scan.days is set); kDetails: the details too
+// (scan.details is set). Chosen once per stretch of the scan, so that a scan pays nothing for
+// what it does not count.
+template <bool kInWindow, bool kDetails>
 [[gnu::always_inline]] inline void finish_record(ScanContext& scan, std::string_view body,
                                                  const CalledAtMarkers& markers) {
   if constexpr (kInWindow) {
-    finish_record_in_window(scan, body, markers);
+    finish_record_in_window<kDetails>(scan, body, markers);
   } else {
-    finish_record_of_whole_log(scan, body, markers);
+    finish_record_of_whole_log<kDetails>(scan, body, markers);
   }
 }
 

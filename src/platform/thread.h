@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace korven::platform {
 
@@ -25,5 +26,21 @@ void join_thread(Thread& thread);
 
 // The processor cores this process may run on, at least 1.
 unsigned usable_cores();
+
+// The processors a thread may run on, as the system gives them, to keep threads each on one.
+struct CoreSet {
+  alignas(8) std::array<unsigned char, 128> mask{};
+  unsigned count = 0;  // processors in mask; 0: the system does not tell or cannot keep a thread
+};
+
+// The processors the calling thread may run on.
+CoreSet thread_cores();
+
+// Keeps the calling thread on the processor of `cores` that `index` (below cores.count) names.
+// False where it cannot be kept (then it runs where it did).
+bool keep_thread_on(const CoreSet& cores, unsigned index);
+
+// Lets the calling thread run on all of `cores` again.
+void let_thread_run_on(const CoreSet& cores);
 
 }  // namespace korven::platform

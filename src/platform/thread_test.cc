@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace korven::platform {
@@ -24,6 +25,28 @@ TEST(Thread, RunsItsBodyAndIsJoined) {
     EXPECT_EQ(results[i], 1000 + static_cast<int>(i));
   }
   EXPECT_GE(usable_cores(), 1u);
+}
+
+// A thread kept on one of its processors runs on that one alone, each index another, and is let
+// run on all of them again.
+TEST(Thread, IsKeptOnOneProcessorAndLetRunOnAllAgain) {
+  const CoreSet cores = thread_cores();
+  if (cores.count == 0) GTEST_SKIP() << "the system does not tell a thread's processors";
+  EXPECT_LE(cores.count, usable_cores());
+  EXPECT_FALSE(keep_thread_on(cores, cores.count));  // no such processor: nothing changes
+  EXPECT_EQ(thread_cores().mask, cores.mask);
+  std::array<CoreSet, 2> kept{};
+  for (unsigned index = 0; index < std::min(cores.count, 2u); ++index) {
+    ASSERT_TRUE(keep_thread_on(cores, index));
+    kept[index] = thread_cores();
+    EXPECT_EQ(kept[index].count, 1u);
+  }
+  if (cores.count >= 2) {
+    EXPECT_NE(kept[0].mask, kept[1].mask);
+  }
+  let_thread_run_on(cores);
+  EXPECT_EQ(thread_cores().count, cores.count);
+  EXPECT_EQ(thread_cores().mask, cores.mask);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // also need, are the only ones. -DKORVEN_POSIX_FALLBACKS=ON builds the stand-ins on Linux too.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace korven::platform::posix_extras {
@@ -30,6 +32,17 @@ int hold_file(const char* path);
 
 // How many processors this process may run on (sched_getaffinity); 0 where not known.
 unsigned affinity_processors();
+
+// The calling thread's processors as the system keeps them (sched_getaffinity), into mask; how
+// many they are, 0 where not known or mask has too little room.
+unsigned thread_affinity(std::span<unsigned char> mask);
+
+// Keeps the calling thread on the processor that `index` names among those of mask (as
+// thread_affinity gave it); false where it cannot.
+bool keep_thread_on_processor(std::span<const unsigned char> mask, unsigned index);
+
+// The calling thread's processors set to those of mask (as thread_affinity gave it).
+void set_thread_affinity(std::span<const unsigned char> mask);
 
 // Whether folder is the folder of this process's open descriptors, whose numbered entries lead
 // to them (/proc/<pid>/fd); false where the system has none.

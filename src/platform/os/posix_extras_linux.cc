@@ -13,6 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "platform/os/posix_extras.h"
@@ -48,6 +50,36 @@ unsigned affinity_processors() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
   const int count = CPU_COUNT(&set);
   return count > 0 ? static_cast<unsigned>(count) : 0u;
+}
+
+unsigned thread_affinity(std::span<unsigned char> mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (mask.size() < sizeof set || sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  std::memcpy(mask.data(), &set, sizeof set);
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 0u;
+}
+
+bool keep_thread_on_processor(std::span<const unsigned char> mask, unsigned index) {
+  cpu_set_t set;
+  if (mask.size() < sizeof set) return false;
+  std::memcpy(&set, mask.data(), sizeof set);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set) || index-- > 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  return false;
+}
+
+void set_thread_affinity(std::span<const unsigned char> mask) {
+  cpu_set_t set;
+  if (mask.size() < sizeof set) return;
+  std::memcpy(&set, mask.data(), sizeof set);
+  sched_setaffinity(0, sizeof set, &set);
 }
 
 bool is_own_descriptor_folder(std::string_view folder) {

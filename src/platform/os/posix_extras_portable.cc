@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <span>
 
 #include "platform/os/posix_extras.h"
 
@@ -32,6 +33,12 @@ int exchange_names(const char*, const char*) {
 int hold_file(const char* path) { return open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
 unsigned affinity_processors() { return 0; }
+
+unsigned thread_affinity(std::span<unsigned char>) { return 0; }
+
+bool keep_thread_on_processor(std::span<const unsigned char>, unsigned) { return false; }
+
+void set_thread_affinity(std::span<const unsigned char>) {}
 
 bool is_own_descriptor_folder(std::string_view) { return false; }
 

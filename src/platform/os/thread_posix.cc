@@ -42,4 +42,18 @@ unsigned usable_cores() {
   return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
+CoreSet thread_cores() {
+  CoreSet cores;
+  cores.count = posix_extras::thread_affinity(cores.mask);
+  return cores;
+}
+
+bool keep_thread_on(const CoreSet& cores, unsigned index) {
+  return index < cores.count && posix_extras::keep_thread_on_processor(cores.mask, index);
+}
+
+void let_thread_run_on(const CoreSet& cores) {
+  if (cores.count > 0) posix_extras::set_thread_affinity(cores.mask);
+}
+
 }  // namespace korven::platform
