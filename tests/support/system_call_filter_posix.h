@@ -20,7 +20,7 @@ bool refuse_anonymous_files();
 bool fail_system_call(long number, int error);
 
 // The first later link (link or linkat) of the file at the path `from` in this thread, or in one
-// it starts, loses a race as the kernel lets one be lost: `meanwhile` runs first (another run
+// it starts (not in another process: a call's path is read in this one's memory), loses a race as the kernel lets one be lost: `meanwhile` runs first (another run
 // renaming its file over `from`), and the link then fails with ENOENT, as one does whose file
 // lost its last name between the link's look-up and the link. Every other call is made as it
 // is. A thread started here answers the calls; it runs until the process ends.
