@@ -1,10 +1,14 @@
 // The bulletins on a POSIX disk: refusals set up with modes and links, a folder removed while
-// its temporary is open, names at the file-name limit, a device.
+// its temporary is open, names at the file-name limit, a device, another run's rename amid a
+// step.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "commit/bulletin_transaction.h"
 #include "platform/bulletin_file.h"
 #include "tests/support/program_run.h"
+#include "tests/support/system_call_filter_posix.h"
 
 namespace korven::commit {
 namespace {
@@ -260,6 +265,68 @@ TEST(CommitBulletinFiles, NamesUpToTheFileNameLimitWork) {
       std::filesystem::remove(folder.file(name));
       EXPECT_EQ(entries_in(folder.path()), 0) << length;
     }
+  }
+}
+
+// The commit of T.ANS (over an old one) and sub/C.TXT in a child without the exchange of two
+// names, where another run renames its complete T.ANS into place just as the old one's second
+// name is linked: the link fails as the kernel's does, ENOENT with a file at the target. Its
+// exit code: 0 committed, 10 + the index of the bulletin that failed, 3 not set up, 4 the race
+// not met. With later_fails, sub is gone before the commit, so C.TXT cannot be placed.
+int commit_amid_another_runs_rename(const testing::ScratchFolder& folder, bool later_fails) {
+  const std::string target = folder.file("T.ANS");
+  std::array<BulletinFile, 2> files;
+  const std::array<std::string, 2> paths = {target, folder.file("sub/C.TXT")};
+  std::vector<BulletinFile*> all;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    BulletinRefusal refusal{};
+    if (!create_bulletin_file(files[index], paths[index].c_str(), {}, {}, refusal)) return 3;
+    OutStream out;
+    attach_bulletin_stream(files[index], out);
+    write_text(out, index == 0 ? "new" : "new c");
+    if (!flush_out_stream(out) || !finish_bulletin_file(files[index])) return 3;
+    all.push_back(&files[index]);
+  }
+  if (later_fails) std::filesystem::remove_all(folder.file("sub"));
+  std::atomic<bool> met{false};
+  const bool raced = testing::lose_first_link_race(target, [&] {
+    folder.write("incoming", "other run's");
+    std::filesystem::rename(folder.file("incoming"), target);
+    met = true;
+  });
+  if (!raced || !testing::refuse_exchanges()) return 3;
+  std::size_t first_failed = 99;
+  const bool committed = commit_bulletin_files(all, first_failed);
+  if (!met) return 4;
+  return committed ? 0 : 10 + static_cast<int>(first_failed);
+}
+
+// Promise 2, without the exchange: the old file is kept by a second name, a link, and another
+// run that renames its complete bulletin over the target between the link's look-up and the
+// link makes the kernel refuse it (ENOENT) while a file is at the target. That file is then the
+// old bulletin: kept at the backup until the commit is done, put back by an undo.
+TEST(CommitBulletinFiles, Promise2AnotherRunsRenameAmidTheOldFilesSecondNameMakesItsFileTheOld) {
+  const std::string why = testing::why_no_link_race();
+  if (!why.empty()) GTEST_SKIP() << why;
+  for (const bool later_fails : {false, true}) {
+    SCOPED_TRACE(later_fails ? "C.TXT fails" : "both placed");
+    const testing::ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("sub"));
+    folder.write("T.ANS", "old");
+    folder.write("sub/C.TXT", "old c");
+    const pid_t pid = fork();
+    if (pid == 0) _exit(commit_amid_another_runs_rename(folder, later_fails));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), later_fails ? 11 : 0);
+    EXPECT_EQ(folder.read("T.ANS"), later_fails ? "other run's" : "new");
+    if (!later_fails) {
+      EXPECT_EQ(folder.read("sub/C.TXT"), "new c");
+      EXPECT_EQ(entries_in(folder.file("sub")), 1);
+    }
+    EXPECT_EQ(entries_in(folder.path()), later_fails ? 1 : 2) << "nothing left beside T.ANS";
   }
 }
 

@@ -277,7 +277,12 @@ StepOutcome DiskBulletinSteps::place(BulletinFile& file) {
   for (int attempt = 0;; ++attempt) {
     randomise_name(kept);
     if (link(target, kept.data()) == 0) break;
-    if (errno != EEXIST || attempt == 100) return StepOutcome::kFailed;
+    // A link refused with ENOENT while a file is at the target lost a race: another run renamed
+    // its bulletin over the target between the link's look-up and the link, and the file looked
+    // up had no name left. The file there now is the old one to keep.
+    const bool taken = errno == EEXIST;
+    const bool replaced = errno == ENOENT && identity_of_name(target).known;
+    if ((!taken && !replaced) || attempt == 100) return StepOutcome::kFailed;
   }
   if (rename(temporary, target) != 0) {
     unlink(kept.data());
