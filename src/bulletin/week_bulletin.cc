@@ -38,19 +38,17 @@ inline constexpr auto kAxis = [] {
 inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
     "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// The colours of the bulletin, as the chart's bulletins take them; the plain text has none.
+// The colours of the bulletin: the frame in the box colour, the cells and the text in the title
+// colour, so that a cell's shade alone tells its count (in the hours' colours a shade of a dark
+// one reads lighter than the same shade of a bright one); the plain text has none.
 struct Pens {
   bool ansi;
   colour::Colour box, title;
-  std::array<colour::Colour, kHours> hours;
   std::int16_t background;
 };
 
 Pens pens_of(const colour::ColourTable& table, bool ansi) {
-  Pens pens{ansi, colour::box_colour(table), colour::title_colour(table), {},
-            colour::background(table)};
-  for (std::size_t hour = 0; hour < kHours; ++hour) pens.hours[hour] = colour::hour_colour(table, hour);
-  return pens;
+  return {ansi, colour::box_colour(table), colour::title_colour(table), colour::background(table)};
 }
 
 void pen(OutStream& out, const Pens& pens, colour::Colour colour) {
@@ -93,7 +91,8 @@ int write_legend_entry(OutStream& out, std::size_t shade, std::uint32_t busiest)
   return 4 + digits_low + 1 + analysis::count_digits(range.highest) + 7;
 }
 
-// The legend's two lines: the shades that some count gives, two a line.
+// The legend: the shades that some count gives, two a line (one line or two), or a line that
+// says there is none.
 void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
   std::array<std::size_t, 4> shown{};
   std::size_t count = 0;
@@ -101,20 +100,23 @@ void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
     const ShadeRange range = shade_range(shade, busiest);
     if (busiest > 0 && range.lowest <= range.highest) shown[count++] = shade;
   }
-  for (std::size_t line = 0; line < 2; ++line) {
-    if (line == 0 && count == 0) {
-      pen(out, pens, pens.title);
-      write_text(out, "      No callers in the week");
-    }
-    for (std::size_t i = 2 * line; i < std::min<std::size_t>(count, 2 * line + 2); ++i) {
-      if (i % 2 == 0) {
-        pen(out, pens, pens.title);
-        write_text(out, "      ");
-      }
-      const int width = write_legend_entry(out, shown[i], busiest);
-      if (i % 2 == 0 && i + 1 < count) print(out, "%*s", kLegendColumn - width, "");
-    }
+  pen(out, pens, pens.title);
+  if (count == 0) {
+    write_text(out, "      No callers in the week");
     end_line(out, pens);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      if (i > 0) pen(out, pens, pens.title);
+      write_text(out, "      ");
+    }
+    const int width = write_legend_entry(out, shown[i], busiest);
+    if (i % 2 == 0 && i + 1 < count) {
+      print(out, "%*s", kLegendColumn - width, "");
+    } else {
+      end_line(out, pens);
+    }
   }
 }
 
@@ -157,9 +159,9 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
     pen(out, pens, pens.box);
     print(out, " %s \xB4", kWeekdayNames[weekday]);
+    pen(out, pens, pens.title);
     for (std::size_t hour = 0; hour < kHours; ++hour) {
       const char shade = kWeekShades[week_shade(details.week[weekday][hour], busiest)];
-      pen(out, pens, pens.hours[hour]);
       print(out, "%c%c%s", shade, shade, hour + 1 < kHours ? " " : "");
     }
     pen(out, pens, pens.box);
@@ -177,10 +179,13 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
 
   write_text(out, "\n");
   write_legend(out, pens, busiest);
-  pen(out, pens, pens.title);
-  print(out, "      Left out (no calendar date, or no hour 00 to 23): %u %s",
-        details.left_out_of_week, details.left_out_of_week == 1 ? "caller" : "callers");
-  end_line(out, pens);
+  // Said only where a record was left out: on most boards none ever is.
+  if (details.left_out_of_week > 0) {
+    pen(out, pens, pens.title);
+    print(out, "      Left out (no calendar date, or no hour 00 to 23): %u %s",
+          details.left_out_of_week, details.left_out_of_week == 1 ? "caller" : "callers");
+    end_line(out, pens);
+  }
 
   write_shown_text(out, in.texts->footer);
 }

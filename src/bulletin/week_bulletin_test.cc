@@ -113,6 +113,49 @@ TEST(WeekBulletin, CellsAndLegendOfAFewCallers) {
     shown.push_back(without_escapes(line));
   }
   EXPECT_EQ(shown, expected);
+  // Its cells are all in the title colour, as the legend's shades, the frame in the box colour.
+  EXPECT_EQ(week_lines(write_week_ansi_bulletin, in)[4],
+            "\x1B[0;1;37;40m Mon \xB4\x1B[0;1;33;40m\xDB\xDB" + std::string(23 * 3, ' ') +
+                "\x1B[0;1;37;40m\xB3\x1B[0m");
+}
+
+// The lines under the hours: the legend's entries two a line, no empty line, and the left-out
+// line only where some were.
+TEST(WeekBulletin, LegendAndLeftOutLines) {
+  const std::string left_out_text = "      Left out (no calendar date, or no hour 00 to 23): ";
+  const std::string none = "      No callers in the week";
+  const auto pad = [](std::size_t width) { return std::string(36 - width, ' '); };
+  struct Case {
+    std::vector<std::uint32_t> cells;  // Monday from 00 on
+    std::uint32_t left_out;
+    std::vector<std::string> tail;  // the lines after the hours' numbers
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, {"", none}},
+      {{}, 2, {"", none, left_out_text + "2 callers"}},
+      {{1}, 0, {"", "      \xDB\xDB 1 caller"}},
+      {{2, 1}, 1,
+       {"", "      \xB1\xB1 1 caller" + pad(11) + "\xDB\xDB 2 callers", left_out_text + "1 caller"}},
+      {{3, 2, 1}, 0,
+       {"", "      \xB1\xB1 1 caller" + pad(11) + "\xB2\xB2 2 callers", "      \xDB\xDB 3 callers"}},
+      {{9, 1}, 0,
+       {"", "      \xB0\xB0 1-2 callers" + pad(14) + "\xB1\xB1 3-4 callers",
+        "      \xB2\xB2 5-6 callers" + pad(14) + "\xDB\xDB 7-9 callers"}},
+  };
+  test_inputs::Fixture fixture = load_fixture("default");
+  for (const Case& c : cases) {
+    analysis::DetailTally details;
+    for (std::size_t hour = 0; hour < c.cells.size(); ++hour) details.week[0][hour] = c.cells[hour];
+    details.left_out_of_week = c.left_out;
+    BulletinInputs in = fixture.inputs();
+    in.details = &details;
+    for (const Writer writer : {write_week_text_bulletin, write_week_ansi_bulletin}) {
+      std::vector<std::string> tail;
+      const std::vector<std::string> lines = week_lines(writer, in);
+      for (std::size_t i = 13; i < lines.size(); ++i) tail.push_back(without_escapes(lines[i]));
+      EXPECT_EQ(tail, c.tail) << c.cells.size() << " cells, " << c.left_out << " left out";
+    }
+  }
 }
 
 // The largest numbers, the longest board name and node list, a header and a footer: still 80
