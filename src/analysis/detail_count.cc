@@ -197,7 +197,7 @@ void count_short_line_details(DetailCount& count, std::string_view body, std::si
 
 void count_node_day(DetailCount& count, DayNumber day, std::string_view body,
                     std::size_t called_at) {
-  if (!take_ring_day(count.node_head, count.node_days, day)) return;
+  if (count.node_days.empty() || !take_ring_day(count.node_head, count.node_days, day)) return;
   // The window counts only records of a calendar date: as count_details.
   std::size_t column = detail_count::kNotUsual;
   if (called_at + detail_count::kNodeDigitsAt < body.size() &&

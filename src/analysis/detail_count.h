@@ -56,7 +56,7 @@ struct DetailCount {
 };
 
 // Starts count from zero; node_days: the slots of the window's days (as many as it has), or empty
-// when the scan counts the whole log.
+// when the scan counts the whole log or a window's nodes are not asked for.
 void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days);
 
 // The node column of a usable called-at line, whose first " called at " starts at called_at, by
@@ -149,7 +149,7 @@ void count_short_line_details(DetailCount& count, std::string_view body, std::si
   }
 }
 
-// A record the window counted on `day`: its node.
+// A record the window counted on `day`: its node, where the window's nodes are counted.
 void count_node_day(DetailCount& count, DayNumber day, std::string_view body,
                     std::size_t called_at);
 
