@@ -39,8 +39,8 @@ inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
     "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 // The colours of the bulletin: the frame in the box colour, the cells and the text in the title
-// colour, so that a cell's shade alone tells its count (in the hours' colours a shade of a dark
-// one reads lighter than the same shade of a bright one); the plain text has none.
+// colour, so that a cell's shade alone tells its count (drawn in each hour's colour, the same
+// shade looks busier in a bright colour than in a dark one); the plain text has none.
 struct Pens {
   bool ansi;
   colour::Colour box, title;
