@@ -19,6 +19,11 @@ inline constexpr std::size_t kInnerColumns = 71;
 inline constexpr std::size_t kHours = 24;
 // The legend's second entry of a line starts this many columns after its first.
 inline constexpr int kLegendColumn = 36;
+// The columns of a line of the box: its frame and the weekdays before it.
+inline constexpr int kBoxColumns = 78;
+inline constexpr int kAnsiColumns = 79;
+inline constexpr std::string_view kLeftOut =
+    "      Left out (no calendar date, or no hour 00 to 23): ";
 
 template <std::size_t N>
 constexpr std::array<char, N + 1> repeat(char c) {
@@ -57,8 +62,11 @@ void pen(OutStream& out, const Pens& pens, colour::Colour colour) {
   }
 }
 
-void end_line(OutStream& out, const Pens& pens) {
-  if (pens.ansi) write_text(out, "\x1B[0m");
+// Ends a line of `columns` columns. The ANSI one goes on in the pen's colours up to column 79, as
+// the chart's ANSI bulletin does, so that a background of the colour file's fills the bulletin's
+// width on every line.
+void end_line(OutStream& out, const Pens& pens, int columns) {
+  if (pens.ansi) print(out, "%*s\x1B[0m", std::max(kAnsiColumns - columns, 0), "");
   write_text(out, "\n");
 }
 
@@ -102,8 +110,9 @@ void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
   }
   pen(out, pens, pens.title);
   if (count == 0) {
-    write_text(out, "      No callers in the week");
-    end_line(out, pens);
+    constexpr std::string_view kNone = "      No callers in the week";
+    write_text(out, kNone);
+    end_line(out, pens, static_cast<int>(kNone.size()));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -115,7 +124,7 @@ void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
     if (i % 2 == 0 && i + 1 < count) {
       print(out, "%*s", kLegendColumn - width, "");
     } else {
-      end_line(out, pens);
+      end_line(out, pens, 6 + (i % 2 == 0 ? 0 : kLegendColumn) + width);
     }
   }
 }
@@ -131,7 +140,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
 
   pen(out, pens, pens.box);
   print(out, "     \xDA%s\xBF", kRule.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   write_text(out, "     \xB3");
@@ -141,7 +150,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
         in.padding->title_right.c_str());
   pen(out, pens, pens.box);
   write_text(out, "\xB3");
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   write_text(out, "     \xB3");
@@ -150,11 +159,11 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
         board.c_str(), in.padding->right_run.c_str());
   pen(out, pens, pens.box);
   write_text(out, "\xB3");
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   print(out, "     \xC3%s\xB4", kRule.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
     pen(out, pens, pens.box);
@@ -166,25 +175,29 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
     }
     pen(out, pens, pens.box);
     write_text(out, "\xB3");
-    end_line(out, pens);
+    end_line(out, pens, kBoxColumns);
   }
 
   pen(out, pens, pens.box);
   print(out, "     \xC0%s\xD9", kAxis.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
   pen(out, pens, pens.box);
-  write_text(out,
-             "      00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
-  end_line(out, pens);
+  constexpr std::string_view kHourNumbers =
+      "      00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23";
+  write_text(out, kHourNumbers);
+  end_line(out, pens, static_cast<int>(kHourNumbers.size()));
 
-  write_text(out, "\n");
+  pen(out, pens, pens.title);
+  end_line(out, pens, 0);
   write_legend(out, pens, busiest);
   // Said only where a record was left out: on most boards none ever is.
   if (details.left_out_of_week > 0) {
+    const std::uint32_t left_out = details.left_out_of_week;
+    const std::string_view word = left_out == 1 ? "caller" : "callers";
     pen(out, pens, pens.title);
-    print(out, "      Left out (no calendar date, or no hour 00 to 23): %u %s",
-          details.left_out_of_week, details.left_out_of_week == 1 ? "caller" : "callers");
-    end_line(out, pens);
+    print(out, "%s%u %s", kLeftOut.data(), left_out, word.data());
+    end_line(out, pens,
+             static_cast<int>(kLeftOut.size() + word.size()) + analysis::count_digits(left_out) + 1);
   }
 
   write_shown_text(out, in.texts->footer);

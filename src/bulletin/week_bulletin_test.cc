@@ -58,6 +58,8 @@ std::vector<std::string> week_lines(Writer writer, const BulletinInputs& in) {
   return dos_lines(std::string(platform::memory_contents(*out)));
 }
 
+// The line as a screen shows it: without its escape sequences and, as the ANSI lines go on in
+// their colours up to column 79, without the spaces that end it.
 std::string without_escapes(const std::string& line) {
   std::string shown;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -68,7 +70,7 @@ std::string without_escapes(const std::string& line) {
     }
     shown += line[i];
   }
-  return shown;
+  return shown.substr(0, shown.find_last_not_of(' ') + 1);
 }
 
 TEST(WeekBulletin, CellsAndLegendOfAFewCallers) {
@@ -107,16 +109,17 @@ TEST(WeekBulletin, CellsAndLegendOfAFewCallers) {
       "      Left out (no calendar date, or no hour 00 to 23): 1 caller",
   };
   EXPECT_EQ(lines, expected);
-  // The ANSI bulletin shows the same.
+  // The ANSI bulletin shows the same, every line in its colours up to column 79.
+  const std::vector<std::string> ansi = week_lines(write_week_ansi_bulletin, in);
   std::vector<std::string> shown;
-  for (const std::string& line : week_lines(write_week_ansi_bulletin, in)) {
-    shown.push_back(without_escapes(line));
-  }
+  for (const std::string& line : ansi) shown.push_back(without_escapes(line));
   EXPECT_EQ(shown, expected);
   // Its cells are all in the title colour, as the legend's shades, the frame in the box colour.
-  EXPECT_EQ(week_lines(write_week_ansi_bulletin, in)[4],
-            "\x1B[0;1;37;40m Mon \xB4\x1B[0;1;33;40m\xDB\xDB" + std::string(23 * 3, ' ') +
-                "\x1B[0;1;37;40m\xB3\x1B[0m");
+  EXPECT_EQ(ansi[4], "\x1B[0;1;37;40m Mon \xB4\x1B[0;1;33;40m\xDB\xDB" +
+                         std::string(23 * 3, ' ') + "\x1B[0;1;37;40m\xB3 \x1B[0m");
+  EXPECT_EQ(ansi[13], "\x1B[0;1;33;40m" + std::string(79, ' ') + "\x1B[0m");
+  EXPECT_EQ(ansi.back(), "\x1B[0;1;33;40m" + expected.back() +
+                             std::string(79 - expected.back().size(), ' ') + "\x1B[0m");
 }
 
 // The lines under the hours: the legend's entries two a line, no empty line, and the left-out
@@ -187,7 +190,15 @@ TEST(WeekBulletin, FitsTheScreenWhateverItHolds) {
         EXPECT_EQ(lines.front(), "HEADER");
         EXPECT_EQ(lines.back(), "FOOTER");
         for (const std::string& line : lines) {
-          EXPECT_LE(without_escapes(line).size(), 79U) << busiest << ": " << line;
+          std::string shown;
+          for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '\x1B') {
+              shown += line[i];
+            } else if ((i = line.find('m', i)) == std::string::npos) {
+              break;
+            }
+          }
+          EXPECT_LE(shown.size(), 79U) << busiest << ": " << line;
         }
       }
     }
