@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds korven and runs it on the bundled example in a folder of its own (build/example), then
-# shows where the three bulletins and the web page went and what the ANSI bulletin looks like.
+# shows where the three bulletins, the web page and the week bulletins went and what the ANSI
+# bulletin looks like.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/install_missing.sh" --check examples/run.sh cmake make g++
@@ -14,14 +15,15 @@ rm -rf "$work"
 mkdir -p "$work"
 cp "$root/examples/KORVEN.CFG" "$root/examples/KORVEN.COL" "$root/examples/CALLERS.LOG" "$work/"
 status=0
-(cd "$work" && "$build/korven" --html TIMES.HTM KORVEN.CFG) || status=$?
+(cd "$work" && "$build/korven" --html TIMES.HTM --week-ansi WEEK.ANS --week-text WEEK.TXT \
+  KORVEN.CFG) || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "korven ended with exit code $status" >&2
   exit "$status"
 fi
-echo "The three bulletins and the web page of the example:"
-for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP TIMES.HTM; do
+echo "The three bulletins, the web page and the week bulletins of the example:"
+for bulletin in TIMES.ANS TIMES.TXT TIMES.RIP TIMES.HTM WEEK.ANS WEEK.TXT; do
   printf '  %s (%s bytes)\n' "$work/$bulletin" "$(wc -c <"$work/$bulletin")"
 done
 echo

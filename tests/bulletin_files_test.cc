@@ -209,7 +209,7 @@ TEST_P(WeekBulletinFiles, EqualTheExpectedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Run, WeekBulletinFiles,
                          ::testing::Values("week_example", "week_empty", "week_month",
-                                           "week_nodes", "week_hostile"));
+                                           "week_nodes", "week_hostile", "week_one"));
 
 TEST(BulletinFiles, ExampleColourFileGivesTheDefaultBulletins) {
   Inputs inputs = read_inputs("default");

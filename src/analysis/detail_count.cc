@@ -188,6 +188,7 @@ void begin_date_stretch(DetailCount& count, const HourTally& tally, std::uint64_
 namespace detail_count {
 
 void count_node_other_day(DetailCount& count, DayNumber day, std::uint32_t node) {
+  if (count.node_days.empty()) return;  // the window's nodes are not asked for
   count.node_day_known = take_ring_day(count.node_head, count.node_days, day);
   if (!count.node_day_known) return;
   count.node_day = day;

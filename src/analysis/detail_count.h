@@ -67,7 +67,7 @@ struct DetailCount {
 };
 
 // Starts count from zero; node_days: the slots of the window's days (as many as it has), or empty
-// when the scan counts the whole log.
+// when the scan counts the whole log or a window's nodes are not asked for.
 void start_detail_count(DetailCount& count, std::span<NodeCounts> node_days);
 
 // The node column of a node as node_of_line reads it.

@@ -27,10 +27,11 @@ void finish_window(const ScanContext& scan) {
 }
 
 // Points the scan at the details' count when the choices ask for them; under a window, with the
-// first of the node days for its days.
+// first of the node days for its days where the nodes are asked for.
 void start_details(ScanContext& scan, const ScanChoices& choices, ScanSpace& space) {
   if (choices.details == nullptr) return;
-  const std::size_t days = scan.days != nullptr ? scan.days->days_in_window : 0;
+  const std::size_t days =
+      scan.days != nullptr && choices.nodes_by_day ? scan.days->days_in_window : 0;
   start_detail_count(space.details, std::span<NodeCounts>(space.node_days).first(days));
   scan.details = &space.details;
 }

@@ -30,6 +30,9 @@ struct ScanChoices {
   // Null: nothing beyond the hours. Else the week, the last days and the nodes of the records
   // counted, into *details (which the scan starts from zero).
   DetailTally* details = nullptr;
+  // With details under a window of the last days: whether they count the nodes, from a store of
+  // 1 KiB for each of the window's days; false leaves their nodes at zero.
+  bool nodes_by_day = true;
 };
 
 // Bytes a range's thread of a parallel scan reads at once, and scans where they were read. Against

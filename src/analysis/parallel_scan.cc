@@ -175,11 +175,13 @@ bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, Scan
                  const ScanPlan& plan, std::span<const std::uint64_t> starts, std::uint64_t end,
                  std::size_t chunk_bytes) {
   const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
-  // Each range's details, under a window with the node days after the scan's.
+  // Each range's details, under a window with the node days after the scan's, if it has them.
   const auto details_of = [&](std::size_t range) -> DetailCount* {
     if (scan.details == nullptr) return nullptr;
-    const std::span<NodeCounts> node_days =
-        std::span<NodeCounts>(space.node_days).subspan((range + 1) * last_days, last_days);
+    const std::size_t node_days_each = scan.details->node_days.size();
+    const std::span<NodeCounts> node_days = std::span<NodeCounts>(space.node_days)
+                                                .subspan((range + 1) * node_days_each,
+                                                         node_days_each);
     start_detail_count(space.range_details[range], node_days);
     return &space.range_details[range];
   };
@@ -310,8 +312,7 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, 
       choose_starts(log, plan.read_at, *begin, end, starts_near, starts, space.probe);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
   // The node days of the scan's window and of each range's must fit their store.
-  if (scan.details != nullptr && scan.days != nullptr &&
-      (count + 1) * scan.days->days_in_window > kNodeDayStore) {
+  if (scan.details != nullptr && (count + 1) * scan.details->node_days.size() > kNodeDayStore) {
     return ParallelOutcome::kNotTaken;
   }
   if (!scan_ranges(log, scan, space, plan, std::span<const std::uint64_t>(starts).first(count),

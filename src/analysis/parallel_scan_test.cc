@@ -214,7 +214,8 @@ TEST(ParallelScan, LastDaysInManyRanges) {
 }
 
 // Under a window the details keep each day's nodes, the scan's and every range's from one store:
-// a window too long for it with the ranges asked for leaves the log to the one scan.
+// a window too long for it with the ranges asked for leaves the log to the one scan. Without the
+// nodes they need no store: the ranges take any window, and only the nodes stay at zero.
 TEST(ParallelScan, DetailsOfAWindowInRangesWhileTheirDaysFit) {
   testing::ScratchFolder folder;
   LogGenerator generator(7, 3, LogDates::kVaried);
@@ -237,6 +238,21 @@ TEST(ParallelScan, DetailsOfAWindowInRangesWhileTheirDaysFit) {
     EXPECT_EQ(scan_file_in_ranges(folder.file("log"), false, starts, 1024, c.days)
                   .statistics.parallel_ranges,
               8u);
+    ScanOutcome without_nodes = plain;
+    ASSERT_GT(without_nodes.details.dated_callers, 0u);
+    without_nodes.details.node_callers.fill(0);
+    without_nodes.details.higher_node_callers = 0;
+    without_nodes.details.no_node_callers = 0;
+    for (const bool by_lines : {true, false}) {
+      ScanPlan plan;
+      plan.by_lines = by_lines;
+      const ScanOutcome one = scan_file(folder.file("log"), false, plan, c.days, nullptr, true, false);
+      expect_same(one, without_nodes, "one scan without nodes, days " + std::to_string(c.days));
+    }
+    const ScanOutcome ranged_without =
+        scan_file_in_ranges(folder.file("log"), false, starts, 1024, c.days, nullptr, true, false);
+    expect_same(ranged_without, without_nodes, "without nodes, days " + std::to_string(c.days));
+    EXPECT_EQ(ranged_without.statistics.parallel_ranges, 8u) << c.days;
   }
 }
 

@@ -34,22 +34,25 @@ struct FormatRow {
   std::string_view help;       // the option's lines in --help, each ended
   bool on_by_default;          // written without an option, wherever its path names a file
   bool shows_details;          // draws on the scan's DetailTally (the week, days, nodes)
+  bool shows_nodes;            // draws on its nodes, which under --days cost 1 KiB a day
 };
 
 // In the order the bulletins are opened, committed and told of.
 inline constexpr std::array<FormatRow, kFormatCount> kFormats = {{
-    {Format::kAnsi, write_ansi_bulletin, SettingsPath::kAnsi, "", "", true, false},
-    {Format::kText, write_text_bulletin, SettingsPath::kText, "", "", true, false},
-    {Format::kRip, write_rip_bulletin_in_its_palette, SettingsPath::kRip, "", "", true, false},
+    {Format::kAnsi, write_ansi_bulletin, SettingsPath::kAnsi, "", "", true, false, false},
+    {Format::kText, write_text_bulletin, SettingsPath::kText, "", "", true, false, false},
+    {Format::kRip, write_rip_bulletin_in_its_palette, SettingsPath::kRip, "", "", true, false,
+     false},
     {Format::kHtml, write_html_bulletin, SettingsPath::kNone, "html",
      "      --html=FILE      also write the chart as a web page to FILE (HTML, UTF-8)\n", false,
-     true},
+     true, true},
     {Format::kWeekAnsi, write_week_ansi_bulletin, SettingsPath::kNone, "week-ansi",
      "      --week-ansi=FILE also write the week to FILE: callers by weekday and\n"
      "                       hour, in ANSI colours (--week-ansi=WEEK.ANS)\n",
-     false, true},
+     false, true, false},
     {Format::kWeekText, write_week_text_bulletin, SettingsPath::kNone, "week-text",
-     "      --week-text=FILE the same as plain text (--week-text=WEEK.TXT)\n", false, true},
+     "      --week-text=FILE the same as plain text (--week-text=WEEK.TXT)\n", false, true,
+     false},
 }};
 
 constexpr bool rows_in_order() {

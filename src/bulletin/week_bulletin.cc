@@ -19,6 +19,11 @@ inline constexpr std::size_t kInnerColumns = 71;
 inline constexpr std::size_t kHours = 24;
 // The legend's second entry of a line starts this many columns after its first.
 inline constexpr int kLegendColumn = 36;
+// The columns of a line of the box: its frame and the weekdays before it.
+inline constexpr int kBoxColumns = 78;
+inline constexpr int kAnsiColumns = 79;
+inline constexpr std::string_view kLeftOut =
+    "      Left out (no calendar date, or no hour 00 to 23): ";
 
 template <std::size_t N>
 constexpr std::array<char, N + 1> repeat(char c) {
@@ -38,19 +43,17 @@ inline constexpr auto kAxis = [] {
 inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
     "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// The colours of the bulletin, as the chart's bulletins take them; the plain text has none.
+// The colours of the bulletin: the frame in the box colour, the cells and the text in the title
+// colour, so that a cell's shade alone tells its count (drawn in each hour's colour, the same
+// shade looks busier in a bright colour than in a dark one); the plain text has none.
 struct Pens {
   bool ansi;
   colour::Colour box, title;
-  std::array<colour::Colour, kHours> hours;
   std::int16_t background;
 };
 
 Pens pens_of(const colour::ColourTable& table, bool ansi) {
-  Pens pens{ansi, colour::box_colour(table), colour::title_colour(table), {},
-            colour::background(table)};
-  for (std::size_t hour = 0; hour < kHours; ++hour) pens.hours[hour] = colour::hour_colour(table, hour);
-  return pens;
+  return {ansi, colour::box_colour(table), colour::title_colour(table), colour::background(table)};
 }
 
 void pen(OutStream& out, const Pens& pens, colour::Colour colour) {
@@ -59,8 +62,11 @@ void pen(OutStream& out, const Pens& pens, colour::Colour colour) {
   }
 }
 
-void end_line(OutStream& out, const Pens& pens) {
-  if (pens.ansi) write_text(out, "\x1B[0m");
+// Ends a line of `columns` columns. The ANSI one goes on in the pen's colours up to column 79, as
+// the chart's ANSI bulletin does, so that a background of the colour file's fills the bulletin's
+// width on every line.
+void end_line(OutStream& out, const Pens& pens, int columns) {
+  if (pens.ansi) print(out, "%*s\x1B[0m", std::max(kAnsiColumns - columns, 0), "");
   write_text(out, "\n");
 }
 
@@ -93,7 +99,8 @@ int write_legend_entry(OutStream& out, std::size_t shade, std::uint32_t busiest)
   return 4 + digits_low + 1 + analysis::count_digits(range.highest) + 7;
 }
 
-// The legend's two lines: the shades that some count gives, two a line.
+// The legend: the shades that some count gives, two a line (one line or two), or a line that
+// says there is none.
 void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
   std::array<std::size_t, 4> shown{};
   std::size_t count = 0;
@@ -101,20 +108,24 @@ void write_legend(OutStream& out, const Pens& pens, std::uint32_t busiest) {
     const ShadeRange range = shade_range(shade, busiest);
     if (busiest > 0 && range.lowest <= range.highest) shown[count++] = shade;
   }
-  for (std::size_t line = 0; line < 2; ++line) {
-    if (line == 0 && count == 0) {
-      pen(out, pens, pens.title);
-      write_text(out, "      No callers in the week");
+  pen(out, pens, pens.title);
+  if (count == 0) {
+    constexpr std::string_view kNone = "      No callers in the week";
+    write_text(out, kNone);
+    end_line(out, pens, static_cast<int>(kNone.size()));
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      if (i > 0) pen(out, pens, pens.title);
+      write_text(out, "      ");
     }
-    for (std::size_t i = 2 * line; i < std::min<std::size_t>(count, 2 * line + 2); ++i) {
-      if (i % 2 == 0) {
-        pen(out, pens, pens.title);
-        write_text(out, "      ");
-      }
-      const int width = write_legend_entry(out, shown[i], busiest);
-      if (i % 2 == 0 && i + 1 < count) print(out, "%*s", kLegendColumn - width, "");
+    const int width = write_legend_entry(out, shown[i], busiest);
+    if (i % 2 == 0 && i + 1 < count) {
+      print(out, "%*s", kLegendColumn - width, "");
+    } else {
+      end_line(out, pens, 6 + (i % 2 == 0 ? 0 : kLegendColumn) + width);
     }
-    end_line(out, pens);
   }
 }
 
@@ -129,7 +140,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
 
   pen(out, pens, pens.box);
   print(out, "     \xDA%s\xBF", kRule.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   write_text(out, "     \xB3");
@@ -139,7 +150,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
         in.padding->title_right.c_str());
   pen(out, pens, pens.box);
   write_text(out, "\xB3");
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   write_text(out, "     \xB3");
@@ -148,39 +159,46 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
         board.c_str(), in.padding->right_run.c_str());
   pen(out, pens, pens.box);
   write_text(out, "\xB3");
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
   print(out, "     \xC3%s\xB4", kRule.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
 
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
     pen(out, pens, pens.box);
     print(out, " %s \xB4", kWeekdayNames[weekday]);
+    pen(out, pens, pens.title);
     for (std::size_t hour = 0; hour < kHours; ++hour) {
       const char shade = kWeekShades[week_shade(details.week[weekday][hour], busiest)];
-      pen(out, pens, pens.hours[hour]);
       print(out, "%c%c%s", shade, shade, hour + 1 < kHours ? " " : "");
     }
     pen(out, pens, pens.box);
     write_text(out, "\xB3");
-    end_line(out, pens);
+    end_line(out, pens, kBoxColumns);
   }
 
   pen(out, pens, pens.box);
   print(out, "     \xC0%s\xD9", kAxis.data());
-  end_line(out, pens);
+  end_line(out, pens, kBoxColumns);
   pen(out, pens, pens.box);
-  write_text(out,
-             "      00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
-  end_line(out, pens);
+  constexpr std::string_view kHourNumbers =
+      "      00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23";
+  write_text(out, kHourNumbers);
+  end_line(out, pens, static_cast<int>(kHourNumbers.size()));
 
-  write_text(out, "\n");
-  write_legend(out, pens, busiest);
   pen(out, pens, pens.title);
-  print(out, "      Left out (no calendar date, or no hour 00 to 23): %u %s",
-        details.left_out_of_week, details.left_out_of_week == 1 ? "caller" : "callers");
-  end_line(out, pens);
+  end_line(out, pens, 0);
+  write_legend(out, pens, busiest);
+  // Said only where a record was left out: on most boards none ever is.
+  if (details.left_out_of_week > 0) {
+    const std::uint32_t left_out = details.left_out_of_week;
+    const std::string_view word = left_out == 1 ? "caller" : "callers";
+    pen(out, pens, pens.title);
+    print(out, "%s%u %s", kLeftOut.data(), left_out, word.data());
+    end_line(out, pens,
+             static_cast<int>(kLeftOut.size() + word.size()) + analysis::count_digits(left_out) + 1);
+  }
 
   write_shown_text(out, in.texts->footer);
 }

@@ -58,6 +58,8 @@ std::vector<std::string> week_lines(Writer writer, const BulletinInputs& in) {
   return dos_lines(std::string(platform::memory_contents(*out)));
 }
 
+// The line as a screen shows it: without its escape sequences and, as the ANSI lines go on in
+// their colours up to column 79, without the spaces that end it.
 std::string without_escapes(const std::string& line) {
   std::string shown;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -68,7 +70,7 @@ std::string without_escapes(const std::string& line) {
     }
     shown += line[i];
   }
-  return shown;
+  return shown.substr(0, shown.find_last_not_of(' ') + 1);
 }
 
 TEST(WeekBulletin, CellsAndLegendOfAFewCallers) {
@@ -107,12 +109,56 @@ TEST(WeekBulletin, CellsAndLegendOfAFewCallers) {
       "      Left out (no calendar date, or no hour 00 to 23): 1 caller",
   };
   EXPECT_EQ(lines, expected);
-  // The ANSI bulletin shows the same.
+  // The ANSI bulletin shows the same, every line in its colours up to column 79.
+  const std::vector<std::string> ansi = week_lines(write_week_ansi_bulletin, in);
   std::vector<std::string> shown;
-  for (const std::string& line : week_lines(write_week_ansi_bulletin, in)) {
-    shown.push_back(without_escapes(line));
-  }
+  for (const std::string& line : ansi) shown.push_back(without_escapes(line));
   EXPECT_EQ(shown, expected);
+  // Its cells are all in the title colour, as the legend's shades, the frame in the box colour.
+  EXPECT_EQ(ansi[4], "\x1B[0;1;37;40m Mon \xB4\x1B[0;1;33;40m\xDB\xDB" +
+                         std::string(23 * 3, ' ') + "\x1B[0;1;37;40m\xB3 \x1B[0m");
+  EXPECT_EQ(ansi[13], "\x1B[0;1;33;40m" + std::string(79, ' ') + "\x1B[0m");
+  EXPECT_EQ(ansi.back(), "\x1B[0;1;33;40m" + expected.back() +
+                             std::string(79 - expected.back().size(), ' ') + "\x1B[0m");
+}
+
+// The lines under the hours: the legend's entries two a line, no empty line, and the left-out
+// line only where some were.
+TEST(WeekBulletin, LegendAndLeftOutLines) {
+  const std::string left_out_text = "      Left out (no calendar date, or no hour 00 to 23): ";
+  const std::string none = "      No callers in the week";
+  const auto pad = [](std::size_t width) { return std::string(36 - width, ' '); };
+  struct Case {
+    std::vector<std::uint32_t> cells;  // Monday from 00 on
+    std::uint32_t left_out;
+    std::vector<std::string> tail;  // the lines after the hours' numbers
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, {"", none}},
+      {{}, 2, {"", none, left_out_text + "2 callers"}},
+      {{1}, 0, {"", "      \xDB\xDB 1 caller"}},
+      {{2, 1}, 1,
+       {"", "      \xB1\xB1 1 caller" + pad(11) + "\xDB\xDB 2 callers", left_out_text + "1 caller"}},
+      {{3, 2, 1}, 0,
+       {"", "      \xB1\xB1 1 caller" + pad(11) + "\xB2\xB2 2 callers", "      \xDB\xDB 3 callers"}},
+      {{9, 1}, 0,
+       {"", "      \xB0\xB0 1-2 callers" + pad(14) + "\xB1\xB1 3-4 callers",
+        "      \xB2\xB2 5-6 callers" + pad(14) + "\xDB\xDB 7-9 callers"}},
+  };
+  test_inputs::Fixture fixture = load_fixture("default");
+  for (const Case& c : cases) {
+    analysis::DetailTally details;
+    for (std::size_t hour = 0; hour < c.cells.size(); ++hour) details.week[0][hour] = c.cells[hour];
+    details.left_out_of_week = c.left_out;
+    BulletinInputs in = fixture.inputs();
+    in.details = &details;
+    for (const Writer writer : {write_week_text_bulletin, write_week_ansi_bulletin}) {
+      std::vector<std::string> tail;
+      const std::vector<std::string> lines = week_lines(writer, in);
+      for (std::size_t i = 13; i < lines.size(); ++i) tail.push_back(without_escapes(lines[i]));
+      EXPECT_EQ(tail, c.tail) << c.cells.size() << " cells, " << c.left_out << " left out";
+    }
+  }
 }
 
 // The largest numbers, the longest board name and node list, a header and a footer: still 80
@@ -144,7 +190,15 @@ TEST(WeekBulletin, FitsTheScreenWhateverItHolds) {
         EXPECT_EQ(lines.front(), "HEADER");
         EXPECT_EQ(lines.back(), "FOOTER");
         for (const std::string& line : lines) {
-          EXPECT_LE(without_escapes(line).size(), 79U) << busiest << ": " << line;
+          std::string shown;
+          for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '\x1B') {
+              shown += line[i];
+            } else if ((i = line.find('m', i)) == std::string::npos) {
+              break;
+            }
+          }
+          EXPECT_LE(shown.size(), 79U) << busiest << ": " << line;
         }
       }
     }

@@ -309,8 +309,10 @@ namespace {
 
 constexpr std::string_view kUsageHead =
     "Usage: korven [OPTION]... [SETTINGS]\n"
-    "Make the time usage bulletins (ANSI, plain text, RIP) of a Spitfire board:\n"
-    "callers per hour of the day, counted from its callers log. SETTINGS is the\n"
+    "Make the time usage bulletins of a Spitfire board from its callers log: the\n"
+    "chart of callers per hour of the day in ANSI, plain text and RIP, and with the\n"
+    "options below a web page of it (--html) and the week, callers by weekday and\n"
+    "hour, in ANSI and plain text (--week-ansi, --week-text). SETTINGS is the\n"
     "six-line settings file, KORVEN.CFG in the current folder when none is given;\n"
     "the colours come from KORVEN.COL in the current folder.\n"
     "\n"
@@ -339,6 +341,22 @@ constexpr std::string_view kUsageEnd =
     "\n"
     "Exit status: 0 when the bulletins are written; 1 when a file cannot be opened,\n"
     "the callers log is NONE or the command line is wrong.\n";
+// The first lines name every bulletin: each format's option among them.
+static_assert([] {
+  const std::string_view intro = kUsageHead.substr(0, kUsageHead.find("\n\n"));
+  for (const bulletin::FormatRow& row : bulletin::kFormats) {
+    if (row.option.empty()) continue;
+    bool named = false;
+    for (std::size_t at = intro.find(row.option); at != intro.npos && !named;
+         at = intro.find(row.option, at + 1)) {
+      const std::size_t end = at + row.option.size();
+      named = at >= 2 && intro.substr(at - 2, 2) == "--" &&
+              (end == intro.size() || intro[end] == ')' || intro[end] == ',');
+    }
+    if (!named) return false;
+  }
+  return true;
+}(), "the help's first lines name each format's option");
 constexpr std::size_t kFormatsHelpSize = [] {
   std::size_t size = 0;
   for (const bulletin::FormatRow& row : bulletin::kFormats) size += row.help.size();

@@ -245,6 +245,12 @@ TEST(CommandLine, UsageTellsEveryOptionWithExamplesOfItsSystem) {
                            "--version", "--week-ansi=FILE", "--week-text=FILE"}) {
     EXPECT_NE(kUsageText.find(part), std::string_view::npos) << part;
   }
+  // Its first lines name every bulletin.
+  const std::string_view intro = kUsageText.substr(0, kUsageText.find("\n\n"));
+  for (const char* part : {"ANSI, plain text and RIP", "web page of it (--html)",
+                           "in ANSI and plain text (--week-ansi, --week-text)"}) {
+    EXPECT_NE(intro.find(part), std::string_view::npos) << part;
+  }
   struct Examples {
     SystemKind system;
     std::vector<std::string_view> parts;

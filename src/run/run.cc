@@ -265,12 +265,14 @@ MadeBulletins make_bulletins(RunResults& results, platform::InputStream& log,
                              ScreenLayout& layout, const RunOptions& options) {
   const analysis::NodeList* nodes = options.nodes.count > 0 ? &options.nodes : nullptr;
   bool details_shown = false;
+  bool nodes_shown = false;
   for (const bulletin::FormatRow& row : bulletin::kFormats) {
-    details_shown = details_shown ||
-                    (row.shows_details && outputs.of[bulletin::index_of(row.format)] != nullptr);
+    const bool written = outputs.of[bulletin::index_of(row.format)] != nullptr;
+    details_shown = details_shown || (row.shows_details && written);
+    nodes_shown = nodes_shown || (row.shows_nodes && written);
   }
   const analysis::ScanChoices choices{skips_local_logons(results.settings), options.days, nodes,
-                                      details_shown ? &results.details : nullptr};
+                                      details_shown ? &results.details : nullptr, nodes_shown};
   ConsoleProgress progress(console,
                            place_block(console, layout, block::kProgress, kProgressRow, 1, 1));
   analysis::scan_callers_log(log, choices, results.tally, results.dates, progress,

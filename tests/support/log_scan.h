@@ -84,10 +84,10 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   return outcome;
 }
 
-// The same for the log file at path, scanned as the plan says.
+// The same for the log file at path, scanned as the plan says; nodes_by_day as ScanChoices'.
 inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, const ScanPlan& plan,
                              std::uint32_t last_days = 0, const NodeList* nodes = nullptr,
-                             bool details = false) {
+                             bool details = false, bool nodes_by_day = true) {
   std::vector<char> buffer(512);
   platform::InputStream in;
   EXPECT_TRUE(platform::open_input_file(in, path.c_str(), buffer));
@@ -96,7 +96,7 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
   outcome.details_counted = details;
   read_log_header(in, outcome.range);
   const ScanChoices choices{skip_local_logons, last_days, nodes,
-                            details ? &outcome.details : nullptr};
+                            details ? &outcome.details : nullptr, nodes_by_day};
   outcome.statistics = scan_callers_log(in, choices,
                                         outcome.tally, outcome.range, progress,
                                         *std::make_unique<analysis::ScanSpace>(), plan);
@@ -110,11 +110,12 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
 inline ScanOutcome scan_file_in_ranges(const std::string& path, bool skip_local_logons,
                                        std::span<const std::uint64_t> starts_near,
                                        std::size_t chunk_bytes, std::uint32_t last_days = 0,
-                                       const NodeList* nodes = nullptr, bool details = false) {
+                                       const NodeList* nodes = nullptr, bool details = false,
+                                       bool nodes_by_day = true) {
   ScanPlan plan;
   plan.starts_near = starts_near;
   plan.chunk_bytes = chunk_bytes;
-  return scan_file(path, skip_local_logons, plan, last_days, nodes, details);
+  return scan_file(path, skip_local_logons, plan, last_days, nodes, details, nodes_by_day);
 }
 
 // The dates of a generated log's records.

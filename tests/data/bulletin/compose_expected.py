@@ -15,6 +15,7 @@ a scratch folder and compares with the files kept here).
 
 import datetime
 import pathlib
+import re
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -601,52 +602,60 @@ def week_bulletin(inp, ansi):
     col = inp["colours"]
     box = sgr(col[1], col[2], col[0]) if ansi else b""
     title = sgr(col[3], col[4], col[0]) if ansi else b""
-    hour = [sgr(col[5 + 2 * j], col[6 + 2 * j], col[0]) if ansi else b"" for j in range(24)]
-    end = (b"\x1b[0m" if ansi else b"") + b"\n"
+    # Every ANSI line goes on in its last colours up to column 79, as the chart's do.
+    def shown_width(line):
+        return len(re.sub(rb"\x1b\[[0-9;]*m", b"", line))
+
+    def ended(line):
+        return line + (b" " * (79 - shown_width(line)) + b"\x1b[0m" if ansi else b"") + b"\n"
+
     week, left_out, total, start, to_date = week_tally(inp)
     busiest = max(max(row) for row in week)
 
     out = b""
     if shown(inp["header"]):
         out += inp["header"]
-    out += box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf" + end
+    out += ended(box + b" " * 5 + b"\xda" + b"\xc4" * 71 + b"\xbf")
     title_text = (b"Week Usage From " + start.ljust(8) + b" to " + to_date.ljust(8)
                   + nodes_text(inp))
     spare = 71 - len(title_text)
-    out += (box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + title_text
-            + b" " * (spare - spare // 2) + box + b"\xb3" + end)
+    out += ended(box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + title_text
+                 + b" " * (spare - spare // 2) + box + b"\xb3")
     total_text = str(total).encode() + b" Total Callers To " + inp["board"]
     spare = 71 - len(total_text)
-    out += (box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + total_text
-            + b" " * (spare - spare // 2) + box + b"\xb3" + end)
-    out += box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4" + end
+    out += ended(box + b" " * 5 + b"\xb3" + title + b" " * (spare // 2) + total_text
+                 + b" " * (spare - spare // 2) + box + b"\xb3")
+    out += ended(box + b" " * 5 + b"\xc3" + b"\xc4" * 71 + b"\xb4")
+    # The cells in the title colour, as the legend's shades.
     for d in range(7):
-        line = box + b" " + WEEKDAYS[d] + b" \xb4"
+        line = box + b" " + WEEKDAYS[d] + b" \xb4" + title
         for j in range(24):
             count = week[d][j]
             shade = 0 if count == 0 else -(-4 * count // busiest)
-            line += hour[j] + SHADES[shade] * 2 + (b" " if j < 23 else b"")
-        out += line + box + b"\xb3" + end
-    out += box + b" " * 5 + b"\xc0" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9" + end
-    out += box + b" " * 6 + b" ".join(b"%02d" % j for j in range(24)) + end
-    out += b"\n"
-    # The legend: the shades some count gives, two a line, the second 36 columns after the first.
+            line += SHADES[shade] * 2 + (b" " if j < 23 else b"")
+        out += ended(line + box + b"\xb3")
+    out += ended(box + b" " * 5 + b"\xc0" + b"\xc2\xc4\xc4" * 23 + b"\xc2\xc4" + b"\xd9")
+    out += ended(box + b" " * 6 + b" ".join(b"%02d" % j for j in range(24)))
+    out += ended(title)
+    # The legend: the shades some count gives, two a line, the second 36 columns after the first;
+    # no empty line.
     if busiest == 0:
-        legend = [title + b"      No callers in the week", b""]
+        legend = [title + b"      No callers in the week"]
     else:
         entries = [e for e in (legend_entry(s, busiest) for s in range(1, 5)) if e]
         legend = []
         for pair in (entries[0:2], entries[2:4]):
-            line = b""
             if pair:
                 line = title + b" " * 6 + pair[0]
                 if len(pair) > 1:
                     line += b" " * (36 - len(pair[0])) + pair[1]
-            legend.append(line)
+                legend.append(line)
     for line in legend:
-        out += line + end
-    out += (title + b"      Left out (no calendar date, or no hour 00 to 23): %d %s"
-            % (left_out, b"caller" if left_out == 1 else b"callers") + end)
+        out += ended(line)
+    # The left-out line only where some were.
+    if left_out > 0:
+        out += ended(title + b"      Left out (no calendar date, or no hour 00 to 23): %d %s"
+                     % (left_out, b"caller" if left_out == 1 else b"callers"))
     if shown(inp["footer"]):
         out += inp["footer"]
     return dos(out)
