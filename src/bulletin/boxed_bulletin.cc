@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bulletin/box_lines.h"
 #include "colour/colour_file.h"
 
 namespace korven::bulletin {
@@ -14,29 +15,11 @@ namespace {
 using platform::OutStream;
 using platform::print;
 
-inline constexpr int kInnerColumns = 71;
 // The title line's dates are written with "%-8s": a shorter one (an empty log gives none) is
 // padded with spaces to 8, so that the box's right edge keeps its column.
 static_assert(decltype(analysis::DateRange::from_date)::capacity() == 8);
 inline constexpr int kHours = 24;
 
-// n copies of a CP437 box character, terminated, for "%s".
-template <std::size_t N>
-constexpr std::array<char, N + 1> repeat(char c) {
-  std::array<char, N + 1> text{};
-  for (std::size_t i = 0; i < N; ++i) text[i] = c;
-  return text;
-}
-
-// The 71 inner columns of the top border and the separator.
-inline constexpr auto kRule = repeat<kInnerColumns>('\xC4');
-
-// The 71 inner columns of the axis line: 23 x (\xC2 \xC4 \xC4), then \xC2 \xC4.
-inline constexpr auto kAxis = [] {
-  std::array<char, kInnerColumns + 1> text{};
-  for (std::size_t i = 0; i < kInnerColumns; ++i) text[i] = i % 3 == 0 ? '\xC2' : '\xC4';
-  return text;
-}();
 
 // Intensity, foreground and background of one "\x1B[0;%d;%d;%dm".
 struct Triple {
@@ -81,7 +64,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
   write_shown_text(out, in.texts->header);
 
   print(out, "\x1B[0;%d;%d;%dm%s     \xDA%s\xBF \x1B[0m\n", box.intensity, box.foreground,
-        box.background, margin, kRule.data());
+        box.background, margin, kBoxRule.data());
 
   print(out,
         "\x1B[0;%d;%d;%dm%s     \xB3\x1B[0;%d;%d;%dm%sTime Usage From %-8s to %-8s%s%s"
@@ -100,7 +83,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
         in.padding->right_run.c_str(), box.intensity, box.foreground, box.background);
 
   print(out, "\x1B[0;%d;%d;%dm%s     \xC3%s\xB4 \x1B[0m\n", box.intensity, box.foreground,
-        box.background, margin, kRule.data());
+        box.background, margin, kBoxRule.data());
 
   for (int row = scale.rows - 1; row >= 0; --row) {
     print(out, "\x1B[0;%d;%d;%dm%*s \xB4", box.intensity, box.foreground, box.background,
@@ -119,7 +102,7 @@ void write_ansi_bulletin(OutStream& out, const BulletinInputs& in) {
   }
 
   print(out, "\x1B[0;%d;%d;%dm%s  00 \xC1%s\xD9 \x1B[0m\n", box.intensity, box.foreground,
-        box.background, margin, kAxis.data());
+        box.background, margin, kBoxAxis.data());
 
   print(out,
         "\x1B[0;%d;%d;%dm%s     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 "
@@ -136,13 +119,13 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
 
   write_shown_text(out, in.texts->header);
 
-  print(out, "%s     \xDA%s\xBF\n", margin, kRule.data());
+  print(out, "%s     \xDA%s\xBF\n", margin, kBoxRule.data());
   print(out, "%s     \xB3%sTime Usage From %-8s to %-8s%s%s\xB3\n", margin,
         in.padding->title_left.c_str(), in.dates->from_date.c_str(), in.dates->to_date.c_str(),
         in.padding->title_nodes.c_str(), in.padding->title_right.c_str());
   print(out, "%s     \xB3%s%u Total Callers To %s%s\xB3\n", margin, in.padding->left_run.c_str(),
         in.tally->total, board.c_str(), in.padding->right_run.c_str());
-  print(out, "%s     \xC3%s\xB4\n", margin, kRule.data());
+  print(out, "%s     \xC3%s\xB4\n", margin, kBoxRule.data());
 
   for (int row = scale.rows - 1; row >= 0; --row) {
     print(out, "%*s \xB4", 4 + scale.margin, scale.labels[static_cast<std::size_t>(row)].c_str());
@@ -154,7 +137,7 @@ void write_text_bulletin(OutStream& out, const BulletinInputs& in) {
     print(out, "%c%c\xB3\n", c, c);
   }
 
-  print(out, "%s  00 \xC1%s\xD9\n", margin, kAxis.data());
+  print(out, "%s  00 \xC1%s\xD9\n", margin, kBoxAxis.data());
   print(out,
         "%s     00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n",
         margin);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bulletin/box_lines.h"
 #include "bulletin/html_colours.h"
 #include "bulletin/html_details.h"
 #include "colour/colour_file.h"
@@ -21,7 +22,6 @@ using platform::write_text;
 using namespace html_colours;
 
 inline constexpr int kHours = 24;
-inline constexpr int kInnerColumns = 71;
 inline constexpr std::size_t kMaxSgrParameters = 16;
 
 // A bar's cells carry class c, so that print can tell them from the chart's text.
@@ -302,11 +302,7 @@ void write_chart(OutStream& out, const BulletinInputs& in, const analysis::Chart
   const std::string_view margin = scale.margin > 0 ? " " : "";
   const Pen box = triple_pen(*in.colours, colour::box_colour(*in.colours));
   const Pen title = triple_pen(*in.colours, colour::title_colour(*in.colours));
-  std::array<char, kInnerColumns> rule{};
-  rule.fill('\xC4');
-  const std::string_view rule_text(rule.data(), rule.size());
-  std::array<char, kInnerColumns> axis{};
-  for (std::size_t i = 0; i < axis.size(); ++i) axis[i] = i % 3 == 0 ? '\xC2' : '\xC4';
+  const std::string_view rule_text = box_rule();
 
   put_shown_text(out, in.texts->header);
   open_span(out, box, true);
@@ -353,7 +349,7 @@ void write_chart(OutStream& out, const BulletinInputs& in, const analysis::Chart
   open_span(out, box, true);
   put_text(out, margin);
   put_text(out, "  00 \xC1");
-  put_text(out, {axis.data(), axis.size()});
+  put_text(out, box_axis());
   put_text(out, "\xD9");
   close_span(out);
   write_text(out, "\n");

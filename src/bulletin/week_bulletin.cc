@@ -6,6 +6,7 @@
 
 #include "analysis/chart.h"
 #include "analysis/detail_tally.h"
+#include "bulletin/box_lines.h"
 #include "colour/colour_file.h"
 
 namespace korven::bulletin {
@@ -15,7 +16,6 @@ namespace {
 using platform::OutStream;
 using platform::print;
 
-inline constexpr std::size_t kInnerColumns = 71;
 inline constexpr std::size_t kHours = 24;
 // The legend's second entry of a line starts this many columns after its first.
 inline constexpr int kLegendColumn = 36;
@@ -25,20 +25,6 @@ inline constexpr int kAnsiColumns = 79;
 inline constexpr std::string_view kLeftOut =
     "      Left out (no calendar date, or no hour 00 to 23): ";
 
-template <std::size_t N>
-constexpr std::array<char, N + 1> repeat(char c) {
-  std::array<char, N + 1> text{};
-  for (std::size_t i = 0; i < N; ++i) text[i] = c;
-  return text;
-}
-
-inline constexpr auto kRule = repeat<kInnerColumns>('\xC4');
-// Under the weekdays: a tick on each hour's first column.
-inline constexpr auto kAxis = [] {
-  std::array<char, kInnerColumns + 1> text{};
-  for (std::size_t i = 0; i < kInnerColumns; ++i) text[i] = i % 3 == 0 ? '\xC2' : '\xC4';
-  return text;
-}();
 
 inline constexpr std::array<const char*, analysis::kWeekdays> kWeekdayNames = {
     "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -139,7 +125,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
   write_shown_text(out, in.texts->header);
 
   pen(out, pens, pens.box);
-  print(out, "     \xDA%s\xBF", kRule.data());
+  print(out, "     \xDA%s\xBF", kBoxRule.data());
   end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
@@ -162,7 +148,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
   end_line(out, pens, kBoxColumns);
 
   pen(out, pens, pens.box);
-  print(out, "     \xC3%s\xB4", kRule.data());
+  print(out, "     \xC3%s\xB4", kBoxRule.data());
   end_line(out, pens, kBoxColumns);
 
   for (std::size_t weekday = 0; weekday < analysis::kWeekdays; ++weekday) {
@@ -179,7 +165,7 @@ void write_week(OutStream& out, const BulletinInputs& in, bool ansi) {
   }
 
   pen(out, pens, pens.box);
-  print(out, "     \xC0%s\xD9", kAxis.data());
+  print(out, "     \xC0%s\xD9", kBoxAxis.data());
   end_line(out, pens, kBoxColumns);
   pen(out, pens, pens.box);
   constexpr std::string_view kHourNumbers =
