@@ -16,6 +16,7 @@ namespace {
 
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
+using test_inputs::widest_page_fixture;
 using test_inputs::render;
 
 std::string page_of(const Fixture& fixture) { return render(write_html_bulletin, fixture); }
@@ -343,17 +344,7 @@ TEST(HtmlBulletin, LowContrastIsTold) {
 
 // An in-place bulletin holds at most kBulletinRoom bytes: the largest page must fit.
 TEST(HtmlBulletin, LargestPageFitsABulletin) {
-  Fixture fixture = load_fixture("default");
-  std::string text;
-  for (int i = 0; text.size() + 5 <= 255; ++i) text += i % 2 ? "\x1B[1m&" : "\x1B[0m\"";
-  fixture.texts.header.assign(text + "\n");
-  fixture.texts.footer.assign(text);
-  fixture.board = std::string(30, '&');
-  fixture.dates.from_date.assign("&&&&&&&&");
-  fixture.dates.to_date.assign("&&&&&&&&");
-  std::array<std::uint32_t, 24> counts{};
-  counts.fill(4294967295U / 24);
-  fixture.set_counts(counts);
+  Fixture fixture = widest_page_fixture();
   const std::string page = page_of(fixture);
   EXPECT_LT(page.size(), platform::kBulletinRoom);
   EXPECT_NE(page.find("r15"), std::string::npos);

@@ -15,6 +15,7 @@ namespace {
 
 using test_inputs::Fixture;
 using test_inputs::load_fixture;
+using test_inputs::widest_page_fixture;
 using test_inputs::render;
 
 std::string page_of(const Fixture& fixture) { return render(write_html_bulletin, fixture); }
@@ -223,17 +224,7 @@ TEST(HtmlDetails, NodesAreListedUpToForty) {
 // An in-place bulletin holds at most kBulletinRoom bytes: the largest page, every detail at its
 // widest, must fit.
 TEST(HtmlDetails, LargestPageFitsABulletin) {
-  Fixture fixture = load_fixture("default");
-  std::string text;
-  for (int i = 0; text.size() + 5 <= 255; ++i) text += i % 2 ? "\x1B[1m&" : "\x1B[0m\"";
-  fixture.texts.header.assign(text + "\n");
-  fixture.texts.footer.assign(text);
-  fixture.board = std::string(30, '&');
-  fixture.dates.from_date.assign("&&&&&&&&");
-  fixture.dates.to_date.assign("&&&&&&&&");
-  std::array<std::uint32_t, 24> counts{};
-  counts.fill(4294967295U / 24);
-  fixture.set_counts(counts);
+  Fixture fixture = widest_page_fixture();
   analysis::DetailTally& d = fixture.details;
   for (auto& day : d.week) day.fill(4294967295U);
   d.left_out_of_week = 4294967295U;

@@ -222,4 +222,22 @@ inline std::string render(Writer writer, const Fixture& fixture) {
   return std::string(platform::memory_contents(*out));
 }
 
+// The default fixture with every text and count of the chart at its widest on the page: texts
+// of 255 bytes of SGR sequences and characters the page escapes, the longest board name and
+// dates of '&', the largest counts.
+inline Fixture widest_page_fixture() {
+  Fixture fixture = load_fixture("default");
+  std::string text;
+  for (int i = 0; text.size() + 5 <= 255; ++i) text += i % 2 ? "\x1B[1m&" : "\x1B[0m\"";
+  fixture.texts.header.assign(text + "\n");
+  fixture.texts.footer.assign(text);
+  fixture.board = std::string(30, '&');
+  fixture.dates.from_date.assign("&&&&&&&&");
+  fixture.dates.to_date.assign("&&&&&&&&");
+  std::array<std::uint32_t, 24> counts{};
+  counts.fill(4294967295U / 24);
+  fixture.set_counts(counts);
+  return fixture;
+}
+
 }  // namespace korven::bulletin::test_inputs
