@@ -529,6 +529,14 @@ windows_sysop() {
   iconv -f CP437 -t UTF-16 "$root/examples/KORVEN.CFG" >"$notepad/KORVEN.CFG"
   local status=0
   (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
+  # korven writes its banner before it reads a byte: an exit without a byte of output is wine's
+  # start that failed (seen once in a full run, never when this case ran alone). Said, and run
+  # once more; a second one fails.
+  if [ ! -s "$notepad/screen.txt" ]; then
+    echo "!!!! windows: wine ran korven.exe on the UTF-16 settings without any output (exit $status): once more"
+    status=0
+    (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
+  fi
   if [ "$status" -ne 1 ] || ! grep -q 'KORVEN.CFG file: it is UTF-16, save it as UTF-8' "$notepad/screen.txt" ||
      ls "$notepad"/TIMES.* >/dev/null 2>&1; then
     cat "$notepad/screen.txt" >&2

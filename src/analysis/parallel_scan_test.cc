@@ -75,33 +75,46 @@ std::string awkward_log(const std::string& ending) {
   return log + ending;
 }
 
-TEST(ParallelScan, EveryRangeStartGivesThePlainScan) {
-  testing::ScratchFolder folder;
-  const std::vector<std::pair<const char*, std::string>> logs = {
-      {"plain end", awkward_log("the end\r\n")},
-      {"Ctrl-Z inside", awkward_log("CALLER #99\r\n" + called_at("12", "12/12/94") + "x\x1A" +
-                                    "CALLER #98\r\n" + called_at("13", "12/13/94") +
-                                    awkward_log(""))},
-      {"record being written", awkward_log("CALLER #97\r\nJane called at 1")},
-      {"caller line last", awkward_log("CALLER #96\r\n")},
+// The logs whose every byte is tried as a range's start: each a case of its own, so that they run
+// side by side.
+const std::vector<std::pair<const char*, std::string>>& every_start_logs() {
+  static const std::vector<std::pair<const char*, std::string>> logs = {
+      {"PlainEnd", awkward_log("the end\r\n")},
+      {"CtrlZInside", awkward_log("CALLER #99\r\n" + called_at("12", "12/12/94") + "x\x1A" +
+                                  "CALLER #98\r\n" + called_at("13", "12/13/94") +
+                                  awkward_log(""))},
+      {"RecordBeingWritten", awkward_log("CALLER #97\r\nJane called at 1")},
+      {"CallerLineLast", awkward_log("CALLER #96\r\n")},
   };
-  for (const auto& [name, log] : logs) {
-    folder.write("log", log);
-    const std::array<ScanOutcome, 2> plain = {scan_log(log, false, ScanPath::kByLines),
-                                              scan_log(log, true, ScanPath::kByLines)};
-    std::size_t parallel = 0;
-    for (std::uint64_t start = 0; start <= log.size(); ++start) {
-      const bool skip = start % 2 == 1;
-      const std::uint64_t starts[] = {start};
-      const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, 1024);
-      expect_same(ranged, plain[skip ? 1 : 0], std::string(name) + ", start near " + std::to_string(start));
-      if (::testing::Test::HasFailure()) return;
-      parallel += ranged.statistics.parallel_ranges == 2 ? 1 : 0;
-    }
-    // Starts in the log's last lines are dropped, but most must have made two ranges.
-    EXPECT_GT(parallel, log.size() / 3) << name;
-  }
+  return logs;
 }
+
+class EveryRangeStart : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryRangeStart, GivesThePlainScan) {
+  testing::ScratchFolder folder;
+  const auto& [name, log] = every_start_logs()[GetParam()];
+  folder.write("log", log);
+  const std::array<ScanOutcome, 2> plain = {scan_log(log, false, ScanPath::kByLines),
+                                            scan_log(log, true, ScanPath::kByLines)};
+  std::size_t parallel = 0;
+  for (std::uint64_t start = 0; start <= log.size(); ++start) {
+    const bool skip = start % 2 == 1;
+    const std::uint64_t starts[] = {start};
+    const ScanOutcome ranged = scan_file_in_ranges(folder.file("log"), skip, starts, 1024);
+    expect_same(ranged, plain[skip ? 1 : 0], std::string(name) + ", start near " + std::to_string(start));
+    if (::testing::Test::HasFailure()) return;
+    parallel += ranged.statistics.parallel_ranges == 2 ? 1 : 0;
+  }
+  // Starts in the log's last lines are dropped, but most must have made two ranges.
+  EXPECT_GT(parallel, log.size() / 3) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ParallelScan, EveryRangeStart,
+                         ::testing::Range<std::size_t>(0, 4),
+                         [](const ::testing::TestParamInfo<std::size_t>& case_info) {
+                           return std::string(every_start_logs()[case_info.param].first);
+                         });
 
 // A range scans each chunk where it was read and looks for a Ctrl-Z only where its maps did not
 // see the whole chunk regular. Here they cannot: the Ctrl-Z stands in a line longer than the
