@@ -4,15 +4,20 @@
 #             x86-64, the vector facility on s390x, NEON on 32-bit ARM) and used where the
 #             processor has it;
 #   portable  the formulation with the gather of generic vectors only, as a target without its
-#             own step builds it (to time it on this machine);
+#             own step but with that unit builds it: at the unit's width where the processor has
+#             it (32 bytes with AVX2), else at the baseline's;
+#   portable-baseline  the same always at the baseline's width (16 bytes: SSE2 on x86-64);
 #   off       the scalar classification, the reference of the differential tests.
 # Every build holds all forms for the tests; the option picks the one a scan uses.
-set(KORVEN_VECTOR native CACHE STRING "The scan's byte classification: native, portable or off")
-set_property(CACHE KORVEN_VECTOR PROPERTY STRINGS native portable off)
-if(NOT KORVEN_VECTOR MATCHES "^(native|portable|off)$")
-  message(FATAL_ERROR "KORVEN_VECTOR is native, portable or off, not '${KORVEN_VECTOR}'")
+set(KORVEN_VECTOR native CACHE STRING
+    "The scan's byte classification: native, portable, portable-baseline or off")
+set_property(CACHE KORVEN_VECTOR PROPERTY STRINGS native portable portable-baseline off)
+if(NOT KORVEN_VECTOR MATCHES "^(native|portable|portable-baseline|off)$")
+  message(FATAL_ERROR
+          "KORVEN_VECTOR is native, portable, portable-baseline or off, not '${KORVEN_VECTOR}'")
 endif()
 string(TOUPPER "${KORVEN_VECTOR}" korven_vector_upper)
+string(REPLACE "-" "_" korven_vector_upper "${korven_vector_upper}")
 target_compile_definitions(korven_analysis PRIVATE KORVEN_VECTOR_${korven_vector_upper})
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" korven_processor)

@@ -141,7 +141,8 @@ void check_forms(std::span<const char> log, char choice, std::uint32_t last_days
                   scalar_result.dates.to_date.view() == large_result.dates.to_date.view(),
               "the fast path on scalar maps counts otherwise than the scan");
   for (const analysis::MapForm form : {analysis::MapForm::kNative, analysis::MapForm::kBaseline,
-                                       analysis::MapForm::kPortable}) {
+                                       analysis::MapForm::kPortable,
+                                       analysis::MapForm::kPortableBaseline}) {
     vector_result = {};
     scan_in_form(form, log, skip, last_days, buffer, vector_result);
     fuzz::check(same_counts(vector_result, scalar_result) &&

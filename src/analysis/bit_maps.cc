@@ -69,6 +69,8 @@ MapForm built_form() {
   return MapForm::kPlain;
 #elif defined(KORVEN_VECTOR_PORTABLE)
   return MapForm::kPortable;
+#elif defined(KORVEN_VECTOR_PORTABLE_BASELINE)
+  return MapForm::kPortableBaseline;
 #else
   return MapForm::kNative;
 #endif
@@ -86,8 +88,11 @@ BlocksMapped map_blocks(const char* at, std::size_t blocks, ByteMaps& maps, MapF
   if (form == MapForm::kNative && native_runs) {
     return map_blocks_native(at, blocks, words, irregular_map);
   }
-  if (form == MapForm::kPortable) {
-    return vector_form::map_blocks<vector_form::V16, vector_form::GatherPortable>(
+  if (form == MapForm::kPortable && native_runs) {
+    return map_blocks_generic_native(at, blocks, words, irregular_map);
+  }
+  if (form == MapForm::kPortable || form == MapForm::kPortableBaseline) {
+    return vector_form::map_blocks<vector_form::V16, vector_form::GatherPortable<vector_form::V16>>(
         at, blocks, words, irregular_map);
   }
 #if defined(__SSE2__)

@@ -40,9 +40,12 @@ struct ByteMaps {
 //   kNative: the target's own vector unit (AVX2, NEON, the s390x vector facility) where this
 //     processor has it, else the target's baseline vectors (SSE2 on x86-64), else kPlain;
 //   kBaseline: the target's baseline vectors, without the unit beyond them, else kPlain;
-//   kPortable: the vector formulation with the gather of generic vectors only;
+//   kPortable: the vector formulation with the gather of generic vectors only, at the width of
+//     the target's own vector unit where this processor has it (32 bytes with AVX2), else as
+//     kPortableBaseline;
+//   kPortableBaseline: the same at the target's baseline width (16 bytes);
 //   kPlain: one byte at a time, the reference.
-enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPlain };
+enum class MapForm { kBuilt, kNative, kBaseline, kPortable, kPortableBaseline, kPlain };
 
 // Maps bytes [from, to) of `bytes`, to - from at most kMappedBytes; the bits of the last word
 // past `to` are 0. Bytes after `to` are looked at where a test needs them and `bytes` holds

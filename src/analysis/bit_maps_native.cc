@@ -16,7 +16,17 @@ BlocksMapped map_blocks_native(const char* at, std::size_t blocks, MapWords maps
 #elif defined(__SSE2__)
   return vector_form::map_blocks<V16, GatherSse2>(at, blocks, maps, irregular_map);
 #else
-  return vector_form::map_blocks<V16, GatherPortable>(at, blocks, maps, irregular_map);
+  return vector_form::map_blocks<V16, GatherPortable<V16>>(at, blocks, maps, irregular_map);
+#endif
+}
+
+BlocksMapped map_blocks_generic_native(const char* at, std::size_t blocks, MapWords maps,
+                                       bool irregular_map) {
+  using namespace vector_form;
+#if defined(__AVX2__)
+  return vector_form::map_blocks<V32, GatherPortable<V32>>(at, blocks, maps, irregular_map);
+#else
+  return vector_form::map_blocks<V16, GatherPortable<V16>>(at, blocks, maps, irregular_map);
 #endif
 }
 

@@ -62,7 +62,7 @@ ByteMaps stale_maps() {
 }
 
 constexpr MapForm kVectorForms[] = {MapForm::kBuilt, MapForm::kNative, MapForm::kBaseline,
-                                    MapForm::kPortable};
+                                    MapForm::kPortable, MapForm::kPortableBaseline};
 
 // Every vector form's maps of bytes[from, to) against the plain ones, the word after the last
 // included; `what` names the case.
@@ -128,6 +128,33 @@ TEST(BitMaps, VectorMapsAgreeFromEveryOffsetToEveryEnd) {
     for (std::size_t to = from; to <= bytes.size(); ++to) {
       expect_maps_as_plain(bytes, from, to, "from " + std::to_string(from) + " to " + std::to_string(to));
       if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Each map's bit alone at every place of three blocks, the others' bits none or all: a gather
+// that puts a lane's or a map's bits in another's place (a wrong order of lanes, of maps, or of
+// bytes on a big-endian target) shows at the first place it moves.
+TEST(BitMaps, EachBitOfEachMapLandsInItsPlace) {
+  struct Trap {
+    const char* name;
+    std::string bytes;  // the first byte is the one whose bit is set
+  };
+  const Trap traps[] = {
+      {"line end", "\n"}, {"stray CR", "\rx"}, {"Ctrl-Z", "\x1A"}, {"caller", "CALLER #"},
+      {"space before c", " c"}, {"space before u", " u"}, {"space before L", " L"},
+  };
+  for (const char background : {'x', '\n'}) {
+    for (const Trap& trap : traps) {
+      for (std::size_t place = 0; place < 3 * 64; ++place) {
+        std::string text(3 * 64 + 16, background);
+        text.replace(place, trap.bytes.size(), trap.bytes);
+        const std::vector<char> bytes(text.begin(), text.end());
+        expect_maps_as_plain(bytes, 0, 3 * 64,
+                             std::string(trap.name) + " at " + std::to_string(place) +
+                                 (background == 'x' ? "" : " among line ends"));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
     }
   }
 }
@@ -206,7 +233,8 @@ TEST(BitMaps, DenseStartsAreAllListed) {
   while (text.size() < kMappedBytes + 100) text += "CCCCCCC#######";
   const std::vector<char> bytes(text.begin(), text.end());
   for (const std::size_t from : {std::size_t{0}, std::size_t{5}}) {
-    for (const MapForm form : {MapForm::kPlain, MapForm::kNative, MapForm::kPortable}) {
+    for (const MapForm form : {MapForm::kPlain, MapForm::kNative, MapForm::kPortable,
+                               MapForm::kPortableBaseline}) {
       ByteMaps maps = stale_maps();
       map_bytes(bytes, from, from + kMappedBytes, maps, form);
       ASSERT_GT(maps.start_count, kMappedBytes / 2 - 8) << static_cast<int>(form);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "analysis/log_markers.h"
 #include "platform/dos_text.h"
@@ -51,7 +52,12 @@ struct BlocksMapped {
 BlocksMapped map_blocks_native(const char* at, std::size_t blocks, MapWords maps,
                                bool irregular_map);
 
-// Whether this processor runs map_blocks_native: false where it was built for a unit beyond the
+// The formulation with the gather of generic vectors alone, at the width of the target's own
+// vector unit (32 bytes with AVX2, else 16), compiled as map_blocks_native is.
+BlocksMapped map_blocks_generic_native(const char* at, std::size_t blocks, MapWords maps,
+                                       bool irregular_map);
+
+// Whether this processor runs map_blocks_native and map_blocks_generic_native: false where it was built for a unit beyond the
 // target's baseline that this one lacks.
 bool native_maps_run_here();
 
@@ -80,6 +86,7 @@ namespace vector_form {
 using V16 = std::uint8_t __attribute__((vector_size(16)));
 using V32 = std::uint8_t __attribute__((vector_size(32)));
 using U64x2 = std::uint64_t __attribute__((vector_size(16)));
+using U64x4 = std::uint64_t __attribute__((vector_size(32)));
 
 constexpr std::uint8_t byte(char c) { return static_cast<std::uint8_t>(c); }
 constexpr std::uint8_t kLineEnd = byte('\n');
@@ -103,7 +110,7 @@ template <class V>
 // The classification: for each byte of the 64 at `at`, whether it is a line end, irregular, the
 // start of "CALLER #" or a space before a called-at marker's second character. Reads
 // 64 + kCallerLastOffset bytes. Gather turns the flags of the 64 / sizeof(V) parts of one map
-// into its 64 bits, two maps at a time. Without kIrregularMap the irregular flags are only
+// into its 64 bits, all the block's maps at once. Without kIrregularMap the irregular flags are only
 // gathered into `met`, by a bitwise OR, and bits.irregular is not made.
 template <class V, class Gather, bool kIrregularMap>
 [[gnu::always_inline]] inline BlockBits block_bits(const char* at, V& met) {
@@ -123,13 +130,12 @@ template <class V, class Gather, bool kIrregularMap>
   }
   BlockBits bits;
   if constexpr (kIrregularMap) {
-    Gather::words(line_end, irregular, bits.line_end, bits.irregular);
+    Gather::words(line_end, irregular, caller, space, bits);
   } else {
     for (std::size_t part = 0; part < kParts; ++part) met |= irregular[part];
-    bits.line_end = Gather::word(line_end);
     bits.irregular = 0;
+    Gather::words(line_end, caller, space, bits);
   }
-  Gather::words(caller, space, bits.caller, bits.space);
   return bits;
 }
 
@@ -171,35 +177,37 @@ template <class V, class Gather>
   return map_blocks_as<V, Gather, true>(at, blocks, maps);
 }
 
-// The gather of generic vectors alone, for any target. Byte j of 8-byte lane c of the block
-// (bytes 8c to 8c + 7) keeps its flag in bit c, so that the flags of one map fill one lane as an
-// 8 x 8 bit matrix, row j holding bit c of column c; transposing it leaves bit 8c + j for byte
-// 8c + j: the map's word. Two maps share the work, one in each 64-bit lane.
+// The gather of generic vectors alone, for any target and width. Byte j of 8-byte lane c of the
+// block (bytes 8c to 8c + 7) keeps its flag in bit c, so that the flags of one map fill one lane
+// as an 8 x 8 bit matrix, row j holding bit c of column c; transposing it leaves bit 8c + j for
+// byte 8c + j: the map's word. The maps of a block share the work, one in each 64-bit lane of
+// four.
+template <class V>
 struct GatherPortable {
+  static constexpr std::size_t kLanes = sizeof(V) / 8;  // 8-byte lanes of a part
+  static constexpr std::size_t kParts = 64 / sizeof(V);
+  static_assert(kLanes == 2 || kLanes == 4);
+  using Lanes = std::conditional_t<kLanes == 2, U64x2, U64x4>;
   static constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-  // Bit c in every byte of the flags of lane c, part c / 2 and half c % 2: the even lanes' bits
-  // in the first 64-bit lane, the odd lanes' in the second. An AND and an OR a part.
-  [[gnu::always_inline]] static U64x2 columns(const V16 (&flags)[4]) {
-    U64x2 lanes = {0, 0};
-    for (unsigned part = 0; part < 4; ++part) {
-      const U64x2 bits = {kEveryByte << (2 * part), kEveryByte << (2 * part + 1)};
-      lanes |= (U64x2)flags[part] & bits;
+  // Bit c in every byte of the flags of lane c, lane c % kLanes of the result: an AND and an OR
+  // a part.
+  [[gnu::always_inline]] static Lanes columns(const V (&flags)[kParts]) {
+    Lanes lanes{};
+    for (std::size_t part = 0; part < kParts; ++part) {
+      Lanes bits;
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        bits[lane] = kEveryByte << (kLanes * part + lane);
+      }
+      lanes |= (Lanes)flags[part] & bits;
     }
     return lanes;
   }
 
-  // Bit c in every byte of a lane, for the flags of lane c: the first map's in the first lane,
-  // the second's in the second.
-  [[gnu::always_inline]] static U64x2 lanes_of_two(const V16 (&first)[4], const V16 (&second)[4]) {
-    const U64x2 a = columns(first);
-    const U64x2 b = columns(second);
-    return __builtin_shufflevector(a, b, 0, 2) | __builtin_shufflevector(a, b, 1, 3);
-  }
-
   // The 8 x 8 transpose of bit 8j + c to bit 8c + j in each lane, in three swaps of blocks.
-  [[gnu::always_inline]] static U64x2 transposed(U64x2 x) {
-    U64x2 t = (x ^ (x >> 7)) & std::uint64_t{0x00AA00AA00AA00AA};
+  template <class X>
+  [[gnu::always_inline]] static X transposed(X x) {
+    X t = (x ^ (x >> 7)) & std::uint64_t{0x00AA00AA00AA00AA};
     x = x ^ t ^ (t << 7);
     t = (x ^ (x >> 14)) & std::uint64_t{0x0000CCCC0000CCCC};
     x = x ^ t ^ (t << 14);
@@ -207,25 +215,59 @@ struct GatherPortable {
     return x ^ t ^ (t << 28);
   }
 
-  [[gnu::always_inline]] static void words(const V16 (&a)[4], const V16 (&b)[4],
-                                           std::uint64_t& word_a, std::uint64_t& word_b) {
-    U64x2 lanes = lanes_of_two(a, b);
+  // The words of matrices in the order of their lanes: row j of each must be the lane's byte j
+  // from the low end, which is byte 7 - j in memory on a big-endian target.
+  [[gnu::always_inline]] static U64x2 words_of(U64x2 matrices) {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    // Row j of each matrix must be the lane's byte j from the low end, which is byte 7 - j in
-    // memory here.
-    const V16 bytes = (V16)lanes;
-    lanes = (U64x2)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
-                                           11, 10, 9, 8);
+    const V16 bytes = (V16)matrices;
+    matrices = (U64x2)__builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                              12, 11, 10, 9, 8);
 #endif
-    const U64x2 both = transposed(lanes);
-    word_a = both[0];
-    word_b = both[1];
+    return transposed(matrices);
   }
 
-  [[gnu::always_inline]] static std::uint64_t word(const V16 (&a)[4]) {
-    std::uint64_t word_a = 0, unused = 0;
-    words(a, a, word_a, unused);
-    return word_a;
+  [[gnu::always_inline]] static U64x4 words_of(U64x4 matrices) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const U64x2 low = words_of(U64x2{matrices[0], matrices[1]});
+    const U64x2 high = words_of(U64x2{matrices[2], matrices[3]});
+    return U64x4{low[0], low[1], high[0], high[1]};
+#else
+    return transposed(matrices);
+#endif
+  }
+
+  // The words of four maps' lanes, each map's lanes ORed into one matrix first.
+  [[gnu::always_inline]] static BlockBits words_of(Lanes a, Lanes b, Lanes c, Lanes d) {
+    if constexpr (kLanes == 2) {
+      const U64x2 ab = words_of(__builtin_shufflevector(a, b, 0, 2) |
+                                __builtin_shufflevector(a, b, 1, 3));
+      const U64x2 cd = words_of(__builtin_shufflevector(c, d, 0, 2) |
+                                __builtin_shufflevector(c, d, 1, 3));
+      return {ab[0], ab[1], cd[0], cd[1]};
+    } else {
+      const Lanes ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) |
+                       __builtin_shufflevector(a, b, 1, 5, 3, 7);  // a01 b01 a23 b23
+      const Lanes cd = __builtin_shufflevector(c, d, 0, 4, 2, 6) |
+                       __builtin_shufflevector(c, d, 1, 5, 3, 7);
+      const U64x4 all = words_of(__builtin_shufflevector(ab, cd, 0, 1, 4, 5) |
+                                 __builtin_shufflevector(ab, cd, 2, 3, 6, 7));
+      return {all[0], all[1], all[2], all[3]};
+    }
+  }
+
+  [[gnu::always_inline]] static void words(const V (&a)[kParts], const V (&b)[kParts],
+                                           const V (&c)[kParts], const V (&d)[kParts],
+                                           BlockBits& bits) {
+    bits = words_of(columns(a), columns(b), columns(c), columns(d));
+  }
+
+  // The words of a, c and d alone; bits.irregular left as it was.
+  [[gnu::always_inline]] static void words(const V (&a)[kParts], const V (&c)[kParts],
+                                           const V (&d)[kParts], BlockBits& bits) {
+    const BlockBits all = words_of(columns(a), Lanes{}, columns(c), columns(d));
+    bits.line_end = all.line_end;
+    bits.caller = all.caller;
+    bits.space = all.space;
   }
 };
 
@@ -233,15 +275,17 @@ struct GatherPortable {
 template <class One>
 struct OneByOne {
   template <class Flags>
-  [[gnu::always_inline]] static void words(const Flags& a, const Flags& b, std::uint64_t& word_a,
-                                           std::uint64_t& word_b) {
-    word_a = One::bits(a);
-    word_b = One::bits(b);
+  [[gnu::always_inline]] static void words(const Flags& a, const Flags& b, const Flags& c,
+                                           const Flags& d, BlockBits& bits) {
+    bits = {One::bits(a), One::bits(b), One::bits(c), One::bits(d)};
   }
 
   template <class Flags>
-  [[gnu::always_inline]] static std::uint64_t word(const Flags& a) {
-    return One::bits(a);
+  [[gnu::always_inline]] static void words(const Flags& a, const Flags& c, const Flags& d,
+                                           BlockBits& bits) {
+    bits.line_end = One::bits(a);
+    bits.caller = One::bits(c);
+    bits.space = One::bits(d);
   }
 };
 
