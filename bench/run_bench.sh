@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times korven on a large generated callers log against grep and wc, and with --days 7 against
-# itself, and measures its peak memory on that log and on a 1 KB one. Then times the three
-# builds of the scan's byte classification (KORVEN_VECTOR native, portable, off) on one core,
-# two, four and all of them, in the same runs as the limits they are judged by, pinned to the
-# same cores: wc -l, read_limit (a thread per core that only preads its share in 1 MiB pieces and
+# itself, and measures its peak memory on that log and on a 1 KB one. Then times the four
+# builds of the scan's byte classification (KORVEN_VECTOR native, portable, portable-baseline,
+# off) on one core, two, four and all of them, in the same runs as the limits they are judged
+# by, pinned to the same cores: wc -l, read_limit (a thread per core that only preads its share in 1 MiB pieces and
 # counts line ends with the machine's widest compares; on one core the bare limit of a thread)
 # and read_limit --mmap (the same counts over the file mapped).
 #
@@ -57,12 +57,13 @@ echo "== building Release binary in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF -DKORVEN_VECTOR=native >/dev/null
 cmake --build "$build" --target korven generate_log on_terminal read_limit -j"$(nproc)" >/dev/null
 korven=$build/korven
-for form in portable off; do
+for form in portable portable-baseline off; do
   cmake -S "$repo" -B "$build-$form" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF \
         -DKORVEN_VECTOR=$form >/dev/null
   cmake --build "$build-$form" --target korven -j"$(nproc)" >/dev/null
 done
-declare -A korven_of=([native]=$korven [portable]=$build-portable/korven [off]=$build-off/korven)
+declare -A korven_of=([native]=$korven [portable]=$build-portable/korven
+                      [portable-baseline]=$build-portable-baseline/korven [off]=$build-off/korven)
 
 mkdir -p "$cache"
 stamp=$(sha1sum "$repo/bench/generate_log.cc" | cut -c1-12)
@@ -198,7 +199,7 @@ echo "  large log, --days 7   $rss_week KiB"
 echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes, one thread)"
 echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
 
-# The three builds on one core, two, four and all, interleaved with wc -l and the two read
+# The four builds on one core, two, four and all, interleaved with wc -l and the two read
 # limits pinned to the same processors.
 last=$(( $(nproc) - 1 ))
 if [ -z "$cpus" ]; then
@@ -214,7 +215,7 @@ declare -A pin_of=([one]="taskset -c $one" [two]="taskset -c $two" [four]="tasks
 declare -A label_of=([one]="1 (cpu $one)" [two]="2 (cpus $two)"
                      [four]="$(tr ',' '\n' <<<"$four" | wc -l) (cpus $four)" [all]="all $(nproc)")
 core_sets=(one two four all)
-forms=(native portable off)
+forms=(native portable portable-baseline off)
 for form in "${forms[@]}"; do  # each build's bulletins are the native build's, byte for byte
   mkdir -p "$work/$form"
   settings "$work/$form.cfg" "$log" "$work/$form"
@@ -259,7 +260,7 @@ for form in "${forms[@]}"; do
 done
 echo
 echo "the scan by build and cores against the limits on the same cores, medians of $runs runs:"
-printf '  %-22s %-10s %8s %8s %9s %9s %9s\n' cores command seconds "/ wc -l" "/ read l." "/ native" "peak KiB"
+printf '  %-22s %-17s %8s %8s %9s %9s %9s\n' cores command seconds "/ wc -l" "/ read l." "/ native" "peak KiB"
 for set in "${core_sets[@]}"; do
   wc_s=$(matrix_median "$set,wc")
   read_s=$(matrix_median "$set,read")
@@ -268,24 +269,26 @@ for set in "${core_sets[@]}"; do
     k_s=$(matrix_median "$set,$form")
     peak=""
     [ "$set" = all ] && peak=${rss_of[$form]}
-    printf '  %-22s %-10s %8s %8s %9s %9s %9s\n' "${label_of[$set]}" "$form" "$k_s" \
+    printf '  %-22s %-17s %8s %8s %9s %9s %9s\n' "${label_of[$set]}" "$form" "$k_s" \
            "$(ratio "$k_s" "$wc_s")" "$(ratio "$k_s" "$read_s")" "$(ratio "$k_s" "$native_s")" "$peak"
   done
   for limit in read mmap; do
     l_s=$(matrix_median "$set,$limit")
-    printf '  %-22s %-10s %8s %8s %9s\n' "${label_of[$set]}" "$limit" "$l_s" \
+    printf '  %-22s %-17s %8s %8s %9s\n' "${label_of[$set]}" "$limit" "$l_s" \
            "$(ratio "$l_s" "$wc_s")" "$(ratio "$l_s" "$read_s")"
   done
-  printf '  %-22s %-10s %8s\n' "${label_of[$set]}" "wc -l" "$wc_s"
+  printf '  %-22s %-17s %8s\n' "${label_of[$set]}" "wc -l" "$wc_s"
 done
 one_ratio=$(ratio "$(matrix_median one,native)" "$(matrix_median one,wc)")
 two_ratio=$(ratio "$(matrix_median two,native)" "$(matrix_median two,wc)")
 all_ratio=$(ratio "$(matrix_median all,native)" "$(matrix_median all,read)")
 portable_ratio=$(ratio "$(matrix_median one,portable)" "$(matrix_median one,native)")
+baseline_ratio=$(ratio "$(matrix_median one,portable-baseline)" "$(matrix_median one,native)")
 echo "  one core, native / wc -l        $one_ratio   (target <= 1.5, aim the bare limit's)"
 echo "  two cores, native / wc -l       $two_ratio   (target <= 0.9, aim 0.6)"
 echo "  all cores, native / read limit  $all_ratio   (target <= 1.5, aim 1.1)"
 echo "  one core, portable / native     $portable_ratio   (target <= 1.3)"
+echo "  one core, portable-baseline / native  $baseline_ratio   (reported: the baseline's 16 bytes)"
 
 # The web page: a run that also writes it (--html), timed against one without, interleaved.
 run_korven_html() { run_korven --html "$work/large/TIMES.HTM" "$work/large.cfg"; }
