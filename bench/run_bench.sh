@@ -3,9 +3,9 @@
 # itself, and measures its peak memory on that log and on a 1 KB one. Then times the four
 # builds of the scan's byte classification (KORVEN_VECTOR native, portable, portable-baseline,
 # off) on one core, two, four and all of them, in the same runs as the limits they are judged
-# by, pinned to the same cores: wc -l, read_limit (a thread per core that only preads its share in 1 MiB pieces and
-# counts line ends with the machine's widest compares; on one core the bare limit of a thread)
-# and read_limit --mmap (the same counts over the file mapped).
+# by, pinned to the same cores: wc -l, read_limit (a thread per core that only preads its share
+# in 1 MiB pieces and counts line ends with the machine's widest compares; on one core the bare
+# limit of a thread) and read_limit --mmap (the same counts over the file mapped).
 #
 #   bench/run_bench.sh [--runs N] [--records N] [--seed N] [--pty] [--cpus ONE,TWO,THREE,FOUR]
 #
