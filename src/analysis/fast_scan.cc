@@ -279,7 +279,6 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
       }
       count_record_of_whole_log<kDetails>(scan, second, markers, usable);
     }
-    ++scan.statistics.records_from_buffer;
     at = second_end + 1;
   }
 }
@@ -293,6 +292,7 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
   LatestDate latest_date;
   const WindowEnd end = scan_window_records<kInWindow, kDetails>(scan, state, base, regular,
                                                        records, widest, latest_date);
+  scan.statistics.records_from_buffer += records;
   keep_window_numbers(scan, state, base, records, widest, readable_end);
   if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
   return end;
