@@ -97,6 +97,9 @@ template <std::size_t kSize>
                                                               std::string_view body) {
   constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
   constexpr int kNameBits = 2;
+  static_assert(std::string_view(" called at ") == kCalledAtMarker &&
+                std::string_view(" using Node ") == kUsingNodeMarker &&
+                std::string_view(" LOCAL LOG ON") == kLocalLogonMarker);
   const auto marker_at = [&](std::size_t at, const auto& marker) {
     return body.size() - at >= sizeof marker - 1 && holds_at(body.data() + at, marker);
   };
@@ -165,7 +168,6 @@ template <std::size_t kSize>
       return found;
     }
   }
-  static_assert(std::string_view(" LOCAL LOG ON") == kLocalLogonMarker);
   return called_at_markers_past_name(maps, from, body);
 }
 
