@@ -88,6 +88,53 @@ template <std::size_t kSize>
   return found;
 }
 
+// The same where the first bit of the spaces map is not the usual line's " called at ": a
+// caller's name ("Lisa Lewis") may hold a bit or two before it. The bits before " called at "
+// may only add " LOCAL LOG ON" (a " using Node " there adds nothing, the one after the date being
+// found); those after it are read as on the usual line.
+[[gnu::noinline]] CalledAtMarkers called_at_markers_past_name(const ByteMaps& maps,
+                                                              std::size_t from,
+                                                              std::string_view body) {
+  constexpr std::size_t kUsingNodeAfter = kDateOffset + kDateLength;
+  constexpr int kNameBits = 2;
+  static_assert(std::string_view(" called at ") == kCalledAtMarker &&
+                std::string_view(" using Node ") == kUsingNodeMarker &&
+                std::string_view(" LOCAL LOG ON") == kLocalLogonMarker);
+  const auto marker_at = [&](std::size_t at, const auto& marker) {
+    return body.size() - at >= sizeof marker - 1 && holds_at(body.data() + at, marker);
+  };
+  const std::uint64_t near = bits_from(maps.spaces, from);
+  std::uint64_t left = near;
+  for (int bit = 0; bit <= kNameBits && left != 0; ++bit, left &= left - 1) {
+    // Past kBitsFromReach the bits are not all the map's: the rules look there.
+    const auto at = static_cast<std::size_t>(std::countr_zero(left));
+    if (at >= body.size() || at >= kBitsFromReach) break;
+    if (!marker_at(at, " called at ")) continue;
+    // The line's first " called at ": the usual line's, or the rules'.
+    const std::size_t rest = body.size() - at;
+    if (rest > kBitsFromReach || rest < kUsingNodeAfter + kUsingNodeMarker.size() ||
+        !holds_at(body.data() + at + kUsingNodeAfter, " using Node ")) {
+      break;
+    }
+    std::uint64_t others = bits_from(maps.spaces, from + at) & low_bits(rest);
+    const bool usual = (others & low_bits(kUsingNodeAfter) & ~std::uint64_t{1}) == 0;
+    others &= ~(std::uint64_t{1} | std::uint64_t{1} << kUsingNodeAfter);
+    CalledAtMarkers found{at, true, false, usual};
+    for (; others != 0; others &= others - 1) {
+      found.local_logon = found.local_logon ||
+                          marker_at(at + static_cast<std::size_t>(std::countr_zero(others)),
+                                    " LOCAL LOG ON");
+    }
+    for (std::uint64_t name = near & low_bits(at); name != 0; name &= name - 1) {
+      found.local_logon = found.local_logon ||
+                          marker_at(static_cast<std::size_t>(std::countr_zero(name)),
+                                    " LOCAL LOG ON");
+    }
+    return found;
+  }
+  return called_at_markers_by_rules(maps, from, body);
+}
+
 // The same, the usual line first: it holds " called at " at its first bit and " using Node "
 // where the date and hour after it end; any other bit may only add " LOCAL LOG ON". Without a
 // bit between the two, that " using Node " is the first after " called at ": the line is usual.
@@ -121,7 +168,7 @@ template <std::size_t kSize>
       return found;
     }
   }
-  return called_at_markers_by_rules(maps, from, body);
+  return called_at_markers_past_name(maps, from, body);
 }
 
 bool is_caller_marker_at(const char* bytes, std::size_t at) {
@@ -234,7 +281,6 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
       }
       count_record_of_whole_log<kDetails>(scan, second, markers, usable);
     }
-    ++scan.statistics.records_from_buffer;
     at = second_end + 1;
   }
 }
@@ -248,6 +294,7 @@ WindowEnd scan_window(ScanContext& scan, FastScanState& state, const char* base,
   LatestDate latest_date;
   const WindowEnd end = scan_window_records<kInWindow, kDetails>(scan, state, base, regular,
                                                        records, widest, latest_date);
+  scan.statistics.records_from_buffer += records;
   keep_window_numbers(scan, state, base, records, widest, readable_end);
   if (latest_date.body.data() != nullptr) take_date(scan, latest_date.body, latest_date.called_at);
   return end;

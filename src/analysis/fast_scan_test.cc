@@ -21,13 +21,13 @@ struct Result {
 };
 
 // Scans log through a buffer of buffer_size bytes: the fast path with the maps of `form`, or,
-// with no form, by line reads alone.
-Result scan(const std::string& log, std::size_t buffer_size, const MapForm* form) {
+// with no form, by line reads alone; local logons left out or not.
+Result scan(const std::string& log, std::size_t buffer_size, const MapForm* form, bool skip) {
   std::vector<char> buffer(buffer_size);
   platform::InputStream in;
   platform::open_input_memory(in, log, buffer);
   Result result;
-  ScanContext context{false, true, result.tally, result.range, nullptr};
+  ScanContext context{skip, true, result.tally, result.range, nullptr};
   LineBuffer line{};
   if (form != nullptr) {
     FastScanState state;
@@ -75,6 +75,14 @@ std::vector<std::string> awkward_records() {
       "CALLER # 14\r\n" + called_at("Ola", 15) + "\r\n",
       "CALLER # 15\r\n" + called_at("Pia", 16) + "0\r\n",
       "CALLER # 16\r\n" + called_at("Qi", 17) + " LOCAL LOG ON\r\n",
+      // Spaces before 'c', 'u' or 'L' in the name: the markers' first bits come later.
+      "CALLER # 17\r\n" + called_at("Lisa Lewis", 18) + "\r\n",
+      "CALLER # 18\r\n" + called_at("Al Lu Lee", 19) + " LOCAL LOG ON\r\n",
+      "CALLER # 19\r\n" + called_at("Al Lu Lee Lo", 20) + "\r\n",
+      "CALLER # 20\r\n" + called_at("Ed LOCAL LOG ON", 21) + "\r\n",
+      "CALLER # 21\r\n" + called_at("Fay Lind", 22) + "0\r\n",  // 58 bytes from " called at "
+      "CALLER # 22\r\n" + called_at("Gus called", 23) + "\r\n",
+      "CALLER # 23\r\n" + called_at(std::string(60, 'h') + " Lo", 24) + "\r\n",
       "   Read 2 messages" + high + "\r\n",
   };
 }
@@ -84,13 +92,14 @@ TEST(FastScanForms, EveryFormScansAsTheLineReadsAtEverySplit) {
   std::mt19937 random(19);
   for (int log_number = 0; log_number < 4; ++log_number) {
     std::string log;
-    for (int i = 0; i < 14; ++i) log += records[random() % records.size()];
+    for (int i = 0; i < 20; ++i) log += records[random() % records.size()];
     if (log_number == 3) log.insert(log.size() / 2, "\x1A");  // the text ends there
-    const Result reference = scan(log, 4096, nullptr);
-    ASSERT_GT(reference.tally.total, 4u) << log;
+    const bool skip = log_number % 2 == 0;
+    const Result reference = scan(log, 4096, nullptr, skip);
+    ASSERT_GT(scan(log, 4096, nullptr, false).tally.total, 4u) << log;
     const MapForm plain = MapForm::kPlain;
     for (std::size_t buffer_size = 1; buffer_size <= 400; ++buffer_size) {
-      const Result scalar = scan(log, buffer_size, &plain);
+      const Result scalar = scan(log, buffer_size, &plain, skip);
       const std::string what = "log " + std::to_string(log_number) + ", buffer " +
                                std::to_string(buffer_size);
       expect_same_counts(scalar, reference, what + ", plain maps");
@@ -100,7 +109,7 @@ TEST(FastScanForms, EveryFormScansAsTheLineReadsAtEverySplit) {
       }
       for (const MapForm form : {MapForm::kBuilt, MapForm::kNative, MapForm::kBaseline,
                                  MapForm::kPortable}) {
-        const Result vector = scan(log, buffer_size, &form);
+        const Result vector = scan(log, buffer_size, &form, skip);
         const std::string how = what + ", form " + std::to_string(static_cast<int>(form));
         expect_same_counts(vector, reference, how);
         // The same maps lead the fast path to the same records.

@@ -109,6 +109,18 @@ inline std::uint64_t control_flags(std::uint64_t x) {
   return static_cast<std::int32_t>(platform::read_decimal(text));
 }
 
+// The hour of a called-at line whose " called at " starts at called_at: read_hour of the two
+// characters there. Two digits are the usual case, read without the views.
+[[gnu::always_inline]] inline int hour_of_called_at(std::string_view body, std::size_t called_at) {
+  const std::size_t at = called_at + kHourOffset;
+  if (at + kHourLength <= body.size()) {
+    const unsigned tens = static_cast<unsigned char>(body[at]) - unsigned{'0'};
+    const unsigned ones = static_cast<unsigned char>(body[at + 1]) - unsigned{'0'};
+    if (std::max(tens, ones) < 10) return static_cast<int>(tens * 10 + ones);
+  }
+  return read_hour(rest_of(body, at).substr(0, kHourLength));
+}
+
 // The first line of a record: takes and reports its caller number, from `rest`, what follows
 // "CALLER #" in the line's body; bytes up to readable_end, past the end of it, may be read.
 [[gnu::always_inline]] inline void begin_record_at_rest(ScanContext& scan, std::string_view rest,
@@ -172,7 +184,7 @@ template <bool kDetails>
     return;
   }
   count_record(*scan.days, last.day,
-               read_hour(rest_of(body, called_at_offset + kHourOffset).substr(0, kHourLength)));
+               hour_of_called_at(body, called_at_offset));
   if constexpr (kDetails) {
     count_node_day(*scan.details, last.day, node_of_called_at(body, markers));
   }
@@ -218,7 +230,7 @@ template <bool kDetails>
   }
   ++scan.tally.total;
   if (!usable) return;
-  const int hour = read_hour(rest_of(body, markers.called_at + kHourOffset).substr(0, kHourLength));
+  const int hour = hour_of_called_at(body, markers.called_at);
   if (hour >= 0 && hour < static_cast<int>(scan.tally.counts.size())) {
     ++scan.tally.counts[static_cast<std::size_t>(hour)];
   }

@@ -130,7 +130,7 @@ enum class LogDates {
 class LogGenerator {
  public:
   LogGenerator(unsigned seed, unsigned trap_percent, LogDates dates = LogDates::kSameYear)
-      : random_(seed), traps_(trap_percent), dates_(dates) {}
+      : random_(seed), names_(seed), traps_(trap_percent), dates_(dates) {}
 
   std::string make(std::size_t records) {
     std::string log;
@@ -202,7 +202,13 @@ class LogGenerator {
     static constexpr std::array<std::string_view, 12> kHours = {
         " 7", "07", "7:", "ab", "-1", "99", "23", "00", "14", "+3", "\t2", "1"};
     std::string hour(pick(3) == 0 ? kHours[pick(kHours.size())] : std::to_string(10 + pick(14)));
-    std::string name = "Jane Roe";
+    // Names whose spaces stand before 'c', 'u' or 'L', as the markers' do: one, two, three of
+    // them, a marker among them.
+    static constexpr std::array<std::string_view, 8> kNames = {
+        "Jane Roe",  "Jane Roe",        "Lisa Lewis",      "Al Lu Lee", "Al Lu Lee Lo",
+        "Bo calling", "Cy LOCAL LOG ON", "Di using Node 2"};
+    // From a stream of their own, so that the logs' other choices stay as they were.
+    std::string name(kNames[names_() % kNames.size()]);
     if (trap()) name = filler(long_length());
     if (trap()) name = "Mr called at 01 using Node 7";
     std::string text = name + " called at " + hour + ":05:33 on " + date();
@@ -248,6 +254,7 @@ class LogGenerator {
   }
 
   std::mt19937 random_;
+  std::minstd_rand names_;
   unsigned traps_;
   LogDates dates_;
 };
