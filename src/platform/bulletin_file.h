@@ -52,8 +52,8 @@ struct BulletinFile {
   FileIdentity placed;
   // kInPlace: what the run writes, and the old content to put back when the commit fails.
   const OutStream* stream = nullptr;
-  std::array<char, kBulletinRoom> content{};
-  std::array<char, kBulletinRoom> previous{};
+  std::array<char, kBulletinRoom> content;
+  std::array<char, kBulletinRoom> previous;
   std::size_t previous_size = 0;
   bool previous_kept = false;  // previous holds the whole old content
 };

@@ -58,7 +58,7 @@ struct RunState {
   std::array<platform::FileIdentity, kOwnFiles> own_files{};
   std::size_t own_file_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
-  std::array<char, 1 << 18> log_buffer{};
+  std::array<char, 1 << 18> log_buffer;
   std::array<char, 4096> settings_buffer{};
   std::array<char, 1024> colour_buffer{};
   analysis::ScanSpace scan_space;
