@@ -75,7 +75,7 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 else()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6 and libstdc++6 as the binary needs
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends on libc6: the C++ runtime is linked in
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack_checks.cmake)

@@ -30,9 +30,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for library in libc6 libstdc++6; do
-  [[ "$depends" == *"$library"* ]] || fail "Depends '$depends' lacks $library"
-done
+[[ "$depends" == *libc6* ]] || fail "Depends '$depends' lacks libc6"
+# The C++ runtime is linked into the binary.
+[[ "$depends" != *libstdc++* ]] || fail "Depends '$depends' names libstdc++"
 
 dpkg -x "$deb" "$scratch/root"
 prefix=$scratch/root/usr

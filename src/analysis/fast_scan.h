@@ -35,8 +35,10 @@ struct MapCoverage {
 // The fast path's working space, kept between its calls within one scan.
 struct FastScanState {
   MapCoverage coverage{};
-  ByteMaps maps{};
-  std::array<KeptNumber, kMostRecordsInWindow> numbers{};  // of the records a window took
+  // Left to the owner's initialization: a value-initialized or static state starts at zero, and
+  // the range workers' states in static storage touch no page before their first range.
+  ByteMaps maps;
+  std::array<KeptNumber, kMostRecordsInWindow> numbers;  // of the records a window took
   std::size_t window_size = kMappedBytes;                  // bytes mapped at once
   MapForm form = MapForm::kBuilt;                          // another only in tests and benchmarks
 };

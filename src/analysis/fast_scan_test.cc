@@ -30,7 +30,7 @@ Result scan(const std::string& log, std::size_t buffer_size, const MapForm* form
   ScanContext context{skip, true, result.tally, result.range, nullptr};
   LineBuffer line{};
   if (form != nullptr) {
-    FastScanState state;
+    FastScanState state{};
     state.form = *form;
     scan_stream(in, context, state, line);
   } else {

@@ -65,7 +65,7 @@ ScanStatistics scan_callers_log(platform::InputStream& log, const ScanChoices& c
     // The ranges' tallies are in the scan's, their details in its details.
     if (scan.details != nullptr && scan.days == nullptr) rebase_detail_count(*scan.details, scan.tally);
     if (outcome == ParallelOutcome::kNotTaken || outcome == ParallelOutcome::kGoOn) {
-      FastScanState state;
+      FastScanState state{};
       scan_stream(log, scan, state, line);
     }
     show_progress(progress, scan.progress);

@@ -52,6 +52,8 @@ struct ScanPlan {
   // Offsets near which the parallel ranges start, each moved on to the next point that no
   // record spans; empty: ranges chosen by the log's size and the processor's cores.
   std::span<const std::uint64_t> starts_near;
+  // The threads that take those ranges in turn; 0: one a range.
+  std::size_t threads = 0;
   std::size_t chunk_bytes = kRangeChunkBytes;  // at most kRangeChunkBytes
   // How the ranges' threads are started; when one cannot be, the log is scanned in one thread.
   ThreadStart start_thread = platform::start_thread;

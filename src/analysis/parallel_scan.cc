@@ -65,16 +65,17 @@ bool holds_end_of_text(const MapCoverage& coverage, std::span<const char> bytes)
          std::string_view::npos;
 }
 
-void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStream& log,
-                ReadAt read_at, std::uint64_t from, std::uint64_t to, std::size_t chunk_bytes,
-                bool skip_local_logons, std::uint32_t last_days, const NodeList* nodes,
-                DetailCount* details, ProgressSink* progress_sink, std::atomic<bool>& abandoned) {
-  worker.tally = {};
-  worker.range = {};
-  worker.text_ended = false;
-  worker.read_failed = false;
-  worker.failed = false;
-  ScanContext scan{skip_local_logons, true, worker.tally, worker.range, progress_sink};
+void scan_range(RangeWorker& worker, RangeResult& result, DayWindow& days,
+                const platform::InputStream& log, ReadAt read_at, std::uint64_t from,
+                std::uint64_t to, std::size_t chunk_bytes, bool skip_local_logons,
+                std::uint32_t last_days, const NodeList* nodes, DetailCount* details,
+                ProgressSink* progress_sink, std::atomic<bool>& abandoned) {
+  result.tally = {};
+  result.range = {};
+  result.text_ended = false;
+  result.read_failed = false;
+  result.failed = false;
+  ScanContext scan{skip_local_logons, true, result.tally, result.range, progress_sink};
   scan.nodes = nodes;
   if (last_days > 0) {
     start_day_window(days, last_days);
@@ -87,11 +88,11 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     bool read_error = false;
     const std::optional<std::span<char>> chunk = read_chunk(log, read_at, at, to, room, read_error);
     if (read_error) {
-      worker.read_failed = true;
+      result.read_failed = true;
       break;
     }
     if (!chunk) {
-      worker.failed = true;
+      result.failed = true;
       abandoned = true;
       break;
     }
@@ -101,14 +102,14 @@ void scan_range(RangeWorker& worker, DayWindow& days, const platform::InputStrea
     platform::open_input_buffered(in, *chunk);
     worker.state.coverage = {chunk->data()};
     scan_stream(in, scan, worker.state, worker.line);
-    worker.text_ended = holds_end_of_text(worker.state.coverage, *chunk);
-    if (worker.text_ended) break;
+    result.text_ended = holds_end_of_text(worker.state.coverage, *chunk);
+    if (result.text_ended) break;
     at += chunk->size();
   }
   worker.state.coverage = {};
-  if (details != nullptr && last_days == 0) end_date_stretch(*details, worker.tally);
-  worker.progress = scan.progress;
-  worker.statistics = scan.statistics;
+  if (details != nullptr && last_days == 0) end_date_stretch(*details, result.tally);
+  result.progress = scan.progress;
+  result.statistics = scan.statistics;
 }
 
 // The cells of a later part of the log over those of an earlier one, as its writes would leave
@@ -125,8 +126,7 @@ void merge_progress(ProgressField& into, const ProgressField& later) {
 // Returns how many, each start after the one before and before `end`.
 std::size_t choose_starts(const platform::InputStream& log, ReadAt read_at, std::uint64_t begin,
                           std::uint64_t end, std::span<const std::uint64_t> near,
-                          std::span<std::uint64_t, kMostRanges> starts,
-                          std::span<char, kProbeBytes> probe) {
+                          std::span<std::uint64_t> starts, std::span<char, kProbeBytes> probe) {
   std::size_t count = 0;
   starts[count++] = begin;
   for (const std::uint64_t offset : near) {
@@ -142,86 +142,106 @@ std::size_t choose_starts(const platform::InputStream& log, ReadAt read_at, std:
   return count;
 }
 
-// A range to scan on a thread of its own.
-struct RangeJob {
+// The ranges of a parallel scan, which its threads take in turn, each the next not yet taken.
+struct RangeQueue {
   const platform::InputStream* log;
-  ReadAt read_at;
-  std::uint64_t from;
-  std::uint64_t to;
-  std::size_t chunk_bytes;
-  bool skip_local_logons;
-  std::uint32_t last_days;
-  const NodeList* nodes;
-  DetailCount* details;
-  std::atomic<bool>* abandoned;
-  std::size_t index;  // its worker and window
+  const ScanContext* scan;
   ScanSpace* space;
-  const platform::CoreSet* cores;  // to keep it on its own, or null
+  const ScanPlan* plan;
+  std::span<const std::uint64_t> starts;
+  std::uint64_t end;
+  std::size_t chunk_bytes;
+  std::uint32_t last_days;
+  std::atomic<std::size_t> next;
+  std::atomic<bool> abandoned;
+  const platform::CoreSet* cores;  // to keep each thread on its own, or null
 };
 
-void run_range_job(void* argument) {
-  const RangeJob& job = *static_cast<const RangeJob*>(argument);
-  if (job.cores != nullptr) platform::keep_thread_on(*job.cores, static_cast<unsigned>(job.index));
-  ScanSpace& space = *job.space;
-  scan_range(space.workers[job.index], space.range_windows[job.index], *job.log, job.read_at,
-             job.from, job.to, job.chunk_bytes, job.skip_local_logons, job.last_days, job.nodes,
-             job.details, nullptr, *job.abandoned);
+// A thread of the scan, its worker's index.
+struct RangeThread {
+  RangeQueue* queue;
+  std::size_t index;
+};
+
+// Scans `range`, then the next of the queue in turn until none is left, on worker `index`,
+// reporting progress to sink.
+void take_ranges(RangeQueue& queue, std::size_t index, ProgressSink* sink, std::size_t range) {
+  const ScanContext& scan = *queue.scan;
+  ScanSpace& space = *queue.space;
+  for (; !queue.abandoned && range < queue.starts.size(); range = queue.next++) {
+    // The range's details, under a window with the node days after the scan's, if it has them.
+    DetailCount* details = nullptr;
+    if (scan.details != nullptr) {
+      const std::size_t node_days_each = scan.details->node_days.size();
+      start_detail_count(space.range_details[range],
+                         std::span<NodeCounts>(space.node_days)
+                             .subspan((range + 1) * node_days_each, node_days_each));
+      details = &space.range_details[range];
+    }
+    // Under a window of the last days, the range's own (unused without one).
+    DayWindow& days = space.range_windows[queue.last_days > 0 ? range : 0];
+    const std::uint64_t to = range + 1 < queue.starts.size() ? queue.starts[range + 1] : queue.end;
+    scan_range(space.workers[index], space.results[range], days, *queue.log, queue.plan->read_at,
+               queue.starts[range], to, queue.chunk_bytes, scan.skip_local_logons, queue.last_days,
+               scan.nodes, details, sink, queue.abandoned);
+  }
 }
 
-// Scans the ranges that start at `starts` and end at `end`, the first on this thread. False when
-// they are not all scanned: a read failed, or a thread could not be started (then no range is
-// scanned here, and those started stop at once).
+void run_range_thread(void* argument) {
+  const RangeThread& thread = *static_cast<const RangeThread*>(argument);
+  if (thread.queue->cores != nullptr) {
+    platform::keep_thread_on(*thread.queue->cores, static_cast<unsigned>(thread.index));
+  }
+  take_ranges(*thread.queue, thread.index, nullptr, thread.queue->next++);
+}
+
+// Scans the ranges that start at `starts` and end at `end` on `thread_count` threads, this one
+// first among them, taking the first range. False when they are not all scanned: a read failed,
+// or a thread could not be started (then no range is scanned here, and those started stop at
+// once).
 bool scan_ranges(const platform::InputStream& log, const ScanContext& scan, ScanSpace& space,
                  const ScanPlan& plan, std::span<const std::uint64_t> starts, std::uint64_t end,
-                 std::size_t chunk_bytes) {
-  const std::uint32_t last_days = scan.days != nullptr ? scan.days->days_in_window : 0;
-  // Each range's details, under a window with the node days after the scan's, if it has them.
-  const auto details_of = [&](std::size_t range) -> DetailCount* {
-    if (scan.details == nullptr) return nullptr;
-    const std::size_t node_days_each = scan.details->node_days.size();
-    const std::span<NodeCounts> node_days = std::span<NodeCounts>(space.node_days)
-                                                .subspan((range + 1) * node_days_each,
-                                                         node_days_each);
-    start_detail_count(space.range_details[range], node_days);
-    return &space.range_details[range];
-  };
-  std::atomic<bool> abandoned{false};
-  // With a processor for each range, each range's thread is kept on its own: left to the
-  // system, two of them may take turns on one while another stands idle.
+                 std::size_t chunk_bytes, std::size_t thread_count) {
+  // With a processor for each thread, each is kept on its own: left to the system, two of them
+  // may take turns on one while another stands idle.
   const platform::CoreSet cores = platform::thread_cores();
-  const platform::CoreSet* const own_cores = cores.count >= starts.size() ? &cores : nullptr;
-  std::array<RangeJob, kMostRanges> jobs{};
-  std::array<platform::Thread, kMostRanges> threads{};
+  RangeQueue queue{&log,
+                   &scan,
+                   &space,
+                   &plan,
+                   starts,
+                   end,
+                   chunk_bytes,
+                   scan.days != nullptr ? scan.days->days_in_window : 0,
+                   {1},
+                   {false},
+                   cores.count >= thread_count ? &cores : nullptr};
+  std::array<RangeThread, kMostRangeThreads> jobs{};
+  std::array<platform::Thread, kMostRangeThreads> threads{};
   std::size_t started = 1;
-  for (; started < starts.size(); ++started) {
-    const std::uint64_t to = started + 1 < starts.size() ? starts[started + 1] : end;
-    jobs[started] = {&log,        plan.read_at, starts[started], to,     chunk_bytes,
-                     scan.skip_local_logons, last_days, scan.nodes, details_of(started), &abandoned,
-                     started, &space, own_cores};
-    if (!plan.start_thread(threads[started], run_range_job, &jobs[started])) {
-      abandoned = true;
+  for (; started < thread_count; ++started) {
+    jobs[started] = {&queue, started};
+    if (!plan.start_thread(threads[started], run_range_thread, &jobs[started])) {
+      queue.abandoned = true;
       break;
     }
   }
-  const bool kept = own_cores != nullptr && platform::keep_thread_on(cores, 0);
-  if (!abandoned) {
-    scan_range(space.workers[0], space.range_windows[0], log, plan.read_at, starts[0],
-               starts.size() > 1 ? starts[1] : end, chunk_bytes, scan.skip_local_logons,
-               last_days, scan.nodes, details_of(0), scan.progress_sink, abandoned);
-  }
+  const bool kept = queue.cores != nullptr && platform::keep_thread_on(cores, 0);
+  // The first range here, so that the progress is shown from the log's start.
+  if (!queue.abandoned) take_ranges(queue, 0, scan.progress_sink, 0);
   for (std::size_t i = 1; i < started; ++i) platform::join_thread(threads[i]);
   if (kept) platform::let_thread_run_on(cores);
-  return !abandoned;
+  return !queue.abandoned;
 }
 
 // Adds what the ranges found to `scan`, in the order of the log, up to a Ctrl-Z that ended the
 // text in one of them (kTextEnded) or a range that a read error ended (kReadFailed, that range's
 // part not added).
 ParallelOutcome merge_ranges(ScanContext& scan, const ScanSpace& space, std::size_t count) {
-  const std::span<const RangeWorker> ranges =
-      std::span<const RangeWorker>(space.workers).first(count);
+  const std::span<const RangeResult> ranges =
+      std::span<const RangeResult>(space.results).first(count);
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const RangeWorker& worker = ranges[i];
+    const RangeResult& worker = ranges[i];
     if (worker.read_failed) return ParallelOutcome::kReadFailed;
     for (std::size_t hour = 0; hour < scan.tally.counts.size(); ++hour) {
       scan.tally.counts[hour] += worker.tally.counts[hour];
@@ -279,12 +299,18 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, 
     return ParallelOutcome::kNotTaken;
   }
   const std::uint64_t length = *size - *begin;
+  // A window of the last days and the details keep a range's own for each range.
+  const std::size_t most_ranges =
+      scan.days != nullptr || scan.details != nullptr ? kMostRangeThreads : kMostRanges;
   std::array<std::uint64_t, kMostRanges> near{};
   std::span<const std::uint64_t> starts_near = plan.starts_near;
+  std::size_t threads = plan.threads;
   if (starts_near.empty()) {
-    const std::uint64_t ranges = std::min<std::uint64_t>(
-        {platform::usable_cores(), kMostRanges, length / kLeastRangeBytes});
-    if (length < kLeastParallelBytes || ranges < 2) return ParallelOutcome::kNotTaken;
+    threads = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {platform::usable_cores(), kMostRangeThreads, length / kLeastRangeBytes}));
+    if (length < kLeastParallelBytes || threads < 2) return ParallelOutcome::kNotTaken;
+    const std::uint64_t ranges =
+        std::min<std::uint64_t>(most_ranges, std::max<std::uint64_t>(threads, length / kLeastRangeBytes));
     for (std::size_t i = 1; i < ranges; ++i) near[i - 1] = *begin + i * length / ranges;
     starts_near = std::span<const std::uint64_t>(near).first(static_cast<std::size_t>(ranges - 1));
   }
@@ -308,15 +334,17 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, 
   const std::uint64_t end = *size - tail + *last_end;
 
   std::array<std::uint64_t, kMostRanges> starts{};
-  const std::size_t count =
-      choose_starts(log, plan.read_at, *begin, end, starts_near, starts, space.probe);
+  const std::size_t count = choose_starts(log, plan.read_at, *begin, end, starts_near,
+                                          std::span<std::uint64_t>(starts).first(most_ranges),
+                                          space.probe);
   if (plan.starts_near.empty() && count < 2) return ParallelOutcome::kNotTaken;
   // The node days of the scan's window and of each range's must fit their store.
   if (scan.details != nullptr && (count + 1) * scan.details->node_days.size() > kNodeDayStore) {
     return ParallelOutcome::kNotTaken;
   }
+  threads = std::min<std::size_t>({threads == 0 ? count : threads, count, kMostRangeThreads});
   if (!scan_ranges(log, scan, space, plan, std::span<const std::uint64_t>(starts).first(count),
-                   end, chunk_bytes)) {
+                   end, chunk_bytes, threads)) {
     return ParallelOutcome::kNotTaken;
   }
   const ParallelOutcome merged = merge_ranges(scan, space, count);

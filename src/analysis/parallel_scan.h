@@ -21,10 +21,11 @@ enum class ParallelOutcome {
 };
 
 // Scans log from where it stands, in parallel ranges, into `scan`, when the plan and the log
-// allow it. The first range is scanned on the calling thread, reporting its progress; the
-// others, on threads of their own, report none. When a thread cannot be started, or a range
-// cannot be read whole (the log got shorter, a chunk holds no point to end at), nothing is
-// scanned and kNotTaken is returned.
+// allow it. The ranges, more than the threads where the log is long, are taken in turn by the
+// threads; the calling thread takes the first and reports the progress of the ranges it takes,
+// the others report none. When a thread cannot be started, or a range cannot be read whole (the
+// log got shorter, a chunk holds no point to end at), nothing is scanned and kNotTaken is
+// returned.
 // Its buffers are those of space.
 ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, ScanSpace& space,
                                  const ScanPlan& plan);

@@ -166,6 +166,39 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
   }
 }
 
+// More ranges than threads, which take them in turn, merge as one scan; with the details each
+// range keeps a count of its own, so at most one range a thread's worth are made.
+TEST(ParallelScan, FewerThreadsTakeManyRangesInTurn) {
+  testing::ScratchFolder folder;
+  std::mt19937 random(16);
+  std::size_t most_merged = 0;
+  for (unsigned seed = 0; seed < 40; ++seed) {
+    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20);
+    const std::string log = generator.make(400 + seed % 300);
+    folder.write("log", log);
+    const bool details = seed % 4 == 0;
+    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, 0, nullptr, details);
+    std::vector<std::uint64_t> starts(20 + random() % 44);
+    for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
+    std::sort(starts.begin(), starts.end());
+    for (const std::size_t threads : {1u, 2u, 3u}) {
+      ScanPlan plan;
+      plan.starts_near = starts;
+      plan.chunk_bytes = 1024;
+      plan.threads = threads;
+      const ScanOutcome ranged = scan_file(folder.file("log"), false, plan, 0, nullptr, details);
+      expect_same(ranged, plain, "seed " + std::to_string(seed) + ", threads " + std::to_string(threads));
+      if (::testing::Test::HasFailure()) return;
+      if (details) {
+        EXPECT_LE(ranged.statistics.parallel_ranges, kMostRangeThreads) << seed;
+      } else {
+        most_merged = std::max<std::size_t>(most_merged, ranged.statistics.parallel_ranges);
+      }
+    }
+  }
+  EXPECT_GT(most_merged, kMostRangeThreads);
+}
+
 // Every range applies --node as the plain scan does, with and without a window of days.
 TEST(ParallelScan, NodesInManyRanges) {
   testing::ScratchFolder folder;

@@ -19,16 +19,24 @@
 
 namespace korven::analysis {
 
-inline constexpr unsigned kMostRanges = 16;
+// The most threads of a parallel scan, and the most ranges they take in turn: more ranges than
+// threads, so that a thread that is done early takes another. A range's result is small; its
+// window of the last days and its details are not, so with those each thread takes one range.
+inline constexpr unsigned kMostRangeThreads = 16;
+inline constexpr unsigned kMostRanges = 64;
 // Bytes looked at for a range's start or the last range's end; a log whose lines all hold
 // "CALLER #" over that stretch is scanned the one way.
 inline constexpr std::size_t kProbeBytes = 64 << 10;
 
-// One range of a parallel scan and everything its thread needs.
+// The buffers of one thread of a parallel scan.
 struct RangeWorker {
   std::array<char, kRangeChunkBytes> chunk;
   FastScanState state;
   LineBuffer line;
+};
+
+// What one range of a parallel scan found.
+struct RangeResult {
   HourTally tally;
   DateRange range;
   ProgressField progress;
@@ -40,14 +48,15 @@ struct RangeWorker {
 
 struct ScanSpace {
   DayWindow last_days;  // with a window of the last days, the scan's
-  std::array<RangeWorker, kMostRanges> workers;
+  std::array<RangeWorker, kMostRangeThreads> workers;
+  std::array<RangeResult, kMostRanges> results;
   // With a window of the last days, each range's own.
-  std::array<DayWindow, kMostRanges> range_windows;
+  std::array<DayWindow, kMostRangeThreads> range_windows;
   std::array<char, kProbeBytes> probe;
   // With the details, the scan's and each range's; under a window of the last days, the nodes of
   // its days: the scan's first, then each range's.
   DetailCount details;
-  std::array<DetailCount, kMostRanges> range_details;
+  std::array<DetailCount, kMostRangeThreads> range_details;
   NodeDayStore node_days;
 };
 

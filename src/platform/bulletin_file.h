@@ -50,10 +50,11 @@ struct BulletinFile {
   // Which file the commit put at the target, where the system's place tells it; else the commit
   // looks at the target afterwards, which another run may have replaced by then.
   FileIdentity placed;
-  // kInPlace: what the run writes, and the old content to put back when the commit fails.
+  // kInPlace: what the run writes, and the old content to put back when the commit fails. No
+  // initializer: they are only read as far as they were written.
   const OutStream* stream = nullptr;
-  std::array<char, kBulletinRoom> content{};
-  std::array<char, kBulletinRoom> previous{};
+  std::array<char, kBulletinRoom> content;
+  std::array<char, kBulletinRoom> previous;
   std::size_t previous_size = 0;
   bool previous_kept = false;  // previous holds the whole old content
 };

@@ -24,7 +24,9 @@ void reset_bulletin_file(BulletinFile& file) {
 
 bool finish_bulletin_file(BulletinFile& file) {
   switch (file.kind) {
-    case BulletinKind::kFile:  // flushed by the commit
+    case BulletinKind::kFile:  // flushed by the commit, which then waits less
+      if (file.fd >= 0) start_writing_back(file.fd);
+      return true;
     case BulletinKind::kNone:
       return true;
     case BulletinKind::kInPlace:  // in memory until the commit, which writes it through fd

@@ -28,4 +28,8 @@ std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
 // (an interrupted close has closed it, and counts as done).
 bool close_descriptor(int fd);
 
+// Has the system start writing fd's data to the disk without waiting for it, where it can: the
+// flush that makes it durable comes later and then waits less.
+void start_writing_back(int fd);
+
 }  // namespace korven::platform

@@ -13,7 +13,7 @@ struct OutStream {
   int fd = -1;                    // the sink; -1 when writing to memory
   std::span<char> memory;         // the sink when fd is -1 (tests, fuzzing); overflowing fails
   std::size_t memory_used = 0;
-  std::array<char, 16384> buffer{};
+  std::array<char, 16384> buffer;  // no initializer: only read as far as it was written
   std::size_t pending = 0;        // bytes of buffer not yet handed to the sink
   bool failed = false;            // a write to the sink failed or the memory sink overflowed
   bool attached = false;

@@ -58,7 +58,9 @@ struct RunState {
   std::array<platform::FileIdentity, kOwnFiles> own_files{};
   std::size_t own_file_count = 0;
   // Large enough that reading costs few system calls; a larger one only costs resident memory.
-  std::array<char, 1 << 18> log_buffer{};
+  // The large buffers have no initializer: the run's state in static storage and a value-
+  // initialized one start at zero, and an initializer would zero them again at the start.
+  std::array<char, 1 << 18> log_buffer;
   std::array<char, 4096> settings_buffer{};
   std::array<char, 1024> colour_buffer{};
   analysis::ScanSpace scan_space;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/file_descriptor.h"
+#include "platform/os/posix_extras.h"
 
 namespace korven::platform {
 
@@ -30,5 +31,7 @@ std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
 }
 
 bool close_descriptor(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+void start_writing_back(int fd) { posix_extras::start_writing_back(fd); }
 
 }  // namespace korven::platform

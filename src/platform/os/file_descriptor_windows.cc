@@ -58,4 +58,7 @@ std::optional<std::size_t> read_from_descriptor(int fd, std::span<char> buffer,
 
 bool close_descriptor(int fd) { return _close(fd) == 0; }
 
+// Windows has no call that starts a file's write-back without waiting for it.
+void start_writing_back(int) {}
+
 }  // namespace korven::platform

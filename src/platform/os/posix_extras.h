@@ -30,6 +30,11 @@ int exchange_names(const char* first, const char* second);
 // it cannot be had.
 int hold_file(const char* path);
 
+// Starts writing the data of the file open as descriptor to the disk, without waiting
+// (sync_file_range); nothing where the system cannot. Not a flush: a later fsync makes it
+// durable, and waits less.
+void start_writing_back(int descriptor);
+
 // How many processors this process may run on (sched_getaffinity); 0 where not known.
 unsigned affinity_processors();
 

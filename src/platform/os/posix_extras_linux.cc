@@ -44,6 +44,10 @@ int exchange_names(const char* first, const char* second) {
 
 int hold_file(const char* path) { return open(path, O_PATH | O_CLOEXEC); }
 
+void start_writing_back(int descriptor) {
+  static_cast<void>(sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 unsigned affinity_processors() {
   cpu_set_t set;
   CPU_ZERO(&set);

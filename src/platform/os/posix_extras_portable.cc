@@ -40,6 +40,8 @@ bool keep_thread_on_processor(std::span<const unsigned char>, unsigned) { return
 
 void set_thread_affinity(std::span<const unsigned char>) {}
 
+void start_writing_back(int) {}
+
 bool is_own_descriptor_folder(std::string_view) { return false; }
 
 bool kernel_tells_vector_unit() { return false; }
