@@ -17,14 +17,14 @@
 #                 two-core run the first two (default the last four)
 #
 # The Release builds go to $KORVEN_BENCH_BUILD (default build/bench in the repository, which git
-# ignores; the portable and off builds beside it, in ...-portable and ...-off); the log is
-# generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and reused while the
+# ignores; the other builds beside it, in ...-portable, ...-portable-baseline and ...-off); the
+# log is generated once into ${XDG_CACHE_HOME:-$HOME/.cache}/korven-bench and reused while the
 # generator is unchanged. The machine's load average is printed at the start and the end: the
 # timings of a loaded machine are not a quiet one's. Exits 1 when a target is missed:
 #   korven's median time <= 0.75 x grep's and <= 1.0 x wc -l's, with --days 7 <= 1.2 x without
 #   the option, with --html <= 1.1 x without it, and its peak memory on the
-#   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges)
-#   and of that on the 1 KB log (scanned by one thread), and under 8 MiB;
+#   large log within 1 MiB of that on a log a tenth its size (both scanned in parallel ranges),
+#   on one core (one thread) within 1 MiB of that on the 1 KB log (one thread), and under 8 MiB;
 #   on one core korven (native) <= 1.5 x wc -l on that core (aim: the bare limit, 0.7), on two
 #   <= 0.9 x (aim 0.6), on all <= 1.5 x the read limit on them (aim 1.1); portable <= 1.3 x
 #   native on one core.
@@ -167,6 +167,11 @@ grep_median=$(median_s "${grep_ns[@]}")
 wc_median=$(median_s "${wc_ns[@]}")
 peak_kib() { (cd "$work" && /usr/bin/time -f %M "$korven" "$1" 2>&1 >/dev/null | tail -n 1); }
 rss_large=$(peak_kib "$work/large.cfg")
+# One thread on both: the 1 KB log is scanned by one, and each range thread has its own buffers.
+one_cpu=${cpus%%,*}
+[ -n "$one_cpu" ] || one_cpu=$(( $(nproc) - 1 ))
+rss_large_one=$(cd "$work" && taskset -c "$one_cpu" /usr/bin/time -f %M \
+                "$korven" "$work/large.cfg" 2>&1 >/dev/null | tail -n 1)
 rss_small=$(peak_kib "$work/small.cfg")
 rss_tenth=$(peak_kib "$work/tenth.cfg")
 rss_week=$(cd "$work" && /usr/bin/time -f %M "$korven" --days 7 "$work/week.cfg" 2>&1 >/dev/null | tail -n 1)
@@ -196,8 +201,9 @@ echo "  large log             $rss_large KiB"
 echo "  a tenth of it         $rss_tenth KiB ($(stat -c %s "$tenth") bytes)"
 echo "  difference            $(( rss_large - rss_tenth )) KiB   (target <= 1024)"
 echo "  large log, --days 7   $rss_week KiB"
+echo "  large log, one thread $rss_large_one KiB"
 echo "  1 KB log              $rss_small KiB ($(stat -c %s "$small") bytes, one thread)"
-echo "  difference            $(( rss_large - rss_small )) KiB   (target <= 1024)"
+echo "  difference            $(( rss_large_one - rss_small )) KiB   (target <= 1024)"
 
 # The four builds on one core, two, four and all, interleaved with wc -l and the two read
 # limits pinned to the same processors.
@@ -343,7 +349,7 @@ awk -v k="$korven_median" -v w="$wc_median" 'BEGIN {exit !(k <= 1.0 * w)}' ||
   { echo "MISSED: korven is slower than wc -l"; status=1; }
 awk -v d="$week_median" -v k="$korven_median" 'BEGIN {exit !(d <= 1.2 * k)}' ||
   { echo "MISSED: korven --days 7 is slower than 1.2 x korven"; status=1; }
-if [ $(( rss_large - rss_tenth )) -gt 1024 ] || [ $(( rss_large - rss_small )) -gt 1024 ]; then
+if [ $(( rss_large - rss_tenth )) -gt 1024 ] || [ $(( rss_large_one - rss_small )) -gt 1024 ]; then
   echo "MISSED: peak memory grows with the log"; status=1
 fi
 [ "$rss_large" -lt 8192 ] || { echo "MISSED: peak memory is 8 MiB or more"; status=1; }
