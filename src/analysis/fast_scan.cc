@@ -221,41 +221,78 @@ struct LatestDate {
   std::size_t called_at = 0;
 };
 
+// Where a record's two lines stand in its window: its caller number's first byte, just after
+// "CALLER #", and the line ends of its first and second line.
+struct RecordLines {
+  std::size_t number = 0;
+  std::size_t first_end = 0;
+  std::size_t second_end = 0;
+};
+
+// The lines of the next record of a window whose bytes [0, regular) hold no irregular byte, its
+// line read starting at `at`; or none (second_end 0), and `end`, where the window's records end.
+[[gnu::always_inline]] inline RecordLines find_next_record(const ByteMaps& maps, const char* base,
+                                                           std::size_t regular,
+                                                           std::size_t& candidate, std::size_t at,
+                                                           WindowEnd& end) {
+  std::size_t marker = regular;
+  for (;;) {  // the list ends in a start past every window
+    const std::size_t next = maps.starts[candidate++];
+    if (next + kCallerMarker.size() > regular) break;  // no later one fits either
+    if (next >= at && is_caller_marker_at(base, next)) {
+      marker = next;
+      break;
+    }
+  }
+  // No record starts here: go on from the start of the last, unfinished line.
+  if (marker == regular) {
+    end = {after_last_bit(maps.line_ends, at, regular), false};
+    return {};
+  }
+  // The record's line starts at `at` or after it.
+  const auto start = [&] {
+    const bool line_starts_here = (marker == at) | (base[marker - (marker > 0)] == '\n');
+    return line_starts_here ? marker : after_last_bit(maps.line_ends, at, marker);
+  };
+  const std::size_t number = marker + kCallerMarker.size();
+  const std::size_t first_end = next_bit(maps.line_ends, number, regular);
+  const std::size_t second_end =
+      first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
+  // The record goes on past the window.
+  if (second_end == regular) {
+    end = {start(), false};
+    return {};
+  }
+  // Both lines fit one read each where the two together would.
+  if (second_end - at >= platform::kLineLimit) [[unlikely]] {
+    const std::size_t line_start = start();
+    if (second_end - line_start >= platform::kLineLimit &&
+        (!regular_line_body(base, line_start, first_end) ||
+         !regular_line_body(base, first_end + 1, second_end))) {
+      end = {line_start, true};
+      return {};
+    }
+  }
+  return {number, first_end, second_end};
+}
+
 // Scans the records of one window, whose bytes [0, regular) hold no irregular byte: counts them
 // and notes their numbers and their latest date for scan_window to keep.
 template <bool kInWindow, bool kDetails>
 WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const char* base,
                               std::size_t regular, std::size_t& records,
                               std::size_t& widest, LatestDate& latest_date) {
-  const ByteMaps& maps = state.maps;
+  // Each record's lines are found before the one before it is read, so that the loads of the
+  // two overlap.
   std::size_t candidate = 0;
-  std::size_t at = 0;
-  for (;;) {
-    std::size_t marker = regular;
-    for (;;) {  // the list ends in a start past every window
-      const std::size_t next = maps.starts[candidate++];
-      if (next + kCallerMarker.size() > regular) break;  // no later one fits either
-      if (next >= at && is_caller_marker_at(base, next)) {
-        marker = next;
-        break;
-      }
-    }
-    // No record starts here: go on from the start of the last, unfinished line.
-    if (marker == regular) return {after_last_bit(maps.line_ends, at, regular), false};
-    const bool line_starts_here = (marker == at) | (base[marker - (marker > 0)] == '\n');
-    const std::size_t start =
-        line_starts_here ? marker : after_last_bit(maps.line_ends, at, marker);
-    const std::size_t number = marker + kCallerMarker.size();
-    const std::size_t first_end = next_bit(maps.line_ends, number, regular);
-    const std::size_t second_end =
-        first_end == regular ? regular : next_bit(maps.line_ends, first_end + 1, regular);
-    if (second_end == regular) return {start, false};  // the record goes on past the window
-    // Both lines fit one read each where the two together would.
-    if (second_end - start >= platform::kLineLimit &&
-        (!regular_line_body(base, start, first_end) ||
-         !regular_line_body(base, first_end + 1, second_end))) [[unlikely]] {
-      return {start, true};
-    }
+  WindowEnd end{};
+  RecordLines record = find_next_record(state.maps, base, regular, candidate, 0, end);
+  while (record.second_end != 0) {
+    const RecordLines next =
+        find_next_record(state.maps, base, regular, candidate, record.second_end + 1, end);
+    const std::size_t number = record.number;
+    const std::size_t first_end = record.first_end;
+    const std::size_t second_end = record.second_end;
     // The lines' bodies: each ends before its CR, if any. The first holds the marker, and the
     // byte before the second's line end is that of the first at worst.
     const std::size_t first_body_end =
@@ -269,7 +306,7 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
     state.numbers[records++] = {static_cast<std::uint16_t>(number),
                                 static_cast<std::uint16_t>(number_size)};
     widest = std::max(widest, number_size - (base[number] == ' '));
-    const CalledAtMarkers markers = mapped_called_at_markers(maps, first_end + 1, second);
+    const CalledAtMarkers markers = mapped_called_at_markers(state.maps, first_end + 1, second);
     if constexpr (kInWindow) {
       finish_record_in_window<kDetails>(scan, second, markers);
     } else {
@@ -281,8 +318,9 @@ WindowEnd scan_window_records(ScanContext& scan, FastScanState& state, const cha
       }
       count_record_of_whole_log<kDetails>(scan, second, markers, usable);
     }
-    at = second_end + 1;
+    record = next;
   }
+  return end;
 }
 
 // Scans the records of one window, and keeps their numbers and latest date.
