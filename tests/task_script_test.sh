@@ -6,7 +6,8 @@
 # (with and without a byte order mark; read in a console, as Task Scheduler gives one, here a
 # pseudo-terminal); folders whose names hold %, refused; the folder line of a copy edited as
 # UTF-8, misread by wine's cmd and told in the log; a log that cannot be opened, whose night goes to
-# a dated log beside it; a bulletin held past korven's wait, tried again; each copy's own log.
+# a dated log beside it; a bulletin held past korven's wait, tried again (also one whose long path
+# breaks its waiting line on the screen); each copy's own log.
 #   tests/task_script_test.sh WINE KORVEN_EXE SCRATCH_FOLDER
 # WINEPREFIX is the caller's (a throwaway prefix). Exits 1 on a failure, naming each.
 set -uo pipefail
@@ -219,6 +220,27 @@ if [ "$status" -ne 0 ] || ! same_bulletins "$board" "a night tried again" ||
    [ "$(grep -c '^==== exit code' "$board/task.log")" -ne 1 ]; then
   cat "$board/task.log" >&2 2>/dev/null
   fail "a night held up by a bulletin was not tried again to success (exit $status)"
+fi
+
+echo "== a held bulletin of a long path, whose waiting line the screen breaks, is tried again"
+board=$scratch/held-long-bulletin
+make_board "$board"
+long=c/Bbs/Bulletin/Nightly/Callers  # C:\BBS\BULLETIN\NIGHTLY\CALLERS\TIMES.TXT: 41 characters
+mkdir -p "$board/$long"
+printf 'old\r\n' >"$board/$long/TIMES.TXT"
+sed -i 's/^C:\\BBS\\TIMES\.TXT\r$/C:\\BBS\\BULLETIN\\NIGHTLY\\CALLERS\\TIMES.TXT\r/' \
+  "$board/c/Bbs/Korven/KORVEN.CFG"
+(LC_ALL=C.UTF-8 "$wine" cmd /c "ping -n 41 127.0.0.1 >nul 2>nul <$(windows_path "$board/$long/TIMES.TXT")" \
+   </dev/null >/dev/null 2>&1 &)
+sleep 3
+status=0
+KORVEN_RETRY_WAIT=15 KORVEN_BOARD="$(windows_path "$board/c/Bbs/Korven")" \
+  KORVEN_LOG="$(windows_path "$board/task.log")" night "$script" || status=$?
+if [ "$status" -ne 0 ] || ! cmp -s "$reference/c/Bbs/TIMES.TXT" "$board/$long/TIMES.TXT" ||
+   ! grep -q '^ *which another program has open' "$board/task.log" ||
+   ! grep -q '==== a bulletin was held open: try 1 of 3 again in 15 s' "$board/task.log"; then
+  cat "$board/task.log" >&2 2>/dev/null
+  fail "a night held up by a bulletin of a long path was not tried again to success (exit $status)"
 fi
 
 echo "== install takes the task's name"

@@ -96,14 +96,15 @@ if exist "%KORVEN_BOARD%\*" goto board_found
 
 set /a KORVEN_TRY=1
 :try
-rem korven's screen goes to a file of its own first, to tell a held bulletin.
+rem korven's screen goes to a file of its own first, to tell a held bulletin (by the end of
+rem its waiting line, which a long path puts on a row of its own).
 set "KORVEN_SCREEN=%TEMP%\%~n0-%RANDOM%.txt"
 >"%KORVEN_SCREEN%" echo.
 if not exist "%KORVEN_SCREEN%" goto unwatched
 "%KORVEN_EXE%" -C "%KORVEN_BOARD%" %KORVEN_OPTIONS% %KORVEN_SETTINGS% >"%KORVEN_SCREEN%" 2>&1
 set STATUS=%ERRORLEVEL%
 type "%KORVEN_SCREEN%" >>"%KORVEN_LOG%"
-find ", which another program has open" "%KORVEN_SCREEN%" >nul 2>&1
+find "which another program has open" "%KORVEN_SCREEN%" >nul 2>&1
 set KORVEN_HELD=%ERRORLEVEL%
 del "%KORVEN_SCREEN%" >nul 2>&1
 if not "%STATUS%"=="1" goto done
