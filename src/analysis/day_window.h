@@ -28,11 +28,12 @@ FixedText<8> write_calendar_date(DayNumber day);
 // The tallies of the days_in_window days that end on the newest day seen so far, one slot per
 // day in a ring: a slot is cleared when the newest day moves past the day it held.
 struct DayWindow {
-  // Set by start_day_window, which clears the slots it uses: the slots have no initializer, so
-  // that making a window (in the run's state, in static storage) writes none of their 350 KiB.
-  std::uint32_t days_in_window = 0;
-  bool any_day_seen = false;
-  DayNumber newest_day = 0;
+  // Set by start_day_window, which clears the slots it uses. No field has an initializer, so
+  // that making a window (in the run's state, in static storage, one for each range) writes
+  // none of its pages.
+  std::uint32_t days_in_window;
+  bool any_day_seen;
+  DayNumber newest_day;
   std::array<std::array<std::uint32_t, 24>, kMaxDays> hour_counts;  // by day % window
   std::array<std::uint32_t, kMaxDays> day_totals;
 };

@@ -171,13 +171,19 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
 TEST(ParallelScan, FewerThreadsTakeManyRangesInTurn) {
   testing::ScratchFolder folder;
   std::mt19937 random(16);
-  std::size_t most_merged = 0;
+  // The most ranges merged: plainly, with the details, under a window of the last days with the
+  // details (their node days in one store), and under a window so long that its ranges' windows
+  // would pass their room.
+  std::size_t most_plain = 0, most_details = 0, most_window = 0, most_long_window = 0;
   for (unsigned seed = 0; seed < 40; ++seed) {
-    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20);
+    LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20, LogDates::kVaried);
     const std::string log = generator.make(400 + seed % 300);
     folder.write("log", log);
-    const bool details = seed % 4 == 0;
-    const ScanOutcome plain = scan_log(log, false, ScanPath::kByLines, 4096, 0, nullptr, details);
+    const unsigned kind = seed / 2 % 4;  // each kind on logs of both trap rates
+    const bool details = kind == 1 || kind == 2;
+    const std::uint32_t days = kind == 2 ? 7 : kind == 3 ? 3000 : 0;
+    const ScanOutcome plain =
+        scan_log(log, false, ScanPath::kByLines, 4096, days, nullptr, details);
     std::vector<std::uint64_t> starts(20 + random() % 44);
     for (std::uint64_t& start : starts) start = random() % (log.size() + 1);
     std::sort(starts.begin(), starts.end());
@@ -186,17 +192,20 @@ TEST(ParallelScan, FewerThreadsTakeManyRangesInTurn) {
       plan.starts_near = starts;
       plan.chunk_bytes = 1024;
       plan.threads = threads;
-      const ScanOutcome ranged = scan_file(folder.file("log"), false, plan, 0, nullptr, details);
+      const ScanOutcome ranged = scan_file(folder.file("log"), false, plan, days, nullptr, details);
       expect_same(ranged, plain, "seed " + std::to_string(seed) + ", threads " + std::to_string(threads));
       if (::testing::Test::HasFailure()) return;
-      if (details) {
-        EXPECT_LE(ranged.statistics.parallel_ranges, kMostRangeThreads) << seed;
-      } else {
-        most_merged = std::max<std::size_t>(most_merged, ranged.statistics.parallel_ranges);
-      }
+      std::size_t& most = kind == 0 ? most_plain : kind == 1 ? most_details
+                          : kind == 2 ? most_window : most_long_window;
+      most = std::max<std::size_t>(most, ranged.statistics.parallel_ranges);
     }
   }
-  EXPECT_GT(most_merged, kMostRangeThreads);
+  EXPECT_GT(most_plain, kMostRangeThreads);
+  EXPECT_GT(most_details, kMostRangeThreads);
+  EXPECT_GT(most_window, kMostRangeThreads);
+  // 3000 days of 100 bytes each: the ranges' windows' room holds 3, so one a thread at most.
+  EXPECT_LE(most_long_window, kMostRangeThreads);
+  EXPECT_GT(most_long_window, 1u);
 }
 
 // Every range applies --node as the plain scan does, with and without a window of days.
