@@ -305,7 +305,7 @@ windows_build() {
   step "windows: build"
   if ! cmake -S "$root" -B "$windows" -G "Unix Makefiles" \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON \
+         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON -DKORVEN_WINE="$wine" \
          >"$scratch/windows-configure.log" 2>&1; then
     cat "$scratch/windows-configure.log" >&2
     fail "windows: cmake configure"
@@ -541,7 +541,7 @@ windows_sysop() {
   local status=0
   (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
   # korven writes its banner before it reads a byte: an exit without a byte of output is wine's
-  # start that failed (seen once in a full run, never when this case ran alone). Said, and run
+  # start that failed (its cause, a random layout, is taken away in windows_loader). Said, and run
   # once more; a second one fails.
   if [ ! -s "$notepad/screen.txt" ]; then
     echo "!!!! windows: wine ran korven.exe on the UTF-16 settings without any output (exit $status): once more"
@@ -589,8 +589,23 @@ windows_zip_as_readme_says() {
   zip_holds_the_sysops_folder "$scratch/readme-zip" "$(basename "$zip") as README builds it"
 }
 
+# wine64 without its preloader (Debian's) maps the shared user data at its fixed address after
+# the system has placed the loader's own mappings at random: now and then one is there, and wine
+# ends the program at once, exit code 1, saying only "err:virtual:virtual_alloc_first_teb wine:
+# failed to map the shared user data: c0000018", which WINEDEBUG=-all hides (seen once in some
+# 2,000 starts). Every Windows program here, the tests' too (their emulator), runs through this
+# wrapper, without address randomisation.
+windows_loader() {
+  local loader
+  loader=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+  wine=$scratch/wine64-fixed-layout
+  # shellcheck disable=SC2016  # the wrapper expands them
+  printf '#!/bin/sh\nexec setarch "$(uname -m)" -R %q "$@"\n' "$loader" >"$wine"
+  chmod +x "$wine"
+}
+
 windows_target() {
-  wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+  windows_loader
   windows_build || return
   windows_tests
   example_and_benchmark windows "$wine" "$windows/korven.exe"
