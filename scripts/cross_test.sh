@@ -19,6 +19,17 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/build/cross}
 jobs=$(nproc)
+# Each step's heading, and when the next begins (or the script ends), the time the step took.
+step_name="" step_started=$SECONDS
+step_done() {
+  [ -z "$step_name" ] || echo "== $step_name ($((SECONDS - step_started)) s)"
+  step_name=""
+}
+step() {
+  step_done
+  step_name=$1 step_started=$SECONDS
+  echo "== $1"
+}
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
@@ -145,7 +156,7 @@ same_as_native() {  # folder of a run_example, what ran
 # full test run compiles it once.
 native=${KORVEN_NATIVE_BUILD:-$root/build/release}
 native_reference() {
-  echo "== native build in $native (the reference)"
+  step "native build in $native (the reference)"
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF >/dev/null
   build_quietly "$native" korven generate_log
   run_example "$out/native-example" "$native/korven" "${week_options[@]}"
@@ -188,7 +199,7 @@ benchmark_as_native() {  # target, command...
 example_and_benchmark() {  # target, command...
   local target=$1
   shift
-  echo "== $target: the example"
+  step "$target: the example"
   if run_example "$scratch/$target-example" "$@" "${week_options[@]}"; then
     same_as_native "$scratch/$target-example" "$target" || true
     same_files "$out/native-example" "$scratch/$target-example" "$target" \
@@ -196,7 +207,7 @@ example_and_benchmark() {  # target, command...
   else
     fail "$target: korven failed on the example"
   fi
-  echo "== $target: the benchmark log"
+  step "$target: the benchmark log"
   benchmark_as_native "$target" "$@"
 }
 
@@ -210,7 +221,7 @@ cross_settings=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEB
 
 linux_build() {  # GNU triple, Debian architecture, processor
   local triple=$1 arch=$2 cpu=$3 build=$out/$3
-  echo "== $cpu: build"
+  step "$cpu: build"
   target_packages "$arch"
   PKG_CONFIG_SYSROOT_DIR=$out/target-packages/$arch \
   PKG_CONFIG_LIBDIR=$out/target-packages/$arch/usr/lib/$triple/pkgconfig \
@@ -225,7 +236,7 @@ linux_build() {  # GNU triple, Debian architecture, processor
 
   # The end-to-end tests start korven by fork and exec, which qemu-user does not follow into a
   # program of another architecture (that needs binfmt_misc); the example run stands for them.
-  echo "== $cpu: unit tests under qemu-$cpu-static ($(echo "$unit_tests" | tr '\n' ' '))"
+  step "$cpu: unit tests under qemu-$cpu-static ($(echo "$unit_tests" | tr '\n' ' '))"
   rm -f "$build/tests/end_to_end_tests"
   ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
         -E '^end_to_end_tests_NOT_BUILT$' || fail "$cpu: unit tests under qemu-$cpu-static"
@@ -235,7 +246,7 @@ linux_build() {  # GNU triple, Debian architecture, processor
 # no sound package.
 linux_package() {  # Debian architecture, processor
   local arch=$1 cpu=$2 build=$out/$2 deb file
-  echo "== $cpu: Debian package"
+  step "$cpu: Debian package"
   rm -f "$build"/korven_*.deb
   (cd "$build" && cpack -G DEB >/dev/null) || { fail "$cpu: cpack -G DEB"; return 1; }
   deb=$(find "$build" -maxdepth 1 -name "korven_*_$arch.deb" | head -1)
@@ -291,10 +302,10 @@ wine_prefix() {
 }
 
 windows_build() {
-  echo "== windows: build"
+  step "windows: build"
   if ! cmake -S "$root" -B "$windows" -G "Unix Makefiles" \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON \
+         "${cross_settings[@]}" -DKORVEN_TESTS=ON -DKORVEN_WERROR=ON -DKORVEN_WINE="$wine" \
          >"$scratch/windows-configure.log" 2>&1; then
     cat "$scratch/windows-configure.log" >&2
     fail "windows: cmake configure"
@@ -339,7 +350,7 @@ passes_run_again() {  # test number, test name, log
 
 windows_tests() {
   wine_prefix
-  echo "== windows: tests under wine"
+  step "windows: tests under wine"
   # wine's loader now and then ends a test program at its start, after 0.01 s and without a word
   # (once in 20 full runs of 250 tests), which is no fault of korven's: only a test that failed
   # so is run again. One that failed having run (a race that passes when run again among them)
@@ -386,7 +397,7 @@ windows_console_test() {
 }
 
 windows_example_twice() {
-  echo "== windows: the example again (the second run replaces the bulletins)"
+  step "windows: the example again (the second run replaces the bulletins)"
   local example=$scratch/windows-example leftovers
   [ -d "$example" ] || return
   run_in "$example" KORVEN.CFG "$wine" "$windows/korven.exe" "${week_options[@]}" ||
@@ -399,7 +410,7 @@ windows_example_twice() {
 }
 
 windows_backslash_paths() {
-  echo "== windows: a settings file with a drive letter and backslash paths"
+  step "windows: a settings file with a drive letter and backslash paths"
   # wine shows the build machine's / as drive Z:.
   local board=$scratch/windows-board dos_board
   rm -rf "$board" && mkdir -p "$board/BBS" "$board/run"
@@ -415,7 +426,7 @@ windows_backslash_paths() {
 }
 
 windows_dos_paths() {
-  echo "== windows: DOS paths through --drive and --dosbox, with -C"
+  step "windows: DOS paths through --drive and --dosbox, with -C"
   # The settings file names C:\BBS\... in capitals; the host folder has the names in other
   # cases, and the bulletins are new on the first run and replaced on the second.
   local dos=$scratch/windows-dos dos_host dos_board
@@ -452,7 +463,7 @@ windows_dos_paths() {
 }
 
 windows_zip() {
-  echo "== windows: ZIP"
+  step "windows: ZIP"
   rm -f "$windows"/korven-*.zip
   (cd "$windows" && cpack -G ZIP >/dev/null) || { fail "windows: cpack -G ZIP"; return; }
   local zip
@@ -481,7 +492,7 @@ windows_sysop() {
   local exe=$windows/korven.exe answer
   [ -x "$exe" ] || { fail "windows (sysop): no korven.exe built"; return; }
   wine_prefix
-  echo "== windows: -h and /? show the help with Windows examples, in CR LF"
+  step "windows: -h and /? show the help with Windows examples, in CR LF"
   "$wine" "$exe" --help >"$scratch/help.txt" 2>&1 </dev/null || fail "windows: --help failed"
   grep -q 'schtasks /create ' "$scratch/help.txt" || fail "windows: the help shows no schtasks line"
   [ "$(grep -c $'\r$' "$scratch/help.txt")" -eq "$(wc -l <"$scratch/help.txt")" ] ||
@@ -492,7 +503,7 @@ windows_sysop() {
   done
   echo "windows: -h and /? show --help's text, every line in CR LF"
 
-  echo "== windows: a Unicode command line"
+  step "windows: a Unicode command line"
   # wine gives the programs the command line from this locale's UTF-8 as UTF-16; its ANSI code
   # page (1252) has no Cyrillic, which the C runtime's argv would turn into '?'.
   local unicode=$scratch/windows-unicode
@@ -514,7 +525,7 @@ windows_sysop() {
     fail "windows: korven.exe on a settings file of Cyrillic name"
   fi
 
-  echo "== windows: settings files saved by Notepad"
+  step "windows: settings files saved by Notepad"
   local notepad=$scratch/windows-notepad
   rm -rf "$notepad" && mkdir -p "$notepad"
   cp "$root"/examples/KORVEN.COL "$root"/examples/CALLERS.LOG "$notepad/"
@@ -530,7 +541,7 @@ windows_sysop() {
   local status=0
   (cd "$notepad" && "$wine" "$exe" KORVEN.CFG >screen.txt 2>&1 </dev/null) || status=$?
   # korven writes its banner before it reads a byte: an exit without a byte of output is wine's
-  # start that failed (seen once in a full run, never when this case ran alone). Said, and run
+  # start that failed (its cause, a random layout, is taken away in windows_loader). Said, and run
   # once more; a second one fails.
   if [ ! -s "$notepad/screen.txt" ]; then
     echo "!!!! windows: wine ran korven.exe on the UTF-16 settings without any output (exit $status): once more"
@@ -552,14 +563,14 @@ windows_sysop() {
 # The task script under wine's cmd (tests/task_script_test.sh): a DOSBox board's nights, board
 # folders of umlauts and Cyrillic letters, a held log, a held bulletin tried again.
 windows_task_script() {
-  echo "== windows: the task script"
+  step "windows: the task script"
   bash "$root/tests/task_script_test.sh" "$wine" "$windows/korven.exe" "$scratch/windows-task" ||
     fail "windows: the task script (tests/task_script_test.sh)"
 }
 
 # README's build of the ZIP: Release, no tests, on a machine without GoogleTest's sources.
 windows_zip_as_readme_says() {
-  echo "== windows: the ZIP as README builds it, without GoogleTest"
+  step "windows: the ZIP as README builds it, without GoogleTest"
   local build=$out/windows-readme
   rm -rf "$build"
   if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
@@ -578,8 +589,23 @@ windows_zip_as_readme_says() {
   zip_holds_the_sysops_folder "$scratch/readme-zip" "$(basename "$zip") as README builds it"
 }
 
+# wine64 without its preloader (Debian's) maps the shared user data at its fixed address after
+# the system has placed the loader's own mappings at random: now and then one is there, and wine
+# ends the program at once, exit code 1, saying only "err:virtual:virtual_alloc_first_teb wine:
+# failed to map the shared user data: c0000018", which WINEDEBUG=-all hides (seen once in some
+# 2,000 starts). Every Windows program here, the tests' too (their emulator), runs through this
+# wrapper, without address randomisation.
+windows_loader() {
+  local loader
+  loader=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+  wine=$scratch/wine64-fixed-layout
+  # shellcheck disable=SC2016  # the wrapper expands them
+  printf '#!/bin/sh\nexec setarch "$(uname -m)" -R %q "$@"\n' "$loader" >"$wine"
+  chmod +x "$wine"
+}
+
 windows_target() {
-  wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -1)
+  windows_loader
   windows_build || return
   windows_tests
   example_and_benchmark windows "$wine" "$windows/korven.exe"
@@ -625,6 +651,7 @@ vector_scan_check aarch64 "$out/aarch64/korven"
 vector_scan_check armhf "$out/arm/korven"
 vector_scan_check s390x "$out/s390x/korven"
 windows_target
+step_done
 echo "== cross builds done in $((SECONDS - started)) s"
 if [ "${#gaps[@]}" -gt 0 ]; then
   printf '!!!! known gaps, not tested:\n' >&2

@@ -14,6 +14,17 @@ cd "$root"
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
+# Each step's heading, and when the next begins (or the script ends), the time the step took.
+step_name="" step_started=$SECONDS
+step_done() {
+  [ -z "$step_name" ] || echo "== $step_name ($((SECONDS - step_started)) s)"
+  step_name=""
+}
+step() {
+  step_done
+  step_name=$1 step_started=$SECONDS
+  echo "== $1"
+}
 
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
@@ -27,7 +38,7 @@ fi
 bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
 if [ "$quick" -eq 0 ]; then
-  echo "== shellcheck"
+  step "shellcheck"
   # Every shell script of the tree, told by its first line: those the tests run and the rest.
   scripts=()
   while IFS= read -r -d '' file; do
@@ -41,10 +52,10 @@ fi
 run_suite() {  # build folder, extra cmake arguments...
   local build=$1
   shift
-  echo "== build $build $*"
+  step "build $build $*"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKORVEN_WERROR=ON "$@" >/dev/null
   cmake --build "$build" -j"$jobs"
-  echo "== tests $build"
+  step "tests $build"
   ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
 }
 
@@ -52,11 +63,11 @@ run_suite "$root/build/test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build/test-asan" -DKORVEN_SANITIZE=ON
 
-echo "== benchmark tools"
+step "benchmark tools"
 cmake --build "$root/build/test" --target bench_tools -j"$jobs"
 bash bench/smoke_test.sh "$root/build/test"
 
-echo "== expected bulletins"
+step "expected bulletins"
 composed=$(mktemp -d "${TMPDIR:-/tmp}/korven-composed-XXXXXX")
 trap 'rm -rf "$composed"' EXIT
 python3 tests/data/bulletin/compose_expected.py "$composed"
@@ -73,7 +84,7 @@ echo "all ${#composed_files[@]} expected bulletins are what compose_expected.py 
 
 # The web page of --html, validated by tidy and opened in headless chromium. --quick runs it
 # where both are installed and skips it, saying so, where not; in CI (CI set) it must run.
-echo "== web page in a browser"
+step "web page in a browser"
 # axe-core, the pinned package of tests/html_page/package-lock.json, installed into its
 # node_modules (ignored by git) once, and again when the lock changes.
 installed=tests/html_page/node_modules/.package-lock.json
@@ -88,7 +99,7 @@ python3 tests/html_page/browser_test.py "$root/build/test/korven" || browser=$?
 if [ "$quick" -eq 0 ]; then
   # Another POSIX system's stand-ins for Linux's own calls (os/posix_extras_portable.cc): only
   # the tests of the code they change, the platform's, the commit's and the runs on the disk.
-  echo "== POSIX stand-ins"
+  step "POSIX stand-ins"
   fallbacks="$root/build/test-fallbacks"
   cmake -S "$root" -B "$fallbacks" -DCMAKE_BUILD_TYPE=Debug -DKORVEN_WERROR=ON \
         -DKORVEN_POSIX_FALLBACKS=ON >/dev/null
@@ -97,12 +108,14 @@ if [ "$quick" -eq 0 ]; then
   # differential test do not depend on the stand-ins.
   ctest --test-dir "$fallbacks" --output-on-failure -j"$jobs" --timeout 300 \
         -E '_NOT_BUILT$|^layers_check$|^dosbox_differential$'
-  echo "== fuzz targets"
+  step "fuzz targets"
   bash tests/fuzz_run.sh "${KORVEN_FUZZ_SECONDS:-60}"
-  echo "== valgrind"
+  step "valgrind"
   bash tests/valgrind_run.sh "$root/build/test"
-  echo "== Debian package"
+  step "Debian package"
   bash tests/package_test.sh
+  step "cross builds"
   bash scripts/cross_test.sh
 fi
-echo "== all tests passed"
+step_done
+echo "== all tests passed in $SECONDS s"

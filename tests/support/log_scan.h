@@ -21,6 +21,17 @@
 #include "analysis/progress_line.h"
 #include "analysis/scan_space.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if KORVEN_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace korven::analysis {
 
 enum class ScanPath { kFast, kByLines };
@@ -54,6 +65,36 @@ struct ScanOutcome {
   DetailTally details;
 };
 
+// A scan's working state, all zero as a new one is, in the same memory for each scan on this
+// thread: a new block of its 13 MB for each of the thousands of small scans costs far more than
+// the scans (page faults, and under AddressSanitizer its allocator's own). Between scans it is
+// poisoned under AddressSanitizer, as a freed block is, so that a range's thread that touched it
+// after its scan had returned is still reported.
+class ZeroedScanSpace {
+ public:
+  ZeroedScanSpace() {
+    static thread_local const std::unique_ptr<ScanSpace> kept = std::make_unique<ScanSpace>();
+    space_ = kept.get();
+    unpoison(space_);
+    std::destroy_at(space_);
+    std::construct_at(space_);
+  }
+  ~ZeroedScanSpace() { poison(space_); }
+  ZeroedScanSpace(const ZeroedScanSpace&) = delete;
+  ZeroedScanSpace& operator=(const ZeroedScanSpace&) = delete;
+  ScanSpace& operator*() const { return *space_; }
+
+ private:
+#if KORVEN_ADDRESS_SANITIZER
+  static void poison(ScanSpace* space) { __asan_poison_memory_region(space, sizeof(ScanSpace)); }
+  static void unpoison(ScanSpace* space) { __asan_unpoison_memory_region(space, sizeof(ScanSpace)); }
+#else
+  static void poison(ScanSpace*) {}
+  static void unpoison(ScanSpace*) {}
+#endif
+  ScanSpace* space_;
+};
+
 inline void take_progress(const RecordedProgress& recorded, ScanOutcome& outcome) {
   outcome.progress = recorded.field;
   outcome.progress.erase(outcome.progress.find_last_not_of(' ') + 1);
@@ -79,7 +120,7 @@ inline ScanOutcome scan_log(const std::string& log, bool skip_local_logons, Scan
   plan.by_lines = path == ScanPath::kByLines;
   outcome.statistics =
       scan_callers_log(in, choices, outcome.tally, outcome.range, progress,
-                       *std::make_unique<analysis::ScanSpace>(), plan);
+                       *ZeroedScanSpace(), plan);
   take_progress(progress, outcome);
   return outcome;
 }
@@ -99,7 +140,7 @@ inline ScanOutcome scan_file(const std::string& path, bool skip_local_logons, co
                             details ? &outcome.details : nullptr, nodes_by_day};
   outcome.statistics = scan_callers_log(in, choices,
                                         outcome.tally, outcome.range, progress,
-                                        *std::make_unique<analysis::ScanSpace>(), plan);
+                                        *ZeroedScanSpace(), plan);
   platform::close_input(in);
   take_progress(progress, outcome);
   return outcome;
