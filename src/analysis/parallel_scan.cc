@@ -299,19 +299,8 @@ ParallelOutcome scan_in_parallel(platform::InputStream& log, ScanContext& scan, 
     return ParallelOutcome::kNotTaken;
   }
   const std::uint64_t length = *size - *begin;
-  // A window of the last days and the details keep a range's own for each range.
-  std::size_t most_ranges = kMostRanges;
-  if (scan.days != nullptr) {
-    constexpr std::size_t kSlotBytes = sizeof(DayWindow::hour_counts[0]) + sizeof(DayWindow::day_totals[0]);
-    most_ranges = std::clamp<std::size_t>(kRangeWindowsBytes / (kSlotBytes * scan.days->days_in_window),
-                                          kMostRangeThreads, kMostRanges);
-  }
-  if (scan.details != nullptr && !scan.details->node_days.empty()) {
-    // The node days of the scan's window and of each range's share one store.
-    most_ranges = std::min<std::size_t>(
-        most_ranges, std::max<std::size_t>(kMostRangeThreads,
-                                           kNodeDayStore / scan.details->node_days.size() - 1));
-  }
+  // A window of the last days keeps a range's own for each range (the details only a small one).
+  const std::size_t most_ranges = scan.days != nullptr ? kMostRangeThreads : kMostRanges;
   std::array<std::uint64_t, kMostRanges> near{};
   std::span<const std::uint64_t> starts_near = plan.starts_near;
   std::size_t threads = plan.threads;

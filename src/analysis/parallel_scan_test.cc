@@ -171,9 +171,8 @@ TEST(ParallelScan, ManyRangesOnGeneratedLogs) {
 TEST(ParallelScan, FewerThreadsTakeManyRangesInTurn) {
   testing::ScratchFolder folder;
   std::mt19937 random(16);
-  // The most ranges merged: plainly, with the details, under a window of the last days with the
-  // details (their node days in one store), and under a window so long that its ranges' windows
-  // would pass their room.
+  // The most ranges merged: plainly, with the details, and under a window of the last days with
+  // and without the details.
   std::size_t most_plain = 0, most_details = 0, most_window = 0, most_long_window = 0;
   for (unsigned seed = 0; seed < 40; ++seed) {
     LogGenerator generator(seed, seed % 2 == 0 ? 3 : 20, LogDates::kVaried);
@@ -202,8 +201,8 @@ TEST(ParallelScan, FewerThreadsTakeManyRangesInTurn) {
   }
   EXPECT_GT(most_plain, kMostRangeThreads);
   EXPECT_GT(most_details, kMostRangeThreads);
-  EXPECT_GT(most_window, kMostRangeThreads);
-  // 3000 days of 100 bytes each: the ranges' windows' room holds 3, so one a thread at most.
+  // A range's own window of the last days for each thread: one range a thread.
+  EXPECT_LE(most_window, kMostRangeThreads);
   EXPECT_LE(most_long_window, kMostRangeThreads);
   EXPECT_GT(most_long_window, 1u);
 }

@@ -21,12 +21,10 @@ namespace korven::analysis {
 
 // The most threads of a parallel scan, and the most ranges they take in turn: more ranges than
 // threads, so that a thread that is done early takes another. A range's result and its details
-// are small; its window of the last days takes the room of the days it holds, so under a long
-// window there are fewer ranges (the room of a window's slots that the ranges' windows may take
-// together, and one range a thread at least).
+// are small; its window of the last days is not (room for kMaxDays days), so under a window each
+// thread takes one range.
 inline constexpr unsigned kMostRangeThreads = 16;
 inline constexpr unsigned kMostRanges = 64;
-inline constexpr std::size_t kRangeWindowsBytes = 1 << 20;
 // Bytes looked at for a range's start or the last range's end; a log whose lines all hold
 // "CALLER #" over that stretch is scanned the one way.
 inline constexpr std::size_t kProbeBytes = 64 << 10;
@@ -53,8 +51,8 @@ struct ScanSpace {
   DayWindow last_days;  // with a window of the last days, the scan's
   std::array<RangeWorker, kMostRangeThreads> workers;
   std::array<RangeResult, kMostRanges> results;
-  // With a window of the last days, each range's own: only the slots of its days are written.
-  std::array<DayWindow, kMostRanges> range_windows;
+  // With a window of the last days, each range's own.
+  std::array<DayWindow, kMostRangeThreads> range_windows;
   std::array<char, kProbeBytes> probe;
   // With the details, the scan's and each range's; under a window of the last days, the nodes of
   // its days: the scan's first, then each range's.
