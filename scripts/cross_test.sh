@@ -19,17 +19,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/build/cross}
 jobs=$(nproc)
-# Each step's heading, and when the next begins (or the script ends), the time the step took.
-step_name="" step_started=$SECONDS
-step_done() {
-  [ -z "$step_name" ] || echo "== $step_name ($((SECONDS - step_started)) s)"
-  step_name=""
-}
-step() {
-  step_done
-  step_name=$1 step_started=$SECONDS
-  echo "== $1"
-}
+# shellcheck disable=SC1091  # checked on its own
+source "$root/scripts/steps.sh"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

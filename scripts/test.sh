@@ -14,17 +14,8 @@ cd "$root"
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 jobs=$(nproc)
-# Each step's heading, and when the next begins (or the script ends), the time the step took.
-step_name="" step_started=$SECONDS
-step_done() {
-  [ -z "$step_name" ] || echo "== $step_name ($((SECONDS - step_started)) s)"
-  step_name=""
-}
-step() {
-  step_done
-  step_name=$1 step_started=$SECONDS
-  echo "== $1"
-}
+# shellcheck disable=SC1091  # checked on its own
+source "$root/scripts/steps.sh"
 
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev python3 dosbox)
 if [ "$quick" -eq 0 ]; then
