@@ -4,8 +4,8 @@
 
 // On x86 with glibc, the features glibc read at its own start: __builtin_cpu_supports links in
 // libgcc's reading, which asks the processor again at the program's start (in a virtual machine
-// each question a trap to the host).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_include)
+// each question a trap to the host). Not with clang, in whose C++ that header's _Bool is no type.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define KORVEN_GLIBC_CPU_FEATURES 1
